@@ -1,0 +1,27 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace qm::cli {
+
+// Exit codes of the command line, in the conventions of git-style tools.
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFindings = 1,  // validation found results, or a file could not be parsed
+  kExitUsage = 2,     // usage or setup errors
+  kExitInterrupted = 130,
+};
+
+// Options shared by every command, and the exit code the chosen command leaves.
+struct CliContext {
+  std::string configFile;  // --config FILE: overrides where config.ini is looked for
+  bool verbose = false;    // --verbose: diagnostics such as swallowed statement errors
+  int exitCode = kExitOk;
+};
+
+// Each command adds its subcommand to the application; the list lives in main.cpp.
+void registerTokensCommand(CLI::App& app, CliContext& context);
+
+}  // namespace qm::cli
