@@ -22,6 +22,12 @@ struct CliContext {
 };
 
 // Each command adds its subcommand to the application; the list lives in main.cpp.
+void registerInitCommand(CLI::App& app, CliContext& context);
+void registerConfigCommand(CLI::App& app, CliContext& context);
+void registerImportCommand(CLI::App& app, CliContext& context);
+void registerCheckCommand(CLI::App& app, CliContext& context);
+void registerSummaryCommand(CLI::App& app, CliContext& context);
 void registerTokensCommand(CLI::App& app, CliContext& context);
+void registerParseCommand(CLI::App& app, CliContext& context);
 
 }  // namespace qm::cli

@@ -18,7 +18,13 @@ int main(int argc, char** argv) {
   app.add_flag("--verbose", context.verbose, "Print diagnostics on stderr");
 
   // The commands, in the order --help lists them.
+  registerInitCommand(app, context);
+  registerConfigCommand(app, context);
+  registerImportCommand(app, context);
+  registerCheckCommand(app, context);
+  registerSummaryCommand(app, context);
   registerTokensCommand(app, context);
+  registerParseCommand(app, context);
 
   try {
     app.parse(argc, argv);
