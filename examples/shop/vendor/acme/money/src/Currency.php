@@ -1,0 +1,10 @@
+<?php
+
+namespace Acme\Money;
+
+final class Currency
+{
+    public function __construct(public readonly string $code)
+    {
+    }
+}
