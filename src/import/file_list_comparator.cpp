@@ -1,0 +1,60 @@
+#include "import/file_list_comparator.h"
+
+#include <sys/stat.h>
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "import/file_reading.h"
+#include "support/text.h"
+
+namespace qm::import {
+
+std::string relativeName(const std::string& projectDir, const std::string& path) {
+  std::string rel = path.size() >= projectDir.size() ? path.substr(projectDir.size()) : std::string();
+  return text::replaceAll(rel, "\\", "/");
+}
+
+FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const {
+  FileListChanges changes;
+  std::unordered_set<std::string> kept;
+  for (const auto& f : stored.files) {
+    std::string path = dir_ + f.name;
+    struct stat st {};
+    bool changed = true;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      std::string md5;
+      changed = !md5OfFile(path, md5) || md5 != f.md5;
+    }
+    if (changed)
+      changes.removedFileIds.push_back(f.id);
+    else
+      kept.insert(f.name);
+  }
+
+  std::unordered_set<std::string> listedNames;
+  std::unordered_set<std::string> listedDirs;
+  for (const auto& entry : listed) {
+    std::string name = relativeName(dir_, entry.path);
+    if (entry.isDir) {
+      listedDirs.insert(name);
+      continue;
+    }
+    listedNames.insert(name);
+    if (!kept.count(name)) changes.filesToImport.push_back(entry);
+  }
+
+  std::unordered_set<std::string> storedDirs;
+  for (const auto& d : stored.dirs) {
+    storedDirs.insert(d.name);
+    if (!listedDirs.count(d.name)) changes.removedDirIds.push_back(d.id);
+  }
+  for (const auto& entry : listed)
+    if (entry.isDir && !storedDirs.count(relativeName(dir_, entry.path))) changes.newDirs.push_back(entry);
+
+  for (const auto& name : stored.errorFileNames)
+    if (!listedNames.count(name) || !kept.count(name)) changes.removedErrorNames.push_back(name);
+  return changes;
+}
+
+}  // namespace qm::import

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/kx_directory.h"
+
+namespace qm::import {
+
+// What an update knows about the stored snapshot before it looks at the disk.
+struct StoredFile {
+  int id = 0;
+  std::string name;  // relative, beginning with "/"
+  std::string md5;   // lower-case hexadecimal
+  std::int64_t size = 0;
+};
+
+struct StoredDir {
+  int id = 0;
+  std::string name;
+};
+
+struct StoredSnapshotFiles {
+  std::vector<StoredFile> files;
+  std::vector<StoredDir> dirs;
+  std::vector<std::string> errorFileNames;  // names of the file_error rows
+};
+
+// The outcome of comparing the listing with the stored snapshot.
+struct FileListChanges {
+  std::vector<int> removedFileIds;          // deleted or changed files, whose rows must go
+  KxFiles filesToImport;                    // new and changed files, in listing order
+  KxFiles newDirs;                          // directories without a dir row, in listing order
+  std::vector<int> removedDirIds;           // dir rows of directories no longer listed
+  std::vector<std::string> removedErrorNames;  // file_error rows of files gone or read again
+  bool hasRemovals() const {
+    return !removedFileIds.empty() || !removedDirIds.empty() || !removedErrorNames.empty();
+  }
+};
+
+// Decides which files an update reads again. Every existing file's MD5 is compared with the
+// stored one, whatever its size, so an edit that keeps the size is found too. Names are
+// compared case-sensitively: "/src/user.php" beside "/src/User.php" is another file.
+class FileListComparator {
+ public:
+  explicit FileListComparator(std::string dir) : dir_(std::move(dir)) {}
+
+  FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const;
+
+ private:
+  std::string dir_;
+};
+
+// The entry's path relative to the project directory, "/" as separator.
+std::string relativeName(const std::string& projectDir, const std::string& path);
+
+}  // namespace qm::import

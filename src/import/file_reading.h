@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::import {
+
+// Reads a whole file. On failure returns false and sets Error to the reason
+// ("No such file or directory", "Permission denied", ...).
+bool readFileBytes(const std::string& path, std::string& bytes, std::string& error);
+
+// Lower-case hexadecimal MD5 of a byte text, and of a file's bytes (false when unreadable).
+std::string md5Hex(std::string_view bytes);
+bool md5OfFile(const std::string& path, std::string& md5);
+
+}  // namespace qm::import

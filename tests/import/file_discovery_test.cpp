@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "import/file_list_comparator.h"
+#include "import/file_list_vendor_filter.h"
+#include "import/file_reading.h"
+#include "import/kx_directory.h"
+
+namespace fs = std::filesystem;
+using namespace qm::import;
+
+namespace {
+
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name) {
+    const char* base = std::getenv("QM_TEST_TMP");
+    root_ = fs::path(base && *base ? base : fs::temp_directory_path().string()) /
+            ("discovery-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ~ScratchDir() { fs::remove_all(root_); }
+  std::string path() const { return root_.string(); }
+  void write(const std::string& rel, const std::string& content) const {
+    fs::path p = root_ / rel.substr(1);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  void mkdir(const std::string& rel) const { fs::create_directories(root_ / rel.substr(1)); }
+
+ private:
+  fs::path root_;
+};
+
+std::vector<std::string> describe(const std::string& root, const KxFiles& files) {
+  std::vector<std::string> out;
+  for (const auto& f : files)
+    out.push_back(relativeName(root, f.path) + (f.isDir ? "/" : "") + " " + f.extension + " " +
+                  std::to_string(f.level));
+  return out;
+}
+
+}  // namespace
+
+TEST(KxDirectoryTest, ListsSubdirectoriesFirstSortedByteWiseAndSkipsHiddenAndOtherExtensions) {
+  ScratchDir tree("order");
+  tree.write("/z.php", "<?php");
+  tree.write("/B.php", "<?php");
+  tree.write("/a.php", "<?php");
+  tree.write("/upper.PHP", "<?php");
+  tree.write("/notes.txt", "x");
+  tree.write("/.hidden.php", "<?php");
+  tree.write("/.code/project.php", "<?php");
+  tree.write("/src/b/Deep.php", "<?php");
+  tree.write("/src/a.php", "<?php");
+  tree.write("/src/Zed/x.inc", "<?php");
+  tree.mkdir("/Empty");
+  tree.mkdir("/RECYCLED");
+  fs::create_directory_symlink(tree.path() + "/src", tree.path() + "/src/b/loop");
+  fs::create_symlink(tree.path() + "/a.php", tree.path() + "/src/link.php");
+
+  KxDirectory lister;
+  std::vector<std::string> found;
+  lister.onFileFound = [&](const std::string& name, bool selected, bool, bool&) {
+    found.push_back(relativeName(tree.path(), name) + (selected ? "+" : "-"));
+  };
+  KxFiles files = lister.getFiles(tree.path(), {"php", ".inc"});
+
+  EXPECT_EQ(describe(tree.path(), files),
+            (std::vector<std::string>{"/Empty/  1", "/src/  1", "/src/Zed/  2", "/src/Zed/x.inc .inc 3",
+                                      "/src/b/  2", "/src/b/Deep.php .php 3", "/src/a.php .php 2",
+                                      "/src/link.php .php 2", "/B.php .php 1", "/a.php .php 1",
+                                      "/z.php .php 1"}));
+  EXPECT_EQ(found, (std::vector<std::string>{"/Empty+", "/src+", "/src/Zed+", "/src/Zed/x.inc+", "/src/b+",
+                                             "/src/b/Deep.php+", "/src/a.php+", "/src/link.php+", "/B.php+",
+                                             "/a.php+", "/notes.txt-", "/upper.PHP-", "/z.php+"}));
+}
+
+TEST(KxDirectoryTest, StopFromTheEventEndsTheListing) {
+  ScratchDir tree("stop");
+  for (const char* name : {"/a.php", "/b.php", "/c.php"}) tree.write(name, "<?php");
+  KxDirectory lister;
+  lister.onFileFound = [](const std::string& name, bool, bool, bool& stop) { stop = name.ends_with("/b.php"); };
+  KxFiles files = lister.getFiles(tree.path(), {"php"});
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_TRUE(lister.isStopped());
+}
+
+TEST(KxDirectoryTest, ReportsAMissingStartDirectory) {
+  KxDirectory lister;
+  KxFiles files = lister.getFiles("/nonexistent-quillmark-dir", {"php"});
+  EXPECT_TRUE(files.empty());
+  ASSERT_EQ(lister.unreadableDirs().size(), 1u);
+  EXPECT_EQ(lister.unreadableDirs()[0], "/nonexistent-quillmark-dir: No such file or directory");
+}
+
+TEST(FileListVendorFilterTest, MatchesTheVendorDirectoryAndBelowButNotSiblings) {
+  struct Case {
+    std::string dirName;
+    std::string vendor;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"/vendor", "/vendor", true},      {"/vendor/acme", "/vendor", true},  {"/vendorx", "/vendor", false},
+      {"/vendor-old/a", "/vendor", false}, {"/lib/ext/x", "/lib/ext/", true}, {"/lib", "/lib/ext", false},
+      {"/Vendor", "/vendor", false},     {"/lib/ext", " \\lib\\ext ", true}, {"/x", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isInVendorDir(c.dirName, c.vendor), c.expected) << c.dirName << " in " << c.vendor;
+}
+
+TEST(FileListVendorFilterTest, AddsAnExistingVendorDirectoryAndFiltersFilesAndDirectories) {
+  ScratchDir tree("vendor");
+  tree.write("/vendor/acme/A.php", "<?php");
+  tree.write("/vendors.php", "<?php");
+  tree.write("/vendorx/B.php", "<?php");
+  tree.write("/lib/ext/C.php", "<?php");
+  tree.write("/lib/D.php", "<?php");
+  KxDirectory lister;
+  KxFiles files = lister.getFiles(tree.path(), {"php"});
+  FileListVendorFilter filter(tree.path(), {"/lib/ext"});
+  EXPECT_EQ(filter.vendorDirs(), (std::vector<std::string>{"/lib/ext", "/vendor"}));
+  EXPECT_EQ(describe(tree.path(), filter.execute(files)),
+            (std::vector<std::string>{"/lib/  1", "/lib/D.php .php 2", "/vendorx/  1", "/vendorx/B.php .php 2",
+                                      "/vendors.php .php 1"}));
+}
+
+TEST(FileListComparatorTest, FindsNewChangedDeletedFilesIncludingSameSizeEdits) {
+  ScratchDir tree("compare");
+  tree.write("/same.php", "<?php echo 1;");
+  tree.write("/edited.php", "<?php echo 2;");  // same size as stored, other bytes
+  tree.write("/grown.php", "<?php echo 333;");
+  tree.write("/src/User.php", "<?php");
+  tree.write("/src/user.php", "<?php");
+  tree.write("/new/fresh.php", "<?php");
+  tree.write("/broken.php", "<?php (");
+
+  StoredSnapshotFiles stored;
+  stored.files = {{1, "/same.php", md5Hex("<?php echo 1;"), 13},
+                  {2, "/edited.php", md5Hex("<?php echo 1;"), 13},
+                  {3, "/grown.php", md5Hex("<?php echo 3;"), 13},
+                  {4, "/deleted.php", md5Hex("x"), 1},
+                  {5, "/src/User.php", md5Hex("<?php"), 5}};
+  stored.dirs = {{1, "/src"}, {2, "/gone"}};
+  stored.errorFileNames = {"/broken.php", "/vanished.php"};
+
+  KxDirectory lister;
+  KxFiles listed = lister.getFiles(tree.path(), {"php"});
+  FileListChanges changes = FileListComparator(tree.path()).execute(listed, stored);
+
+  EXPECT_EQ(changes.removedFileIds, (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(describe(tree.path(), changes.filesToImport),
+            (std::vector<std::string>{"/new/fresh.php .php 2", "/src/user.php .php 2", "/broken.php .php 1",
+                                      "/edited.php .php 1", "/grown.php .php 1"}));
+  EXPECT_EQ(describe(tree.path(), changes.newDirs), (std::vector<std::string>{"/new/  1"}));
+  EXPECT_EQ(changes.removedDirIds, (std::vector<int>{2}));
+  EXPECT_EQ(changes.removedErrorNames, (std::vector<std::string>{"/broken.php", "/vanished.php"}));
+}
+
+TEST(FileReadingTest, ReadsBytesAndReportsTheReasonOfAFailure) {
+  ScratchDir tree("read");
+  tree.write("/a.php", std::string("<?php\r\n\xe9", 8));
+  std::string bytes, error;
+  ASSERT_TRUE(readFileBytes(tree.path() + "/a.php", bytes, error));
+  EXPECT_EQ(bytes, std::string("<?php\r\n\xe9", 8));
+  EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+
+  EXPECT_FALSE(readFileBytes(tree.path() + "/missing.php", bytes, error));
+  EXPECT_EQ(error, "No such file or directory");
+  // Reading this process's memory at offset 0 fails with an I/O error for any user.
+  fs::create_symlink("/proc/self/mem", tree.path() + "/io.php");
+  EXPECT_FALSE(readFileBytes(tree.path() + "/io.php", bytes, error));
+  EXPECT_EQ(error, "Input/output error");
+}
