@@ -1,0 +1,93 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The 36 tables of a snapshot, described once as data. Each SQL dialect renders its own
+// statements from this description; nothing else spells out a table's columns.
+namespace qm::store {
+
+// Column kinds of the in-memory tables and their SQL types:
+// AutoInc  auto-increment key in memory        (SQL: the id column)
+// Integer  32-bit signed                       int(11)
+// String   text of at most `size` characters   varchar(size)
+// Boolean  "1" or "0"                          char(1)
+// Float    floating point, 2 decimals in SQL   float(11,2)
+// Memo     unbounded text                      longtext
+enum class ColumnType { AutoInc, Integer, String, Boolean, Float, Memo };
+
+struct ColumnDef {
+  std::string name;
+  ColumnType type = ColumnType::Integer;
+  int size = 0;  // characters; String only
+};
+
+struct IndexDef {
+  std::string name;
+  std::vector<std::string> columns;
+};
+
+// One snapshot table: its dataset name ("DataSetNameSpaceUsage"), SQL name
+// (`name_space_usage`) and the dataset's columns in order.
+struct TableDef {
+  std::string dataSetName;
+  std::string tableName;
+  std::vector<ColumnDef> columns;
+
+  const ColumnDef* findColumn(std::string_view name) const;
+  bool hasColumn(std::string_view name) const { return findColumn(name) != nullptr; }
+  // The dataset carries its id in memory (its list starts with `id`).
+  bool hasIdInMemory() const;
+  // Columns of the SQL table: `id` (AutoInc) first, then every dataset column but `id`.
+  std::vector<ColumnDef> sqlColumns() const;
+  // Only tables with a `name` column get the `name` key.
+  bool hasNameKey() const { return hasColumn("name"); }
+};
+
+// The SQL dialects the schema is rendered for.
+enum class SchemaDialect { MySql, Sqlite };
+
+// The 36 tables in their fixed order.
+const std::vector<TableDef>& snapshotTables();
+// By SQL table name or dataset name (exact); nullptr when unknown.
+const TableDef* findTable(std::string_view tableName);
+const TableDef* findDataSet(std::string_view dataSetName);
+
+// The first eleven columns shared by the node tree and the node definition tables.
+const std::vector<ColumnDef>& nodeBaseColumns();
+
+// SQL name of a dataset name: drop "DataSet", put "_" before every later character below
+// 'a' (capitals, digits, underscore), lower-case. Seven characters or fewer give "".
+std::string tableNameOf(std::string_view dataSetName);
+
+// The SQL type text of a column in the given dialect ("varchar(255)", "int(11)" ...).
+std::string sqlTypeOf(const ColumnDef& column);
+
+// "DROP TABLE IF EXISTS " + table.
+std::string dropTableSql(const TableDef& table, SchemaDialect dialect);
+// The CREATE TABLE text. For MySQL exactly the classic text (CR LF line ends, the `name`
+// key inside); for SQLite its equivalent without the `name` key.
+std::string createTableSql(const TableDef& table, SchemaDialect dialect);
+// Everything that creates one table anew, in order: drop, create and, for SQLite, the
+// CREATE INDEX of the `name` key.
+std::vector<std::string> createTableStatements(const TableDef& table, SchemaDialect dialect);
+
+// An index added after the tables were filled.
+struct TableIndex {
+  std::string tableName;
+  IndexDef index;
+};
+
+// Indexes added after the file phase of a full import, in the order they are added.
+const std::vector<TableIndex>& fileStageIndexes();
+// The index added right after the `dpc` table is created.
+const TableIndex& dpcIndex();
+// MySQL: "alter table T add index `name` (`a`, `b`)"; SQLite: CREATE INDEX with the name
+// made unique per table as "<table>__<name>".
+std::string addIndexSql(const TableIndex& index, SchemaDialect dialect);
+
+// Text columns compared exactly (binary) in SQLite; every other text column is NOCASE.
+bool isBinaryPathColumn(std::string_view tableName, std::string_view columnName);
+
+}  // namespace qm::store
