@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::db {
+class Connection;
+}
+
+namespace qm::import {
+
+// The project's settings an import needs, taken from the project by the caller.
+struct ImportSettings {
+  std::string dir;                         // project root, absolute, no trailing "/"
+  std::string vendorDirs;                  // the project's vendor setting, lines separated by CR LF
+  std::vector<std::string> phpExtensions;  // "php" and the project's further extensions
+  int maxFileSizeKb = 500;
+  int maxTokenizerTimeMs = 500;
+  std::string programVersion;              // written to and compared with the project row
+  int jobs = 0;                            // parser threads; 0 means one per core
+};
+
+// The phases of a run, each with its own progress bar.
+enum class ImportPhase { FindFiles, ParseFiles, NodeTree, DpcRows, DpcCounts };
+
+// Progress reports of a run; every member may be left empty. They are called on the thread
+// that runs the import.
+struct ImportEvents {
+  std::function<void(ImportPhase phase, int max)> onStart;
+  std::function<void(ImportPhase phase, int index, const std::string& text)> onProgress;
+  // The found-path panel's texts (" File count: 12", " No files found" ...).
+  std::function<void(const std::string& text)> onFoundPath;
+  // The message panel (" Number of files with import errors: 2") and warnings.
+  std::function<void(const std::string& text)> onMessage;
+};
+
+// Figures of one run, for the report and for --stats.
+struct ImportStats {
+  std::int64_t timeInMsReadingFiles = 0;
+  std::int64_t timeInMsImportFiles = 0;
+  std::int64_t timeInMsBuildingDpc = 0;
+  std::int64_t timeInMsCalculatingDpcCount = 0;
+  std::int64_t timeInMsNodeTree = 0;
+  std::int64_t totalTimeInMs = 0;
+  int fileCount = 0;        // files read in the file phase
+  int dirCount = 0;
+  int errorFileCount = 0;   // files recorded as import errors
+  std::int64_t bytesRead = 0;
+  std::map<std::string, std::int64_t> rowsWritten;  // per table
+  int jobs = 1;
+};
+
+struct ImportResult {
+  bool success = false;
+  bool stopped = false;    // the stop flag ended the run
+  bool wasFull = false;    // ran as a full import
+  std::string errorMsg;    // why the run failed ("Project directory not found", a server error ...)
+  ImportStats stats;
+  // "Time reading files 1 seconds\r\n..." on success.
+  std::string report() const;
+};
+
+// The import run: turns the project directory into a snapshot in the connection's database,
+// as a full import or as an update of the files that changed. UI-free: progress goes through
+// the events, and the stop flag is polled between files, rows and directories.
+class ImportRun {
+ public:
+  ImportRun(ImportSettings settings, db::Connection& connection);
+  ~ImportRun();
+
+  ImportEvents events;
+
+  // The snapshot in the connection's database is complete and written by this program version.
+  bool hasValidSnapshot();
+  // Vendor entries of the settings that are not existing directories, each + "\r\n"; empty
+  // when all exist. A run refuses to start while this is not empty.
+  std::string missingVendorDirs() const;
+
+  // Runs the import; an update becomes a full import when the snapshot is not valid.
+  ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Milliseconds to whole seconds, halves to the even number.
+std::int64_t roundedSeconds(std::int64_t milliseconds);
+
+}  // namespace qm::import
