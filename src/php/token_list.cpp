@@ -1,0 +1,331 @@
+#include "php/token_list.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+#include "support/text.h"
+
+namespace qm::php {
+
+namespace {
+
+constexpr size_t kFirstChunkSize = 256;
+constexpr size_t kMaxChunkSize = size_t{1} << 16;
+
+bool isBlankCharToken(const Token& t) { return t.type == TokenType::Char && text::isBlank(t.content); }
+
+bool isHereDocTerminator(std::string_view s) { return s == ";" || s == "," || s == ")" || s == "."; }
+
+void appendPadded(std::string& out, std::string_view value) {
+  out += value;
+  if (value.size() < 8) out.append(8 - value.size(), ' ');
+}
+
+int32_t parseField(std::string_view field, size_t lineNo) {
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (ec != std::errc() || end != field.data() + field.size() || field.empty())
+    throw std::invalid_argument("token list text: line " + std::to_string(lineNo) +
+                                " has no number where one is expected");
+  return value;
+}
+
+std::string_view field(std::string_view line, size_t from, size_t length) {
+  if (from >= line.size()) return {};
+  return text::trim(line.substr(from, length));
+}
+
+}  // namespace
+
+TokenList::TokenList() = default;
+TokenList::~TokenList() = default;
+TokenList::TokenList(TokenList&&) noexcept = default;
+TokenList& TokenList::operator=(TokenList&&) noexcept = default;
+
+Token* TokenList::allocate(Token&& token) {
+  if (chunkUsed_ == chunkSize_) {
+    chunkSize_ = chunkSize_ == 0 ? kFirstChunkSize : std::min(chunkSize_ * 2, kMaxChunkSize);
+    chunks_.push_back(std::make_unique<Token[]>(chunkSize_));
+    chunkUsed_ = 0;
+  }
+  Token* slot = &chunks_.back()[chunkUsed_++];
+  *slot = std::move(token);
+  return slot;
+}
+
+void TokenList::reserve(size_t n) {
+  items_.reserve(items_.size() + n);
+  if (chunkSize_ - chunkUsed_ >= n) return;
+  chunkSize_ = std::max(n, kFirstChunkSize);
+  chunks_.push_back(std::make_unique<Token[]>(chunkSize_));
+  chunkUsed_ = 0;
+}
+
+void TokenList::clear() {
+  items_.clear();
+  chunks_.clear();
+  chunkSize_ = 0;
+  chunkUsed_ = 0;
+  index_ = 0;
+}
+
+Token& TokenList::add(Token token) {
+  Token* t = allocate(std::move(token));
+  t->index = static_cast<int32_t>(items_.size());
+  items_.push_back(t);
+  index_ = t->index;
+  return *t;
+}
+
+Token* TokenList::first() {
+  index_ = 0;
+  return current();
+}
+
+Token* TokenList::current() const {
+  if (items_.empty()) return nullptr;
+  return items_[static_cast<size_t>(index_)];
+}
+
+Token* TokenList::next() {
+  if (items_.empty()) return nullptr;
+  size_t i = static_cast<size_t>(index_) + 1;
+  while (i < items_.size() && isBlankCharToken(*items_[i])) ++i;
+  if (i >= items_.size()) {
+    index_ = count() - 1;
+    return nullptr;
+  }
+  index_ = static_cast<int32_t>(i);
+  return items_[i];
+}
+
+bool TokenList::hasNext(std::string_view content) const {
+  size_t i = static_cast<size_t>(index_) + 1;
+  return i < items_.size() && items_[i]->content == content;
+}
+
+Token* TokenList::find(std::string_view previousContent, std::string_view content) const {
+  for (size_t i = std::max<size_t>(static_cast<size_t>(index_), 1); i < items_.size(); ++i)
+    if (items_[i]->content == content && items_[i - 1]->content == previousContent) return items_[i];
+  return nullptr;
+}
+
+Token* TokenList::getPrev(const Token* token) const {
+  if (!token || token->index <= 0 || token->index > count()) return nullptr;
+  return items_[static_cast<size_t>(token->index - 1)];
+}
+
+Token* TokenList::getNext(const Token* token) const {
+  if (!token || token->index < -1 || token->index + 1 >= count()) return nullptr;
+  return items_[static_cast<size_t>(token->index + 1)];
+}
+
+Token* TokenList::getPrevNotSpace(const Token* token) const {
+  for (Token* t = getPrev(token); t; t = getPrev(t))
+    if (t->content != " ") return t;
+  return nullptr;
+}
+
+Token* TokenList::getLast() const { return items_.empty() ? nullptr : items_.back(); }
+
+std::string TokenList::getLine(int32_t lineNr) const {
+  std::string line;
+  for (const Token* t : items_) {
+    if (t->lineNr > lineNr) break;
+    if (t->lineNr == lineNr) line += t->content;
+  }
+  return line;
+}
+
+void TokenList::packItems(int32_t n) {
+  if (n == 0 || items_.empty() || n <= index_) return;
+  size_t from = static_cast<size_t>(index_) + 1;
+  size_t to = std::min(static_cast<size_t>(n), items_.size());
+  if (from >= to) return;
+  for (size_t i = from; i < to; ++i) items_[i]->content = std::string();
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(from),
+               items_.begin() + static_cast<std::ptrdiff_t>(to));
+  for (size_t i = from; i < items_.size(); ++i) items_[i]->index = static_cast<int32_t>(i);
+}
+
+void TokenList::appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const {
+  if (piece.lineNr != previousLine) target.content += "\r\n";
+  target.content += piece.content;
+  previousLine = piece.lineNr;
+}
+
+void TokenList::mergeLine() {
+  Token* cur = current();
+  if (!cur) return;
+  size_t k = static_cast<size_t>(index_) + 1;
+  for (; k < items_.size() && items_[k]->lineNr == cur->lineNr; ++k) cur->content += items_[k]->content;
+  packItems(static_cast<int32_t>(k));
+}
+
+void TokenList::mergeWord(std::string_view enabledChars) {
+  Token* cur = current();
+  if (!cur) return;
+  size_t k = static_cast<size_t>(index_) + 1;
+  for (; k < items_.size(); ++k) {
+    const Token& t = *items_[k];
+    if (t.lineNr != cur->lineNr || t.content.empty()) break;
+    if (enabledChars.find(text::toLowerAscii(t.content)) == std::string_view::npos) break;
+    cur->content += t.content;
+  }
+  packItems(static_cast<int32_t>(k));
+}
+
+void TokenList::mergeDoc() {
+  Token* cur = current();
+  if (!cur) return;
+  const std::string opening = cur->content;
+  int32_t previousLine = cur->lineNr;
+  size_t c = static_cast<size_t>(index_);
+  size_t k = c + 1;
+  for (; k < items_.size(); ++k) {
+    const Token& t = *items_[k];
+    appendWithLineBreaks(*cur, t, previousLine);
+    std::string_view before = k - 1 == c ? std::string_view(opening) : items_[k - 1]->content;
+    if (t.content == "/" && before == "*") {
+      ++k;
+      break;
+    }
+  }
+  packItems(static_cast<int32_t>(k));
+}
+
+// A quote is escaped by an odd run of backslash tokens directly before it.
+bool TokenList::isEscapedQuote(size_t quoteIndex) const {
+  size_t run = 0;
+  for (size_t i = quoteIndex; i > 0; --i) {
+    const Token& t = *items_[i - 1];
+    if (t.type != TokenType::Char || t.content != "\\") break;
+    ++run;
+  }
+  return run % 2 == 1;
+}
+
+void TokenList::mergeQuotedString(bool isDouble) {
+  Token* cur = current();
+  if (!cur) return;
+  const std::string_view quote = isDouble ? "\"" : "'";
+  cur->content.clear();
+  int32_t previousLine = cur->lineNr;
+  size_t k = static_cast<size_t>(index_) + 1;
+  for (; k < items_.size(); ++k) {
+    const Token& t = *items_[k];
+    if (t.content == quote && !isEscapedQuote(k)) {
+      ++k;
+      break;
+    }
+    appendWithLineBreaks(*cur, t, previousLine);
+  }
+  packItems(static_cast<int32_t>(k));
+}
+
+void TokenList::mergeHereDoc() {
+  Token* cur = current();
+  if (!cur) return;
+  const size_t c = static_cast<size_t>(index_);
+  const size_t n = items_.size();
+  size_t j = c + 1;
+  while (j < n && isBlankCharToken(*items_[j])) ++j;
+  if (j >= n) return;
+
+  std::string identifier;
+  size_t body = 0;
+  const std::string& opener = items_[j]->content;
+  if (opener == "'" || opener == "\"") {
+    cur->type = TokenType::NowDoc;
+    if (j + 1 >= n) {
+      cur->content.clear();
+      packItems(static_cast<int32_t>(n));
+      return;
+    }
+    identifier = items_[j + 1]->content;
+    body = j + 2;
+    if (body < n && items_[body]->content == opener) ++body;
+  } else {
+    identifier = opener;
+    body = j + 1;
+  }
+  cur->content.clear();
+
+  // The identifier alone at the start of a line ends the body even without a terminator
+  // character after it (flexible heredoc syntax).
+  auto endsAtLineStart = [&](size_t k) {
+    const Token& t = *items_[k];
+    if (text::isBlank(t.content)) return false;
+    for (size_t m = k; m > c; --m) {
+      const Token& before = *items_[m - 1];
+      if (before.lineNr != t.lineNr) break;
+      if (m - 1 == c || !isBlankCharToken(before)) return false;
+    }
+    size_t m = k + 1;
+    while (m < n && items_[m]->content == " ") ++m;
+    return m >= n || !isHereDocTerminator(items_[m]->content);
+  };
+  auto followsIdentifier = [&](size_t k) {
+    size_t m = k - 1;
+    while (m > c && items_[m]->content == " ") --m;
+    return items_[m]->content == identifier;
+  };
+
+  int32_t previousLine = cur->lineNr;
+  size_t k = body;
+  for (; k < n; ++k) {
+    const Token& t = *items_[k];
+    if (t.content == identifier) {
+      if (endsAtLineStart(k)) break;
+      continue;
+    }
+    if (isHereDocTerminator(t.content) && followsIdentifier(k)) break;
+    appendWithLineBreaks(*cur, t, previousLine);
+  }
+  packItems(static_cast<int32_t>(k));
+}
+
+std::string TokenList::getAsString() const {
+  std::string out;
+  for (const Token* t : items_) {
+    appendPadded(out, std::to_string(t->lineNr));
+    appendPadded(out, std::to_string(t->charNr));
+    appendPadded(out, t->typeName());
+    out += t->content;
+    out += "\r\n";
+  }
+  return out;
+}
+
+void TokenList::loadFromString(std::string_view s) {
+  clear();
+  size_t lineNo = 0;
+  for (std::string_view line : text::splitLines(s)) {
+    ++lineNo;
+    int32_t lineNr = parseField(field(line, 0, 8), lineNo);
+    int32_t charNr = parseField(field(line, 8, 8), lineNo);
+    std::string_view typeName = field(line, 16, 8);
+    std::string_view content = field(line, 24, std::string_view::npos);
+    auto type = tokenTypeFromName(typeName);
+    if (!type) {
+      // Type names longer than the column are written whole, directly followed by the content.
+      std::string_view rest = line.size() > 16 ? line.substr(16) : std::string_view();
+      size_t best = 0;
+      for (int i = 0; i <= static_cast<int>(TokenType::DocStart); ++i) {
+        std::string_view name = tokenTypeName(static_cast<TokenType>(i));
+        if (name.size() > 8 && name.size() > best && rest.starts_with(name)) {
+          best = name.size();
+          type = static_cast<TokenType>(i);
+        }
+      }
+      if (!type)
+        throw std::invalid_argument("token list text: line " + std::to_string(lineNo) +
+                                    " has an unknown token type \"" + std::string(typeName) + "\"");
+      content = text::trim(rest.substr(best));
+    }
+    add(Token(lineNr, charNr, *type, std::string(content)));
+  }
+}
+
+}  // namespace qm::php

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "php/token.h"
+
+namespace qm::php {
+
+// The ordered tokens of one source text and a cursor (the index of the current token).
+// The list owns its tokens. Token addresses stay valid while the list lives, except for
+// tokens that a merge removed: those must not be used afterwards.
+//
+// The merge operations work on the current token: they append the contents of the tokens
+// that directly follow it (whitespace included) and then remove those tokens. A walk that
+// reaches the end of the list without its terminator merges everything that remains.
+class TokenList {
+ public:
+  TokenList();
+  ~TokenList();
+  TokenList(const TokenList&) = delete;
+  TokenList& operator=(const TokenList&) = delete;
+  TokenList(TokenList&&) noexcept;
+  TokenList& operator=(TokenList&&) noexcept;
+
+  // Appends the token; the cursor and the token's index become the new last index.
+  Token& add(Token token);
+  // Room for n more tokens without reallocation.
+  void reserve(size_t n);
+  // Removes every token; the cursor returns to 0.
+  void clear();
+
+  // Cursor to 0; returns current() (whitespace is not skipped).
+  Token* first();
+  // The token at the cursor, nullptr when the list is empty.
+  Token* current() const;
+  // Moves forward past every "char" whose content is blank; nullptr at the end, where the
+  // cursor stays on the last token.
+  Token* next();
+  // The token directly after the cursor exists and its content equals `content` exactly.
+  bool hasNext(std::string_view content) const;
+  // From the cursor (inclusive) on, the first token at index > 0 whose content is `content`
+  // and whose predecessor's content is `previousContent`; the cursor does not move.
+  Token* find(std::string_view previousContent, std::string_view content) const;
+  // Neighbours by index; nullptr outside the list or for a null token.
+  Token* getPrev(const Token* token) const;
+  Token* getNext(const Token* token) const;
+  // Walking back from the token before `token`, the first whose content is not one space.
+  Token* getPrevNotSpace(const Token* token) const;
+  Token* getLast() const;
+  // The caller guarantees 0 <= index < count().
+  Token* getByIndex(int32_t index) const { return items_[static_cast<size_t>(index)]; }
+  // The contents of all tokens on this line, concatenated in order.
+  std::string getLine(int32_t lineNr) const;
+  int32_t count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t getIndex() const { return index_; }
+
+  void mergeLine();
+  void mergeDoc();
+  void mergeQuotedString(bool isDouble);
+  void mergeWord(std::string_view enabledChars);
+  void mergeHereDoc();
+  // Frees the tokens between the cursor and index n (exclusive) and renumbers the rest;
+  // n = 0 does nothing.
+  void packItems(int32_t n);
+
+  // One line per token: line, column and type padded to 8 characters, then the content;
+  // every line ends with CR LF.
+  std::string getAsString() const;
+  // Replaces the list with the tokens of such a text (fields trimmed). Throws
+  // std::invalid_argument for a line whose numbers or type cannot be read.
+  void loadFromString(std::string_view s);
+
+ private:
+  Token* allocate(Token&& token);
+  void appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const;
+  bool isEscapedQuote(size_t quoteIndex) const;
+
+  std::vector<Token*> items_;
+  int32_t index_ = 0;
+  // Token storage in chunks, so addresses never move.
+  std::vector<std::unique_ptr<Token[]>> chunks_;
+  size_t chunkSize_ = 0;
+  size_t chunkUsed_ = 0;
+};
+
+}  // namespace qm::php
