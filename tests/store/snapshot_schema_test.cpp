@@ -1,0 +1,217 @@
+#include "store/snapshot_schema.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace qm::store {
+namespace {
+
+TEST(SnapshotSchemaTest, TableNameFollowsTheDataSetName) {
+  struct Case {
+    const char* dataSetName;
+    const char* tableName;
+  };
+  const Case cases[] = {
+      {"DataSetNameSpaceUsage", "name_space_usage"},
+      {"DataSetDpc", "dpc"},
+      {"DataSetInterfaceImplement", "interface_implement"},
+      {"DataSetFileError", "file_error"},
+      {"DataSetA1", "a_1"},
+      {"DataSet", ""},
+      {"Data", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tableNameOf(c.dataSetName), c.tableName) << c.dataSetName;
+
+  // Every table's SQL name is the one its dataset name gives, and names are unique.
+  std::set<std::string> names;
+  for (const TableDef& t : snapshotTables()) {
+    EXPECT_EQ(tableNameOf(t.dataSetName), t.tableName);
+    EXPECT_TRUE(names.insert(t.tableName).second) << t.tableName;
+    EXPECT_EQ(findTable(t.tableName), &t);
+    EXPECT_EQ(findDataSet(t.dataSetName), &t);
+  }
+  EXPECT_EQ(findTable("nothing"), nullptr);
+}
+
+TEST(SnapshotSchemaTest, MySqlCreateStatementsAreTheClassicText) {
+  struct Case {
+    const char* table;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {"file_error",
+       "CREATE TABLE file_error (\r\n"
+       "`id` int(11) unsigned NOT NULL auto_increment,\r\n"
+       "`name` varchar(255),\r\n"
+       "`error_msg` varchar(255),\r\n"
+       "`md5` varchar(255),\r\n"
+       "`size` int(11),\r\n"
+       "`is_vendor` char(1),\r\n"
+       "PRIMARY KEY (`id`)\r\n"
+       ", KEY `name` (`name`)\r\n"
+       "\r\n"
+       ")\r\n"
+       "\r\n"},
+      // No id in memory, but the SQL key all the same; no `name` column, no `name` key.
+      {"project",
+       "CREATE TABLE project (\r\n"
+       "`id` int(11) unsigned NOT NULL auto_increment,\r\n"
+       "`version` varchar(20),\r\n"
+       "`dir` varchar(255),\r\n"
+       "`start_date_time` varchar(20),\r\n"
+       "`end_date_time` varchar(20),\r\n"
+       "`elapsed_time` int(11),\r\n"
+       "`is_completed` char(1),\r\n"
+       "`vendor_dirs` longtext,\r\n"
+       "PRIMARY KEY (`id`)\r\n"
+       "\r\n"
+       ")\r\n"
+       "\r\n"},
+      {"summary",
+       "CREATE TABLE summary (\r\n"
+       "`id` int(11) unsigned NOT NULL auto_increment,\r\n"
+       "`name` varchar(20),\r\n"
+       "`t_value` int(11),\r\n"
+       "`p_value` int(11),\r\n"
+       "`v_value` int(11),\r\n"
+       "`s_value` varchar(255),\r\n"
+       "PRIMARY KEY (`id`)\r\n"
+       ", KEY `name` (`name`)\r\n"
+       "\r\n"
+       ")\r\n"
+       "\r\n"},
+      // An `id` column of the dataset is not repeated.
+      {"dpc",
+       "CREATE TABLE dpc (\r\n"
+       "`id` int(11) unsigned NOT NULL auto_increment,\r\n"
+       "`object_type` varchar(1),\r\n"
+       "`object_namespace` varchar(255),\r\n"
+       "`object_name` varchar(255),\r\n"
+       "`dpc_object_type` varchar(1),\r\n"
+       "`dpc_object_namespace` varchar(255),\r\n"
+       "`dpc_object_name` varchar(255),\r\n"
+       "`dpc_type` varchar(1),\r\n"
+       "`dpc_file_id` int(11),\r\n"
+       "`file_id` int(11),\r\n"
+       "`line_nr` int(11),\r\n"
+       "`char_nr` int(11),\r\n"
+       "PRIMARY KEY (`id`)\r\n"
+       "\r\n"
+       ")\r\n"
+       "\r\n"},
+  };
+  for (const Case& c : cases) {
+    const TableDef* t = findTable(c.table);
+    ASSERT_NE(t, nullptr) << c.table;
+    EXPECT_EQ(createTableSql(*t, SchemaDialect::MySql), c.sql) << c.table;
+  }
+  const TableDef* classTable = findTable("class");
+  ASSERT_NE(classTable, nullptr);
+  const std::string classSql = createTableSql(*classTable, SchemaDialect::MySql);
+  EXPECT_NE(classSql.find("`structure_logic_factor` float(11,2),\r\n"), std::string::npos);
+  EXPECT_EQ(dropTableSql(*classTable, SchemaDialect::MySql), "DROP TABLE IF EXISTS class");
+}
+
+TEST(SnapshotSchemaTest, SqliteCreateStatementsAreTheEquivalent) {
+  const TableDef* t = findTable("file_error");
+  ASSERT_NE(t, nullptr);
+  const std::vector<std::string> expected = {
+      "DROP TABLE IF EXISTS \"file_error\"",
+      "CREATE TABLE \"file_error\" (\n"
+      "\"id\" INTEGER PRIMARY KEY,\n"
+      "\"name\" varchar(255),\n"
+      "\"error_msg\" varchar(255) COLLATE NOCASE,\n"
+      "\"md5\" varchar(255) COLLATE NOCASE,\n"
+      "\"size\" int(11),\n"
+      "\"is_vendor\" char(1)\n"
+      ")",
+      "CREATE INDEX \"file_error__name\" ON \"file_error\" (\"name\")",
+  };
+  EXPECT_EQ(createTableStatements(*t, SchemaDialect::Sqlite), expected);
+
+  const TableDef* property = findTable("property");
+  ASSERT_NE(property, nullptr);
+  const std::string sql = createTableSql(*property, SchemaDialect::Sqlite);
+  EXPECT_NE(sql.find("\"default\" varchar(255) COLLATE NOCASE"), std::string::npos);
+  EXPECT_EQ(createTableStatements(*findTable("project"), SchemaDialect::Sqlite).size(), 2u)
+      << "no name key without a name column";
+}
+
+TEST(SnapshotSchemaTest, PathColumnsAreBinaryInSqlite) {
+  struct Case {
+    const char* table;
+    const char* column;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"dir", "name", true},         {"dir", "dir_name", true},  {"file", "name", true},
+      {"file", "dir_name", true},    {"file_error", "name", true}, {"file", "md5", false},
+      {"node", "dir_name", false},   {"class", "name", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isBinaryPathColumn(c.table, c.column), c.binary) << c.table << "." << c.column;
+    const std::string sql = createTableSql(*findTable(c.table), SchemaDialect::Sqlite);
+    const std::string column = "\"" + std::string(c.column) + "\" varchar(255)";
+    const size_t at = sql.find(column + (c.binary ? ",\n" : " COLLATE NOCASE"));
+    EXPECT_NE(at, std::string::npos) << c.table << "." << c.column;
+  }
+}
+
+TEST(SnapshotSchemaTest, IndexStatements) {
+  EXPECT_EQ(addIndexSql(dpcIndex(), SchemaDialect::MySql),
+            "alter table dpc add index `idx_object_type__object_namespace__object_name` "
+            "(`object_type`, `object_namespace`, `object_name`)");
+  EXPECT_EQ(addIndexSql(dpcIndex(), SchemaDialect::Sqlite),
+            "CREATE INDEX \"dpc__idx_object_type__object_namespace__object_name\" ON \"dpc\" "
+            "(\"object_type\", \"object_namespace\", \"object_name\")");
+
+  const std::vector<TableIndex>& indexes = fileStageIndexes();
+  ASSERT_GE(indexes.size(), 3u);
+  EXPECT_EQ(addIndexSql(indexes[0], SchemaDialect::MySql),
+            "alter table dir add index `idx_dir_name` (`dir_name`)");
+  EXPECT_EQ(addIndexSql(indexes[1], SchemaDialect::MySql),
+            "alter table file add index `idx_dir_name` (`dir_name`)");
+  EXPECT_EQ(addIndexSql(indexes[2], SchemaDialect::MySql),
+            "alter table class add index `idx_name__namespace` (`namespace`, `name`)");
+
+  // The file_id index goes on every table with a file_id column but `file`, after the
+  // named indexes; every index names existing columns.
+  std::set<std::string> withFileIdIndex;
+  bool fileIdSeen = false;
+  for (const TableIndex& i : indexes) {
+    const TableDef* t = findTable(i.tableName);
+    ASSERT_NE(t, nullptr) << i.tableName;
+    for (const std::string& c : i.index.columns) EXPECT_TRUE(t->hasColumn(c)) << i.tableName << c;
+    if (i.index.name == "idx_file_id") {
+      fileIdSeen = true;
+      withFileIdIndex.insert(i.tableName);
+    } else {
+      EXPECT_FALSE(fileIdSeen) << i.index.name << " after the file_id indexes";
+    }
+  }
+  for (const TableDef& t : snapshotTables())
+    EXPECT_EQ(withFileIdIndex.count(t.tableName) == 1, t.hasColumn("file_id") && t.tableName != "file")
+        << t.tableName;
+}
+
+TEST(SnapshotSchemaTest, SqlColumnsPutTheKeyFirst) {
+  const TableDef* t = findTable("name_space_usage");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(t->hasIdInMemory());
+  std::vector<std::string> names;
+  for (const ColumnDef& c : t->sqlColumns()) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "is_vendor", "namespace_nr", "file_id",
+                                             "line_nr", "char_nr"}));
+  const TableDef* node = findTable("node");
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->hasIdInMemory());
+  ASSERT_GT(node->columns.size(), nodeBaseColumns().size());
+  for (size_t i = 0; i < nodeBaseColumns().size(); ++i)
+    EXPECT_EQ(node->columns[i].name, nodeBaseColumns()[i].name);
+  EXPECT_EQ(node->columns[nodeBaseColumns().size()].name, "dir_name");
+}
+
+}  // namespace
+}  // namespace qm::store
