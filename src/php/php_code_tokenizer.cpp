@@ -1,0 +1,542 @@
+#include "php/php_code_tokenizer.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/text.h"
+
+namespace qm::php {
+
+namespace {
+
+constexpr std::array<std::string_view, 72> kKeyWords = {
+    "__halt_compiler", "abstract", "and", "array", "as", "break", "callable", "case", "catch",
+    "class", "clone", "const", "continue", "declare", "default", "define", "die", "do", "echo",
+    "else", "elseif", "empty", "enddeclare", "endfor", "endforeach", "endif", "endswitch",
+    "endwhile", "enum", "eval", "exit", "extends", "final", "finally", "fn", "for", "foreach",
+    "function", "global", "goto", "if", "implements", "include", "include_once", "instanceof",
+    "insteadof", "interface", "isset", "list", "match", "namespace", "new", "or", "print",
+    "private", "protected", "public", "readonly", "require", "require_once", "return", "static",
+    "switch", "throw", "trait", "try", "unset", "use", "var", "while", "xor", "yield",
+};
+
+constexpr size_t kLongestKeyWord = 15;
+
+// The catalogue order is alphabetical, which lets lookups search it directly.
+constexpr bool isSorted() {
+  for (size_t i = 1; i < kKeyWords.size(); ++i)
+    if (!(kKeyWords[i - 1] < kKeyWords[i])) return false;
+  return true;
+}
+static_assert(isSorted());
+
+int64_t threadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isWordChar(unsigned char c) { return isAsciiLetter(c) || isDigit(c) || c == '_'; }
+bool isHereDocTerminator(std::string_view s) { return s == ";" || s == "," || s == ")" || s == "."; }
+
+// Nearest integer of numerator / denominator, ties to even.
+int32_t roundHalfEven(uint64_t numerator, uint64_t denominator) {
+  uint64_t q = numerator / denominator;
+  uint64_t r2 = (numerator % denominator) * 2;
+  if (r2 > denominator || (r2 == denominator && (q & 1))) ++q;
+  return static_cast<int32_t>(q);
+}
+
+// A token while the passes run: its content is a slice of the source text or, once pieces
+// that are not adjacent in the source are joined, a text of its own.
+struct Lite {
+  int32_t line;
+  int32_t col;
+  uint32_t begin;  // slice start, or index into the composed texts
+  uint32_t length;
+  TokenType type;
+  bool composed;
+};
+
+struct Line {
+  int32_t nr;
+  uint32_t start;
+  uint32_t end;
+};
+
+// Two-character operator rules, tried in this order on a token whose content is `first`.
+struct OperatorRule {
+  char first;
+  char second;
+  char third;  // 0 unless the rule needs a third character
+  TokenType type;
+  std::string_view chars;
+};
+
+constexpr std::array<OperatorRule, 21> kOperatorRules = {{
+    {'&', '&', 0, TokenType::Lop, "&&"},      {'|', '|', 0, TokenType::Lop, "||"},
+    {'=', '=', 0, TokenType::Cop, "=="},      {'!', '=', 0, TokenType::Cop, "!="},
+    {'>', '=', 0, TokenType::Cop, ">="},      {'<', '=', 0, TokenType::Cop, "<="},
+    {'<', '>', 0, TokenType::Cop, "<>"},      {'+', '=', 0, TokenType::Aop, "+="},
+    {'-', '=', 0, TokenType::Aop, "-="},      {'*', '=', 0, TokenType::Aop, "*="},
+    {'/', '=', 0, TokenType::Aop, "/="},      {'%', '=', 0, TokenType::Aop, "%="},
+    {'.', '=', 0, TokenType::Aop, ".="},      {'+', '+', 0, TokenType::Inc, "++"},
+    {'-', '-', 0, TokenType::Dec, "--"},      {'*', '*', 0, TokenType::Exp, "**"},
+    {'?', ':', 0, TokenType::Ternary, "?:"},  {'?', '?', 0, TokenType::Operator, "??"},
+    {'?', '-', '>', TokenType::QArrow, "?->"}, {'-', '>', 0, TokenType::Arrow, "->"},
+    {':', ':', 0, TokenType::Double, "::"},
+}};
+
+constexpr bool isOperatorStart(char c) {
+  for (const auto& rule : kOperatorRules)
+    if (rule.first == c) return true;
+  return false;
+}
+
+}  // namespace
+
+std::span<const std::string_view> PHPCodeTokenizer::keyWords() { return kKeyWords; }
+
+bool PHPCodeTokenizer::isKeyWord(std::string_view lowerWord) {
+  return std::binary_search(kKeyWords.begin(), kKeyWords.end(), lowerWord);
+}
+
+// One execution: the token array of the passes, worked on in place (each pass writes behind
+// the position it reads, since merges only ever swallow the tokens after the current one).
+class TokenizerRun {
+ public:
+  TokenizerRun(PHPCodeTokenizer& owner, std::string_view code) : owner_(owner), code_(code) {}
+
+  int32_t run(TokenList& list) {
+    int32_t lineCount = splitLines();
+    if (owner_.onStart) owner_.onStart(100);
+    owner_.prevPct_ = 0;
+    owner_.prevLoopNr_ = 0;
+    passWords();
+    passStringsAndComments();
+    passOperators();
+    passKeyWords();
+    passNegativeNumbers();
+    emit(list);
+    if (owner_.onProgress) owner_.onProgress(100);
+    return lineCount;
+  }
+
+ private:
+  std::string_view text(const Lite& t) const {
+    if (t.composed) return composed_[t.begin];
+    return code_.substr(t.begin, t.length);
+  }
+
+  static bool isBlankChar(std::string_view s) { return text::isBlank(s); }
+  bool isBlankCharToken(const Lite& t) const { return t.type == TokenType::Char && isBlankChar(text(t)); }
+  bool textIs(size_t i, std::string_view s) const { return i < toks_.size() && text(toks_[i]) == s; }
+
+  void compose(Lite& t) {
+    if (t.composed) return;
+    composed_.emplace_back(text(t));
+    t.begin = static_cast<uint32_t>(composed_.size() - 1);
+    t.composed = true;
+  }
+
+  void clearContent(Lite& t) {
+    t.composed = false;
+    t.length = 0;
+  }
+
+  // Appends the content of `piece` to `t`; adjacent slices stay a slice.
+  void appendText(Lite& t, const Lite& piece) {
+    if (!piece.composed && piece.length == 0) return;
+    if (!t.composed && !piece.composed) {
+      if (t.length == 0) {
+        t.begin = piece.begin;
+        t.length = piece.length;
+        return;
+      }
+      if (t.begin + t.length == piece.begin) {
+        t.length += piece.length;
+        return;
+      }
+    }
+    compose(t);
+    std::string_view add = text(piece);
+    composed_[t.begin].append(add.data(), add.size());
+  }
+
+  void appendWithLineBreaks(Lite& t, const Lite& piece, int32_t& previousLine) {
+    if (piece.line != previousLine) {
+      compose(t);
+      composed_[t.begin] += "\r\n";
+    }
+    appendText(t, piece);
+    previousLine = piece.line;
+  }
+
+  // Step 0: lines split at CR LF, CR and LF; lines that are blank after trimming give no tokens.
+  int32_t splitLines() {
+    if (code_.size() >= std::numeric_limits<uint32_t>::max())
+      throw std::length_error("source text too large to tokenize");
+    owner_.startCpuNs_ = threadCpuNs();
+    owner_.visits_ = 0;
+    int32_t nr = 0;
+    size_t i = 0;
+    const size_t n = code_.size();
+    while (i < n) {
+      size_t start = i;
+      while (i < n && code_[i] != '\r' && code_[i] != '\n') ++i;
+      ++nr;
+      bool blank = true;
+      for (size_t k = start; k < i && blank; ++k)
+        if (!text::isBlankChar(code_[k])) blank = false;
+      if (!blank) {
+        lines_.push_back({nr, static_cast<uint32_t>(start), static_cast<uint32_t>(i)});
+        rawTotal_ += i - start;
+      }
+      if (i < n) i += (code_[i] == '\r' && i + 1 < n && code_[i + 1] == '\n') ? 2 : 1;
+    }
+    return nr;
+  }
+
+  // Pass 1 straight from the lines: words and heredoc starts; everything else one "char".
+  void passWords() {
+    toks_.reserve(rawTotal_ / 2 + 16);
+    size_t consumed = 0;  // raw characters already taken into tokens
+    for (size_t li = 0; li < lines_.size(); ++li) {
+      const Line& line = lines_[li];
+      uint32_t p = line.start;
+      while (p < line.end) {
+        unsigned char c = static_cast<unsigned char>(code_[p]);
+        Lite t{line.nr, static_cast<int32_t>(p - line.start + 1), p, 1, TokenType::Char, false};
+        bool visit = toks_.empty() || !text::isBlankChar(static_cast<char>(c));
+        if (visit) owner_.triggerOnProgress(1, toks_.size(), toks_.size() + (rawTotal_ - consumed));
+        uint32_t e = p + 1;
+        if (visit && c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
+          t.type = TokenType::DocStart;
+          while (e < line.end && code_[e] == '<') ++e;
+        } else if (visit && (isAsciiLetter(c) || c == '_')) {
+          t.type = TokenType::Word;
+          while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
+        }
+        t.length = e - p;
+        consumed += t.length;
+        toks_.push_back(t);
+        p = e;
+      }
+    }
+  }
+
+  // The raw character `ahead` positions after p (which lies on line li), across line ends;
+  // -1 past the end.
+  int rawAt(size_t li, uint32_t p, uint32_t ahead) const {
+    for (uint32_t k = 0; k < ahead; ++k) {
+      ++p;
+      if (p >= lines_[li].end) {
+        if (++li >= lines_.size()) return -1;
+        p = lines_[li].start;  // lines that give tokens are never empty
+      }
+    }
+    return static_cast<unsigned char>(code_[p]);
+  }
+
+  // Runs one pass over the array in place. `handle` gets the current token (a copy that will
+  // be written back) and the index of the first token after it, and returns the index of the
+  // first token it did not swallow.
+  template <class Handle>
+  void runPass(int32_t loopNr, Handle handle) {
+    size_t w = 0;
+    const size_t n = toks_.size();
+    for (size_t r = 0; r < n;) {
+      Lite cur = toks_[r];
+      size_t next = r + 1;
+      if (w == 0 || !isBlankCharToken(cur)) {
+        owner_.triggerOnProgress(loopNr, w, w + (n - r));
+        next = handle(cur, r);
+      }
+      toks_[w++] = cur;
+      r = next;
+    }
+    toks_.resize(w);
+  }
+
+  void passStringsAndComments() {
+    runPass(2, [this](Lite& cur, size_t r) -> size_t {
+      const size_t n = toks_.size();
+      std::string_view s = text(cur);
+      if (cur.type == TokenType::DocStart) {
+        cur.type = TokenType::HereDoc;
+        return mergeHereDoc(cur, r);
+      }
+      if ((s == "/" && textIs(r + 1, "/")) || s == "#") {
+        cur.type = TokenType::Cmt;
+        size_t j = r + 1;
+        for (; j < n && toks_[j].line == cur.line; ++j) appendText(cur, toks_[j]);
+        return j;
+      }
+      if (s == "/" && textIs(r + 1, "*")) {
+        cur.type = textIs(r + 2, "*") ? TokenType::Doc : TokenType::Cmt;
+        return mergeDoc(cur, r);
+      }
+      if (s == "'") {
+        cur.type = TokenType::SqStr;
+        return mergeQuotedString(cur, r, "'");
+      }
+      if (s == "\"") {
+        cur.type = TokenType::DqStr;
+        return mergeQuotedString(cur, r, "\"");
+      }
+      return r + 1;
+    });
+  }
+
+  size_t mergeDoc(Lite& cur, size_t r) {
+    const Lite opening = cur;
+    const size_t n = toks_.size();
+    int32_t previousLine = cur.line;
+    size_t j = r + 1;
+    for (; j < n; ++j) {
+      const Lite& t = toks_[j];
+      appendWithLineBreaks(cur, t, previousLine);
+      const Lite& before = j - 1 == r ? opening : toks_[j - 1];
+      if (text(t) == "/" && text(before) == "*") return j + 1;
+    }
+    return j;
+  }
+
+  bool isEscapedQuote(size_t j, size_t r) const {
+    size_t run = 0;
+    for (size_t k = j; k > r + 1; --k) {
+      const Lite& t = toks_[k - 1];
+      if (t.type != TokenType::Char || text(t) != "\\") break;
+      ++run;
+    }
+    return run % 2 == 1;
+  }
+
+  size_t mergeQuotedString(Lite& cur, size_t r, std::string_view quote) {
+    const size_t n = toks_.size();
+    clearContent(cur);
+    int32_t previousLine = cur.line;
+    size_t j = r + 1;
+    for (; j < n; ++j) {
+      const Lite& t = toks_[j];
+      if (text(t) == quote && !isEscapedQuote(j, r)) return j + 1;
+      appendWithLineBreaks(cur, t, previousLine);
+    }
+    return j;
+  }
+
+  size_t mergeHereDoc(Lite& cur, size_t r) {
+    const Lite opening = cur;
+    const size_t n = toks_.size();
+    size_t j = r + 1;
+    while (j < n && isBlankCharToken(toks_[j])) ++j;
+    if (j >= n) return r + 1;
+
+    std::string_view identifier;
+    size_t body = 0;
+    std::string_view opener = text(toks_[j]);
+    if (opener == "'" || opener == "\"") {
+      cur.type = TokenType::NowDoc;
+      if (j + 1 >= n) {
+        clearContent(cur);
+        return n;
+      }
+      identifier = text(toks_[j + 1]);
+      body = j + 2;
+      if (body < n && text(toks_[body]) == opener) ++body;
+    } else {
+      identifier = opener;
+      body = j + 1;
+    }
+    clearContent(cur);
+
+    auto endsAtLineStart = [&](size_t k) {
+      const Lite& t = toks_[k];
+      if (isBlankChar(text(t))) return false;
+      for (size_t m = k; m > r; --m) {
+        const Lite& before = m - 1 == r ? opening : toks_[m - 1];
+        if (before.line != t.line) break;
+        if (m - 1 == r || !isBlankCharToken(before)) return false;
+      }
+      size_t m = k + 1;
+      while (m < n && text(toks_[m]) == " ") ++m;
+      return m >= n || !isHereDocTerminator(text(toks_[m]));
+    };
+    auto followsIdentifier = [&](size_t k) {
+      size_t m = k - 1;
+      while (m > r && text(toks_[m]) == " ") --m;
+      return (m == r ? text(cur) : text(toks_[m])) == identifier;
+    };
+
+    int32_t previousLine = cur.line;
+    size_t k = body;
+    for (; k < n; ++k) {
+      const Lite& t = toks_[k];
+      std::string_view s = text(t);
+      if (s == identifier) {
+        if (endsAtLineStart(k)) break;
+        continue;
+      }
+      if (isHereDocTerminator(s) && followsIdentifier(k)) break;
+      appendWithLineBreaks(cur, t, previousLine);
+    }
+    return k;
+  }
+
+  // Appends following tokens on the current token's line while each one's content, lower
+  // cased, occurs in `enabled`.
+  size_t mergeWord(Lite& cur, size_t j, std::string_view enabled) {
+    const size_t n = toks_.size();
+    for (; j < n; ++j) {
+      const Lite& t = toks_[j];
+      if (t.line != cur.line) break;
+      std::string_view s = text(t);
+      if (s.empty() || s.size() > enabled.size()) break;
+      char lower[8];
+      for (size_t i = 0; i < s.size(); ++i) lower[i] = text::asciiLower(s[i]);
+      if (enabled.find(std::string_view(lower, s.size())) == std::string_view::npos) break;
+      appendText(cur, t);
+    }
+    return j;
+  }
+
+  bool isWordToken(size_t i, std::string_view lower) const {
+    if (i >= toks_.size()) return false;
+    const Lite& t = toks_[i];
+    return (t.type == TokenType::Word || t.type == TokenType::Keyword) &&
+           text::equalsIgnoreCase(text(t), lower);
+  }
+
+  void passOperators() {
+    runPass(3, [this](Lite& cur, size_t r) -> size_t {
+      const size_t n = toks_.size();
+      size_t next = r + 1;
+      std::string_view s = text(cur);
+      if (s.size() == 1 && isOperatorStart(s[0])) {
+        for (const auto& rule : kOperatorRules) {
+          if (s.size() != 1 || s[0] != rule.first || next >= n) continue;
+          std::string_view second = text(toks_[next]);
+          if (second.size() != 1 || second[0] != rule.second) continue;
+          if (rule.third && !(next + 1 < n && text(toks_[next + 1]) == std::string_view(&rule.third, 1)))
+            continue;
+          cur.type = rule.type;
+          next = mergeWord(cur, next, rule.chars);
+          s = text(cur);
+        }
+      }
+      if (s == "<" && textIs(next, "?")) {
+        if (isWordToken(next + 1, "php")) {
+          cur.type = TokenType::OpenTag;
+          next = mergeWord(cur, next, "<?php");
+        } else {
+          cur.type = TokenType::ShortOpenTag;
+          next = mergeWord(cur, next, "<?");
+        }
+        s = text(cur);
+      }
+      if (s == "?" && textIs(next, ">")) {
+        cur.type = TokenType::CloseTag;
+        next = mergeWord(cur, next, "?>");
+        s = text(cur);
+      }
+      if (s == "$" && cur.type == TokenType::Char) {
+        cur.type = TokenType::Var;
+        if (next < n && (toks_[next].type == TokenType::Word || toks_[next].type == TokenType::Keyword)) {
+          appendText(cur, toks_[next]);
+          ++next;
+        }
+        s = text(cur);
+      }
+      if (cur.type == TokenType::Char && s.size() == 1 && isDigit(static_cast<unsigned char>(s[0]))) {
+        cur.type = TokenType::Number;
+        next = mergeWord(cur, next, "0123456789.");
+        s = text(cur);
+      }
+      if (cur.type == TokenType::Cmt && !s.empty()) {
+        const char lead = s[0];
+        while (next < n && toks_[next].type == TokenType::Cmt) {
+          std::string_view following = text(toks_[next]);
+          if (following.empty() || following[0] != lead) break;
+          appendText(cur, toks_[next]);
+          ++next;
+        }
+      }
+      return next;
+    });
+  }
+
+  void passKeyWords() {
+    const size_t n = toks_.size();
+    for (size_t r = 0; r < n; ++r) {
+      Lite& cur = toks_[r];
+      if (r != 0 && isBlankCharToken(cur)) continue;
+      owner_.triggerOnProgress(4, r, n);
+      if (cur.type != TokenType::Word) continue;
+      std::string_view s = text(cur);
+      if (s.size() > kLongestKeyWord) continue;
+      char lower[kLongestKeyWord];
+      for (size_t i = 0; i < s.size(); ++i) lower[i] = text::asciiLower(s[i]);
+      if (!PHPCodeTokenizer::isKeyWord(std::string_view(lower, s.size()))) continue;
+      if (r > 0 && (toks_[r - 1].type == TokenType::Arrow || toks_[r - 1].type == TokenType::QArrow))
+        continue;
+      cur.type = TokenType::Keyword;
+    }
+  }
+
+  void passNegativeNumbers() {
+    runPass(5, [this](Lite& cur, size_t r) -> size_t {
+      if (text(cur) != "-") return r + 1;
+      const size_t n = toks_.size();
+      size_t j = r + 1;
+      while (j < n && text(toks_[j]) == " ") ++j;
+      if (j >= n || toks_[j].type != TokenType::Number) return r + 1;
+      cur.type = TokenType::Number;
+      appendText(cur, toks_[j]);
+      return j + 1;
+    });
+  }
+
+  void emit(TokenList& list) {
+    list.reserve(toks_.size());
+    for (const Lite& t : toks_) list.add(Token(t.line, t.col, t.type, std::string(text(t))));
+  }
+
+  PHPCodeTokenizer& owner_;
+  std::string_view code_;
+  std::vector<Line> lines_;
+  size_t rawTotal_ = 0;
+  std::vector<Lite> toks_;
+  std::vector<std::string> composed_;
+};
+
+int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList) {
+  TokenizerRun run(*this, code);
+  return run.run(tokenList);
+}
+
+void PHPCodeTokenizer::triggerOnProgress(int32_t loopNr, size_t cursor, size_t count) {
+  // Reading the thread's CPU clock costs a system call, so it is read every 1024th token.
+  if ((visits_++ & 1023u) == 0 && (threadCpuNs() - startCpuNs_) / 1'000'000 > maxTime_)
+    throw MaxTimeExceededError();
+  if (!onProgress) return;
+  if (loopNr == prevLoopNr_) {
+    int32_t p = roundHalfEven(static_cast<uint64_t>(cursor) * 20, count) + (loopNr - 1) * 20;
+    if (p > prevPct_) {
+      onProgress(p);
+      prevPct_ = p;
+    }
+    return;
+  }
+  int32_t previous = prevLoopNr_;
+  prevLoopNr_ = loopNr;
+  onProgress(previous * 20);
+}
+
+}  // namespace qm::php

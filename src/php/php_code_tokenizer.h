@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "php/token_list.h"
+
+namespace qm::php {
+
+using PHPCodeTokenizerStartEvent = std::function<void(int32_t tokenCount)>;
+using PHPCodeTokenizerProgressEvent = std::function<void(int32_t tokenNumber)>;
+
+// Thrown when tokenizing one text takes longer than the tokenizer's time limit; the message
+// is "Max time exceeded".
+class MaxTimeExceededError : public std::runtime_error {
+ public:
+  MaxTimeExceededError() : std::runtime_error("Max time exceeded") {}
+};
+
+// Turns the text of one PHP file (Windows-1252 bytes, one byte per character) into tokens.
+// The results are those of splitting the text into one "char" token per character and then
+// running five merging passes (words and heredoc starts; heredocs, comments and strings;
+// operators, tags, variables, numbers and comment runs; keywords; negative numbers); the
+// work is linear in the size of the text. One instance serves one thread at a time.
+class PHPCodeTokenizer {
+ public:
+  static constexpr int32_t kDefaultMaxTime = 500;
+
+  PHPCodeTokenizer() = default;
+
+  // Appends the tokens of `code` to `tokenList` (expected empty) and returns the number of
+  // lines of `code`. Throws MaxTimeExceededError when the thread's CPU time spent in this
+  // call passes maxTime() milliseconds; the list is then unusable.
+  int32_t execute(std::string_view code, TokenList& tokenList);
+
+  int32_t maxTime() const { return maxTime_; }
+  void setMaxTime(int32_t milliseconds) { maxTime_ = milliseconds; }
+
+  // The PHP keywords, lower case, in catalogue order.
+  static std::span<const std::string_view> keyWords();
+  static bool isKeyWord(std::string_view lowerWord);
+
+  // Called once after the text is split, with the maximum of the progress scale (100).
+  PHPCodeTokenizerStartEvent onStart;
+  // Called with a rising percentage 0..100 during the passes, and with 100 at the end.
+  PHPCodeTokenizerProgressEvent onProgress;
+
+ private:
+  friend class TokenizerRun;
+  void triggerOnProgress(int32_t loopNr, size_t cursor, size_t count);
+
+  int32_t prevLoopNr_ = 0;
+  int32_t prevPct_ = 0;
+  int64_t startCpuNs_ = 0;
+  uint32_t visits_ = 0;
+  int32_t maxTime_ = kDefaultMaxTime;
+};
+
+}  // namespace qm::php
