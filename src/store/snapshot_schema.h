@@ -4,24 +4,17 @@
 #include <string_view>
 #include <vector>
 
+#include "support/mem_table.h"
+
 // The 36 tables of a snapshot, described once as data. Each SQL dialect renders its own
 // statements from this description; nothing else spells out a table's columns.
 namespace qm::store {
 
-// Column kinds of the in-memory tables and their SQL types:
-// AutoInc  auto-increment key in memory        (SQL: the id column)
-// Integer  32-bit signed                       int(11)
-// String   text of at most `size` characters   varchar(size)
-// Boolean  "1" or "0"                          char(1)
-// Float    floating point, 2 decimals in SQL   float(11,2)
-// Memo     unbounded text                      longtext
-enum class ColumnType { AutoInc, Integer, String, Boolean, Float, Memo };
-
-struct ColumnDef {
-  std::string name;
-  ColumnType type = ColumnType::Integer;
-  int size = 0;  // characters; String only
-};
+// Columns are the in-memory table's field definitions (name, type letter, size), so a
+// dataset takes a table's column list as it stands. SQL types by kind: AutoInc and Integer
+// "int(11)", String "varchar(size)", Boolean "char(1)", Float "float(11,2)", Memo "longtext".
+using ColumnDef = FieldDef;
+using ColumnType = FieldType;
 
 struct IndexDef {
   std::string name;
