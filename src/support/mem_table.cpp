@@ -820,6 +820,8 @@ bool MemTable::booleanAt(RowId row, int field) const {
   return v;
 }
 
+bool MemTable::rowExists(RowId row) const { return row < rowCount_ && !testBit(deleted_, row); }
+
 bool MemTable::isNullAt(RowId row, int field) const {
   return testBit(columns_[static_cast<size_t>(field)]->nulls, row);
 }
@@ -1073,7 +1075,8 @@ void MemTable::refilter() {
   autoPost();
   viewDirty_ = true;
   ensureView();
-  setCursor(view_.empty() ? -1 : 0);
+  position_ = view_.empty() ? -1 : 0;
+  current_ = view_.empty() ? kNoRow : view_.front();
   bof_ = true;
   eof_ = view_.empty();
   notify(ChangeKind::Reset, -1);

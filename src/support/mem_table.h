@@ -233,6 +233,9 @@ class MemTable {
   double floatAt(RowId row, int field) const;
   bool booleanAt(RowId row, int field) const;
   bool isNullAt(RowId row, int field) const;
+  // Stored rows have ids below rowLimit(); rowExists is false for deleted ones.
+  RowId rowLimit() const { return rowCount_; }
+  bool rowExists(RowId row) const;
 
   // Cursor over the current view.
   void first();

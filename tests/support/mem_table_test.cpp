@@ -1,0 +1,470 @@
+#include "support/mem_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+struct Row {
+  const char* name;
+  int size;
+  bool isVendor;
+};
+
+// id A, name S 20, size I, is_vendor B, factor F, notes M
+void defineItems(MemTable& t) {
+  t.addField("id", FieldType::AutoInc);
+  t.addField("name", FieldType::String, 20);
+  t.addField("size", FieldType::Integer);
+  t.addField("is_vendor", FieldType::Boolean);
+  t.addField("factor", FieldType::Float);
+  t.addField("notes", FieldType::Memo);
+  t.createDataSet();
+}
+
+void addRows(MemTable& t, const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    t.append();
+    t.fieldByName("name").setAsString(r.name);
+    t.fieldByName("size").setAsInteger(r.size);
+    t.fieldByName("is_vendor").setAsBoolean(r.isVendor);
+    t.post();
+  }
+}
+
+std::vector<std::string> viewNames(MemTable& t) {
+  std::vector<std::string> names;
+  for (t.first(); !t.eof(); t.next()) names.push_back(t.fieldByName("name").asString());
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+const std::vector<Row> kRows = {
+    {"delta", 4, false}, {"Alpha", 1, true}, {"charlie", 3, false}, {"bravo", 2, true}, {"alpha", 5, false},
+};
+
+TEST(MemTable, FieldDefinitionsKeepOrderAndAreFoundIgnoringCase) {
+  MemTable t("DataSetItem");
+  defineItems(t);
+  ASSERT_EQ(t.fieldCount(), 6);
+  EXPECT_EQ(t.fieldDefs()[1].name, "name");
+  EXPECT_EQ(t.fieldDefs()[1].size, 20);
+  EXPECT_EQ(t.fieldIndex("IS_VENDOR"), 3);
+  EXPECT_EQ(t.fieldIndex("missing"), -1);
+  EXPECT_FALSE(t.findField("missing"));
+  try {
+    t.fieldByName("missing");
+    FAIL() << "no exception";
+  } catch (const MemTableError& e) {
+    EXPECT_STREQ(e.what(), "Field 'missing' not found in DataSetItem");
+  }
+  EXPECT_THROW(t.addField("extra", FieldType::Integer), MemTableError);  // open table
+
+  MemTable other;
+  other.addField("Name", FieldType::Integer);
+  EXPECT_THROW(other.addField("NAME", FieldType::String, 5), MemTableError);
+  EXPECT_THROW(other.addField("text", FieldType::String, 0), MemTableError);
+  other.copyStructure(t);
+  EXPECT_EQ(other.fieldCount(), 6);
+  EXPECT_EQ(other.fieldDefs()[5].type, FieldType::Memo);
+
+  const char letters[] = {'A', 'I', 'S', 'B', 'F', 'M'};
+  for (char c : letters) EXPECT_EQ(fieldTypeLetter(fieldTypeFromLetter(c)), c);
+  EXPECT_THROW(fieldTypeFromLetter('X'), MemTableError);
+}
+
+TEST(MemTable, AutoIncrementKeepsGivenIdsAndNumbersTheRest) {
+  MemTable t;
+  defineItems(t);
+  t.append();
+  EXPECT_EQ(t.fieldByName("id").asInteger(), 1);  // the value the row will get
+  t.post();
+  t.append();
+  t.fieldByName("id").setAsInteger(40);
+  t.post();
+  t.append();
+  t.post();
+  std::vector<std::int64_t> ids;
+  for (t.first(); !t.eof(); t.next()) ids.push_back(t.fieldByName("id").asInteger());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 40, 41}));
+}
+
+TEST(MemTable, UnwrittenCellsReadAsEmptyZeroFalse) {
+  MemTable t;
+  defineItems(t);
+  t.append();
+  t.post();
+  EXPECT_EQ(t.fieldByName("name").asString(), "");
+  EXPECT_TRUE(t.fieldByName("name").isNull());
+  EXPECT_EQ(t.fieldByName("size").asInteger(), 0);
+  EXPECT_EQ(t.fieldByName("size").asString(), "0");
+  EXPECT_FALSE(t.fieldByName("is_vendor").asBoolean());
+  EXPECT_EQ(t.fieldByName("factor").asFloat(), 0.0);
+  EXPECT_FALSE(t.fieldByName("id").isNull());
+  t.setFilter("size = 0 and name = '' and is_vendor = false");
+  t.setFiltered(true);
+  EXPECT_EQ(t.recordCount(), 1);
+}
+
+TEST(MemTable, ConversionsBetweenTextAndFieldTypes) {
+  MemTable t;
+  defineItems(t);
+  t.append();
+  struct Case {
+    const char* field;
+    const char* input;
+    const char* asString;
+  } cases[] = {
+      {"size", " 42 ", "42"},       {"size", "-7", "-7"},          {"size", "", "0"},
+      {"is_vendor", "True", "1"},   {"is_vendor", "0", "0"},       {"is_vendor", "1", "1"},
+      {"factor", "1.004", "1"},     {"factor", "2.346", "2.35"},   {"factor", "3", "3"},
+      {"notes", "line1\r\nline2", "line1\r\nline2"},
+      // cut to the field's size in characters, not bytes
+      {"name", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
+      {"name", "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4",
+       "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"},
+  };
+  for (const Case& c : cases) {
+    t.fieldByName(c.field).setAsString(c.input);
+    EXPECT_EQ(t.fieldByName(c.field).asString(), c.asString) << c.field << " <- " << c.input;
+  }
+  t.fieldByName("factor").setAsFloat(0.125);
+  EXPECT_EQ(t.fieldByName("factor").asFloat(), 0.13);
+  t.post();
+  EXPECT_EQ(t.fieldByName("factor").asString(), "0.13");
+  EXPECT_EQ(t.fieldByName("name").asString().size(), 22u);  // 11 two-byte characters
+
+  t.edit();
+  const char* bad[][2] = {{"size", "12x"}, {"size", "1.5"}, {"is_vendor", "yes"}, {"factor", "1,5"}};
+  for (const auto& b : bad) EXPECT_THROW(t.fieldByName(b[0]).setAsString(b[1]), MemTableError) << b[1];
+  t.cancel();
+  EXPECT_THROW(t.fieldByName("size").setAsInteger(1), MemTableError);  // not editing
+}
+
+TEST(MemTable, CursorWalksTheViewWithEofAndBof) {
+  MemTable t;
+  defineItems(t);
+  t.first();
+  EXPECT_TRUE(t.eof());
+  EXPECT_TRUE(t.bof());
+  EXPECT_EQ(t.recNo(), 0);
+  addRows(t, kRows);
+  EXPECT_EQ(t.recNo(), 5);  // on the row just posted
+  EXPECT_EQ(viewNames(t), (Names{"delta", "Alpha", "charlie", "bravo", "alpha"}));
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.recNo(), 5);
+  t.last();
+  Names backwards;
+  for (; !t.bof(); t.prior()) backwards.push_back(t.fieldByName("name").asString());
+  EXPECT_EQ(backwards, (Names{"alpha", "bravo", "charlie", "Alpha", "delta"}));
+  t.setRecNo(3);
+  EXPECT_EQ(t.fieldByName("name").asString(), "charlie");
+  EXPECT_EQ(t.recordCount(), 5);
+}
+
+TEST(MemTable, EditCancelAndImplicitPost) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.first();
+  t.edit();
+  t.fieldByName("name").setAsString("changed");
+  EXPECT_EQ(t.fieldByName("name").asString(), "changed");  // the pending value
+  t.cancel();
+  EXPECT_EQ(t.fieldByName("name").asString(), "delta");
+  t.edit();
+  t.fieldByName("name").setAsString("echo");
+  t.next();  // posts first
+  EXPECT_EQ(t.state(), TableState::Browse);
+  t.first();
+  EXPECT_EQ(t.fieldByName("name").asString(), "echo");
+  t.append();
+  t.fieldByName("name").setAsString("foxtrot");
+  t.append();  // posts foxtrot, starts another row
+  t.cancel();
+  EXPECT_EQ(t.recordCount(), 6);
+  EXPECT_EQ(viewNames(t).back(), "foxtrot");
+}
+
+TEST(MemTable, DeletingInsideALoopVisitsEveryRow) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.first();
+  while (!t.eof()) {
+    if (t.fieldByName("size").asInteger() % 2 == 1)
+      t.deleteRecord();
+    else
+      t.next();
+  }
+  EXPECT_EQ(viewNames(t), (Names{"delta", "bravo"}));
+  t.last();
+  t.deleteRecord();
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.fieldByName("name").asString(), "delta");
+  t.deleteRecord();
+  EXPECT_EQ(t.recordCount(), 0);
+  EXPECT_THROW(t.deleteRecord(), MemTableError);
+  EXPECT_THROW(t.edit(), MemTableError);
+}
+
+TEST(MemTable, EditThatLeavesTheFilterMovesToTheNextRow) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.setFilter("is_vendor=false");
+  t.setFiltered(true);
+  ASSERT_EQ(viewNames(t), (Names{"delta", "charlie", "alpha"}));
+  // Hide every visible row, the way a tree view folds its nodes.
+  t.first();
+  int steps = 0;
+  while (!t.eof() && steps++ < 10) {
+    t.edit();
+    t.fieldByName("is_vendor").setAsBoolean(true);
+    t.post();
+  }
+  EXPECT_EQ(t.recordCount(), 0);
+  EXPECT_EQ(steps, 3);
+  t.setFiltered(false);
+  EXPECT_EQ(t.recordCount(), 5);
+}
+
+TEST(MemTable, IndexesSortByFieldListsWithOptions) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  addRows(t, {{"bravo", 0, false}});
+  struct Case {
+    const char* fields;
+    Names expected;
+  } cases[] = {
+      {"name", {"Alpha", "alpha", "bravo", "bravo", "charlie", "delta"}},
+      {"name:D", {"delta", "charlie", "bravo", "bravo", "alpha", "Alpha"}},
+      {"is_vendor;size", {"bravo", "charlie", "delta", "alpha", "Alpha", "bravo"}},
+      {"is_vendor:D;name:N", {"Alpha", "bravo", "alpha", "bravo", "charlie", "delta"}},
+      {"", {"delta", "Alpha", "charlie", "bravo", "alpha", "bravo"}},
+  };
+  for (const Case& c : cases) {
+    t.setIndexFieldNames(c.fields);
+    EXPECT_EQ(viewNames(t), c.expected) << c.fields;
+  }
+  EXPECT_THROW(t.setIndexFieldNames("name;nope"), MemTableError);
+  EXPECT_THROW(t.setIndexFieldNames("name:X"), MemTableError);
+
+  t.addIndex("by_size", "size", "size");
+  t.addIndex("name__size", "name;size");
+  EXPECT_TRUE(t.hasIndex("BY_SIZE"));
+  t.setIndexName("by_size");
+  EXPECT_EQ(t.indexFieldNames(), "");
+  EXPECT_EQ(viewNames(t), (Names{"alpha", "delta", "charlie", "bravo", "Alpha", "bravo"}));
+  t.setIndexName("name__size");
+  EXPECT_EQ(t.currentIndexFields(), "name;size");
+  EXPECT_EQ(viewNames(t), (Names{"Alpha", "alpha", "bravo", "bravo", "charlie", "delta"}));
+  t.setIndexFieldNames("size");
+  EXPECT_EQ(t.indexName(), "");
+  EXPECT_THROW(t.setIndexName("unknown"), MemTableError);
+
+  // Rows posted under an index take their sorted place.
+  t.setIndexFieldNames("name");
+  addRows(t, {{"aardvark", 9, false}});
+  t.edit();
+  t.fieldByName("name").setAsString("zulu");
+  t.post();
+  EXPECT_EQ(t.fieldByName("name").asString(), "zulu");
+  EXPECT_EQ(t.recNo(), t.recordCount());
+}
+
+TEST(MemTable, BookmarksSurviveSortFilterAndOtherDeletes) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.locate("name", {"charlie"});
+  Bookmark b = t.getBookmark();
+  t.setIndexFieldNames("name:D");
+  t.setFilter("size >= 2");
+  t.setFiltered(true);
+  t.first();
+  t.deleteRecord();  // delta
+  ASSERT_TRUE(t.gotoBookmark(b));
+  EXPECT_EQ(t.fieldByName("name").asString(), "charlie");
+  EXPECT_EQ(t.recNo(), 1);
+
+  t.setFilter("size < 2");
+  EXPECT_FALSE(t.gotoBookmark(b));  // filtered out: no move
+  EXPECT_EQ(t.fieldByName("name").asString(), "Alpha");
+  t.setFiltered(false);
+  EXPECT_TRUE(t.gotoBookmark(b));
+  t.deleteRecord();
+  EXPECT_FALSE(t.bookmarkValid(b));
+  EXPECT_FALSE(t.gotoBookmark(b));
+
+  Bookmark other = t.getBookmark();
+  t.emptyDataSet();
+  addRows(t, kRows);
+  EXPECT_FALSE(t.gotoBookmark(other));  // taken before the table was emptied
+}
+
+TEST(MemTable, LocateAndFindKey) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  struct Case {
+    const char* fields;
+    std::vector<Value> values;
+    LocateOptions options;
+    const char* found;  // nullptr: not found
+  } cases[] = {
+      {"name", {"alpha"}, {}, "alpha"},
+      {"name", {"ALPHA"}, {}, nullptr},
+      {"name", {"ALPHA"}, {true, false}, "Alpha"},
+      {"name", {"cha"}, {false, true}, "charlie"},
+      {"name;is_vendor", {"bravo", true}, {}, "bravo"},
+      {"name;is_vendor", {"bravo", false}, {}, nullptr},
+      {"size", {"3"}, {}, "charlie"},
+      {"size", {4.0}, {}, "delta"},
+      {"is_vendor;size", {"1", 2}, {}, "bravo"},
+  };
+  for (const Case& c : cases) {
+    t.last();
+    bool found = t.locate(c.fields, c.values, c.options);
+    EXPECT_EQ(found, c.found != nullptr) << c.fields;
+    EXPECT_EQ(t.fieldByName("name").asString(), c.found ? c.found : "alpha") << c.fields;
+  }
+  EXPECT_THROW(t.locate("name;size", {"x"}), MemTableError);
+
+  EXPECT_THROW(t.findKey({1}), MemTableError);  // no index
+  t.setIndexFieldNames("size:D;name");
+  for (int size : {1, 2, 3, 4, 5}) {
+    ASSERT_TRUE(t.findKey({size})) << size;
+    EXPECT_EQ(t.fieldByName("size").asInteger(), size);
+  }
+  t.first();
+  EXPECT_FALSE(t.findKey({7}));
+  EXPECT_FALSE(t.findKey({"x"}));
+  EXPECT_EQ(t.recNo(), 1);
+  EXPECT_TRUE(t.findKey({3, "charlie"}));
+  EXPECT_FALSE(t.findKey({3, "Charlie"}));
+}
+
+TEST(MemTable, MalformedFilterKeepsThePreviousFilterAndView) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.setFilter("is_vendor");
+  t.setFiltered(true);
+  t.last();
+  try {
+    t.setFilter("size > 2 and (name = 'x'");
+    FAIL() << "no exception";
+  } catch (const FilterError& e) {
+    EXPECT_EQ(e.position(), 25u);
+    EXPECT_STREQ(e.what(), "Filter error at position 25: expected ')' to close the '(' at position 14");
+  }
+  EXPECT_EQ(t.filter(), "is_vendor");
+  EXPECT_EQ(t.recordCount(), 2);
+  EXPECT_EQ(t.fieldByName("name").asString(), "bravo");
+  EXPECT_EQ(t.checkFilter("nope = 1"), "Filter error at position 1: unknown field 'nope'");
+  EXPECT_EQ(t.checkFilter("size = 1"), "");
+}
+
+TEST(MemTable, FilterTextComparisonIsCaseInsensitiveUnlessSwitchedOff) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.setFilter("name = 'ALPHA'");
+  t.setFiltered(true);
+  EXPECT_EQ(viewNames(t), (Names{"Alpha", "alpha"}));
+  t.setFilterCaseInsensitive(false);
+  EXPECT_EQ(viewNames(t), Names{});
+  t.setFilter("name like 'a%'");
+  EXPECT_EQ(viewNames(t), (Names{"alpha"}));
+}
+
+TEST(MemTable, NotificationsAreHeldWhileControlsAreDisabled) {
+  MemTable t;
+  defineItems(t);
+  std::vector<TableChange> seen;
+  int id = t.addListener([&](const TableChange& c) { seen.push_back(c); });
+  addRows(t, {{"a", 1, false}});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, ChangeKind::RowInserted);
+  EXPECT_EQ(seen[0].position, 0);
+
+  seen.clear();
+  t.disableControls();
+  t.disableControls();
+  addRows(t, {{"b", 2, false}, {"c", 3, false}});
+  t.first();
+  t.enableControls();
+  EXPECT_TRUE(t.controlsDisabled());
+  EXPECT_TRUE(seen.empty());
+  t.enableControls();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, ChangeKind::Reset);
+
+  seen.clear();
+  t.disableControls();
+  t.enableControls();  // nothing happened in between
+  EXPECT_TRUE(seen.empty());
+
+  t.next();
+  t.edit();
+  t.fieldByName("size").setAsInteger(20);
+  t.post();
+  t.setFilter("size > 2");
+  t.setFiltered(true);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].kind, ChangeKind::Scrolled);
+  EXPECT_EQ(seen[1].kind, ChangeKind::RowChanged);
+  EXPECT_EQ(seen[1].position, 1);
+  EXPECT_EQ(seen[2].kind, ChangeKind::Reset);
+
+  t.removeListener(id);
+  seen.clear();
+  t.first();
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(MemTable, CopyFieldsFromAnotherTableByName) {
+  MemTable source;
+  defineItems(source);
+  addRows(source, {{"kilo", 11, true}});
+  MemTable target;
+  target.addField("name", FieldType::String, 3);
+  target.addField("id", FieldType::Integer);
+  target.addField("is_vendor", FieldType::Boolean);
+  target.addField("extra", FieldType::Integer);
+  target.createDataSet();
+  target.append();
+  target.copyFieldsFrom(source);
+  target.post();
+  EXPECT_EQ(target.fieldByName("name").asString(), "kil");
+  EXPECT_EQ(target.fieldByName("id").asInteger(), 1);
+  EXPECT_TRUE(target.fieldByName("is_vendor").asBoolean());
+  EXPECT_TRUE(target.fieldByName("extra").isNull());
+}
+
+TEST(MemTable, CloseAndRecreateWithNewFields) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.setFilter("size > 1");
+  t.close();
+  EXPECT_FALSE(t.active());
+  EXPECT_EQ(t.recordCount(), 0);
+  t.clearFields();
+  t.addField("code", FieldType::String, 5);
+  t.createDataSet();
+  EXPECT_EQ(t.filter(), "");
+  t.append();
+  t.fieldByName("code").setAsString("x");
+  t.post();
+  EXPECT_EQ(t.recordCount(), 1);
+}
+
+}  // namespace
+}  // namespace qm
