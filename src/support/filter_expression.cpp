@@ -521,6 +521,8 @@ class FilterCompiler {
       n.children.push_back(node);
       return add(std::move(n));
     }
+    bool atEnd = tok_.kind == Tok::End || tok_.kind == Tok::RParen || isKeyword("and") || isKeyword("or");
+    if (!atEnd) fail(tok_.start, "expected a comparison operator but found '" + tokenText() + "'");
     if (left.isField) {
       if (typeOf(left) != FieldType::Boolean)
         fail(left.start, "field '" + nameOf(left) + "' is not Boolean; compare it with a value");
@@ -532,8 +534,7 @@ class FilterCompiler {
       return add(std::move(n));
     }
     if (left.lit.kind == Lit::Bool) return addConst(left.lit.i != 0);
-    if (tok_.kind == Tok::End) fail(tok_.start, "expected a comparison after '" + left.source + "'");
-    fail(tok_.start, "expected a comparison operator but found '" + tokenText() + "'");
+    fail(tok_.start, "expected a comparison after '" + left.source + "'");
   }
 
   static CmpOp opFrom(const std::string& op) {
