@@ -1,0 +1,529 @@
+#include "php/php_code_parser.h"
+
+#include <algorithm>
+
+#include "php/php_code_parser_run.h"
+#include "php/php_code_parser_util.h"
+#include "support/text.h"
+
+namespace qm::php {
+
+void PHPCodeParser::execute(TokenList& list, CSSpace& space) const {
+  if (onStart) onStart(list.count());
+  space.tokenCount = list.count();
+  ParserRun run(list, space);
+  run.parseBlock();
+}
+
+ParserRun::ParserRun(TokenList& list, CSSpace& space) : list_(list), space_(space) {
+  const int32_t n = list.count();
+  // Generous for any real code; only inputs built to make scans quadratic get near it.
+  budget_ = int64_t{256} * n + 1'000'000;
+  match_.assign(static_cast<size_t>(n), -1);
+  nextStop_.assign(static_cast<size_t>(n) + 1, -1);
+  prevExpressionStop_.assign(static_cast<size_t>(n), -1);
+  codeTokensBefore_.assign(static_cast<size_t>(n) + 1, 0);
+  std::vector<int32_t> parens, braces, squares;
+  int32_t lastExpressionStop = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const Token* t = list.getByIndex(i);
+    const size_t u = static_cast<size_t>(i);
+    codeTokensBefore_[u + 1] = codeTokensBefore_[u] + (isComment(t) ? 0 : 1);
+    if (isChar(t, '(')) parens.push_back(i);
+    if (isChar(t, '{')) braces.push_back(i);
+    if (isChar(t, '[')) squares.push_back(i);
+    auto close = [&](std::vector<int32_t>& stack) {
+      if (stack.empty()) return;
+      match_[u] = stack.back();
+      match_[static_cast<size_t>(stack.back())] = i;
+      stack.pop_back();
+    };
+    if (isChar(t, ')')) close(parens);
+    if (isChar(t, '}')) close(braces);
+    if (isChar(t, ']')) close(squares);
+    if (isChar(t, '{') || isChar(t, '}') || isChar(t, ';') || t->isOpenTag()) lastExpressionStop = i;
+    prevExpressionStop_[u] = lastExpressionStop;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const Token* t = list.getByIndex(i);
+    const bool stop = isChar(t, ';') || isChar(t, '{') || isChar(t, '}');
+    nextStop_[static_cast<size_t>(i)] = stop ? i : nextStop_[static_cast<size_t>(i) + 1];
+  }
+}
+
+void ParserRun::parseBlock() {
+  Token* token = list_.first();
+  while (token) {
+    if (token->type == TokenType::Cmt) {
+      space_.commentList.push_back(makeComment(*token));
+    } else if (token->type == TokenType::ShortOpenTag) {
+      space_.hasShortOpenTag = true;
+    } else if (token->type == TokenType::CloseTag) {
+      space_.closeTag = CSCloseTag{token->lineNr, token->charNr};
+    } else if (token->isKeyWord("declare")) {
+      token = getNext();
+      if (!token) return;
+      if (isChar(token, '(')) {
+        token = getNext();
+        if (!token) return;
+      }
+      if (token->content == "strict_types") space_.hasDeclareStrictTypes = true;
+    }
+
+    if (token->isKeyWord("namespace")) {
+      token = getNext();
+      if (!token) return;
+      // Only a name starts a namespace: "namespace {" and "namespace\f()" change nothing.
+      if (token->isWord()) {
+        std::string name = token->content;
+        for (const Token* n = next(token); n && (n->isWord() || isChar(n, '\\')); n = next(token)) {
+          token = getNext();
+          name += token->content;
+        }
+        space_.nameSpace = std::move(name);
+        token = getNext();
+        if (!token) return;
+      }
+    }
+
+    if (token->isKeyWord("use")) {
+      token = requireNext();
+      space_.useSourceList.emplace_back(std::string(), token->lineNr, token->charNr);
+      CSUseSource& use = space_.useSourceList.back();
+      while ((token->isWord() || isChar(token, '\\')) && !token->isWord("as")) {
+        if (token->isWord()) use.name = token->content;
+        use.path += token->content;
+        token = requireNext();
+      }
+      if (token->isKeyWord("as")) {
+        token = getNext();
+        if (!token) return;
+        if (token->isWord()) use.alias = token->content;
+      }
+    }
+
+    if (token->isKeyWord("define")) {
+      const Token* nameToken = nullptr;
+      const Token* valueToken = nullptr;
+      while (!isChar(token, ';')) {
+        token = requireNext();
+        if (!token->isString()) continue;
+        if (!nameToken) {
+          nameToken = token;
+        } else if (!valueToken) {
+          valueToken = token;
+        }
+      }
+      if (valueToken) {
+        CSConst constant(nameToken->content, valueToken->lineNr, valueToken->charNr);
+        constant.value = valueToken->content;
+        space_.constList.push_back(std::move(constant));
+      }
+    }
+
+    if (token->isKeyWord("function")) {
+      parseFunctionInto(space_.functionList, token, false, false);
+      token = list_.current();
+    }
+    const Token* before = prev(token);
+    if (token->isKeyWord("class") && !(before && before->type == TokenType::Double)) {
+      space_.classList.emplace_back(std::string(), token->lineNr, token->charNr);
+      parseClass(space_.classList.back());
+      token = list_.current();
+    }
+    if (token->isKeyWord("interface")) {
+      space_.interfaceList.emplace_back(std::string(), token->lineNr, token->charNr);
+      parseInterface(space_.interfaceList.back());
+      token = list_.current();
+    }
+    if (token->isKeyWord("trait")) {
+      space_.traitList.emplace_back(std::string(), token->lineNr, token->charNr);
+      parseTrait(space_.traitList.back());
+      token = list_.current();
+    }
+    if (token->isKeyWord("enum")) {
+      space_.enumList.emplace_back(std::string(), token->lineNr, token->charNr);
+      parseEnum(space_.enumList.back());
+      token = list_.current();
+    }
+    token = getNext();
+  }
+}
+
+void ParserRun::parseFunctionInto(std::vector<CSFunction>& functions, const Token* keyword,
+                                  bool isMethod, bool isInterfaceMethod) {
+  // Closures met while parsing append to the block's function list, so the function is
+  // parsed outside the list and moved into its slot, keeping the order of appearance.
+  const size_t slot = functions.size();
+  functions.emplace_back(std::string(), keyword->lineNr, keyword->charNr);
+  CSFunction function = std::move(functions[slot]);
+  try {
+    parseFunction(function, isMethod, isInterfaceMethod);
+  } catch (...) {
+    functions[slot] = std::move(function);
+    throw;
+  }
+  functions[slot] = std::move(function);
+}
+
+CSMetaData ParserRun::parseMetaData(const Token* token) const {
+  CSMetaData meta;
+  const Token* at = token;
+  for (;;) {
+    meta.startToken = at;
+    const Token* before = prev(at);
+    if (!before) break;
+    if (before->isWord({"public", "private", "protected"})) {
+      meta.access = text::toLowerAscii(before->content);
+      meta.hasAccessModifier = true;
+    } else if (before->isWord("static")) {
+      meta.isStatic = true;
+    } else if (before->isWord("final")) {
+      meta.isFinal = true;
+    } else if (before->isWord("abstract")) {
+      meta.isAbstract = true;
+    } else if (before->isWord("readonly")) {
+      meta.isReadOnly = true;
+    } else if (before->type == TokenType::Doc) {
+      if (meta.docComment.empty()) meta.docComment = before->content;
+    } else {
+      break;
+    }
+    at = before;
+  }
+  return meta;
+}
+
+CSMetaData ParserRun::parsePropertyMetaData(const Token* variable) const {
+  CSMetaData meta;
+  bool first = true;
+  for (const Token* t = prev(variable); t; t = prev(t), first = false) {
+    if (t->isWord("var")) {
+      meta.useVarKeyword = true;
+      meta.access = "public";
+    } else if (t->isWord({"public", "private", "protected"})) {
+      meta.access = t->content;
+    } else if (t->isWord("static")) {
+      meta.isStatic = true;
+    } else if (t->isWord("readonly")) {
+      meta.isReadOnly = true;
+    } else if (t->isWord("final")) {
+      meta.isFinal = true;
+    } else if (t->type == TokenType::Doc) {
+      meta.docComment = t->content;
+    } else if (first) {
+      meta.varType = t->content;
+    } else {
+      break;
+    }
+  }
+  return meta;
+}
+
+void ParserRun::parseProperty(CSProperty& property) {
+  const Token* variable = list_.current();
+  const CSMetaData meta = parsePropertyMetaData(variable);
+  property.docComment = meta.docComment;
+  property.access = meta.access;
+  property.isStatic = meta.isStatic;
+  property.isReadOnly = meta.isReadOnly;
+  property.varType = meta.varType;
+  property.isVar = meta.useVarKeyword;
+  const Token* after = next(variable);
+  if (!(after && isChar(after, '='))) return;
+  getNext();
+  for (Token* token = requireNext(); !isChar(token, ';'); token = requireNext()) {
+    property.defaultValue += token->getContent();
+  }
+}
+
+std::string ParserRun::readQualifiedName(const Token* first, const Token*& last) const {
+  std::string name;
+  const Token* word = first;
+  if (isChar(first, '\\')) {
+    word = next(first);
+    if (!word || !word->isWord()) return {};
+    name = "\\";
+  } else if (!first->isWord()) {
+    return {};
+  }
+  name += word->content;
+  last = word;
+  for (;;) {
+    const Token* separator = next(last);
+    if (!separator || !isChar(separator, '\\')) break;
+    const Token* part = next(separator);
+    if (!part || !part->isWord()) break;
+    name += '\\';
+    name += part->content;
+    last = part;
+  }
+  return name;
+}
+
+void ParserRun::moveTo(const Token* token) {
+  while (list_.getIndex() < token->index && getNext()) {
+  }
+}
+
+std::vector<std::string> ParserRun::readNameListUpToBrace(Token*& token) {
+  std::vector<std::string> names;
+  for (token = getNext(); token && !isChar(token, '{'); token = getNext()) {
+    const Token* last = token;
+    std::string name = readQualifiedName(token, last);
+    if (name.empty()) continue;
+    names.push_back(std::move(name));
+    moveTo(last);
+  }
+  return names;
+}
+
+Token* ParserRun::readTypeHeader(CSTypeObject& type, std::string* extendsPath,
+                                 std::vector<std::string>* extendsList) {
+  Token* token = getNext();
+  while (token && !isChar(token, '{')) {
+    if (token->isWord("implements")) {
+      for (std::string& name : readNameListUpToBrace(token)) type.implementList.push_back(std::move(name));
+      continue;
+    }
+    if (extendsList && token->isWord("extends")) {
+      for (std::string& name : readNameListUpToBrace(token)) extendsList->push_back(std::move(name));
+      continue;
+    }
+    if (extendsPath && token->isWord("extends")) {
+      token = getNext();
+      if (!token) break;
+      const Token* last = token;
+      const std::string parent = readQualifiedName(token, last);
+      if (parent.empty()) continue;
+      *extendsPath = space_.getSourcePathByName(parent);
+      moveTo(last);
+    }
+    token = getNext();
+  }
+  return token;
+}
+
+template <typename OnBodyToken>
+Token* ParserRun::walkTypeBody(Token* openBrace, OnBodyToken onToken) {
+  if (!openBrace) return nullptr;
+  int64_t balance = 1;
+  while (Token* token = getNext()) {
+    onToken(token);
+    if (isChar(token, '{')) ++balance;
+    if (isChar(token, '}')) --balance;
+    if (balance == 0) return token;
+  }
+  return nullptr;
+}
+
+void ParserRun::finishType(CSObject& type, const Token* startToken, const Token* closing) const {
+  if (!closing) return;
+  type.tokenCount = getTokenCount(startToken, closing);
+  type.lineCount = closing->lineNr - startToken->lineNr + 1;
+}
+
+std::optional<CSConst> ParserRun::readConst() {
+  const Token* name = requireNext();
+  const Token* after = next(name);
+  if (!(after && isChar(after, '='))) return std::nullopt;
+  getNext();
+  const Token* value = requireNext();
+  CSConst constant(name->content, value->lineNr, value->charNr);
+  constant.value = value->content;
+  return constant;
+}
+
+void ParserRun::addUseTrait(std::vector<CSUseTrait>& traits, bool resolve) {
+  Token* first = requireNext();
+  const Token* last = first;
+  std::string name = readQualifiedName(first, last);
+  if (name.empty()) name = first->content;
+  moveTo(last);
+  if (resolve) name = space_.getSourcePathByName(name);
+  traits.emplace_back(std::move(name), first->lineNr, first->charNr);
+}
+
+void ParserRun::parseClass(CSClass& csClass) {
+  const CSMetaData meta = parseMetaData(list_.current());
+  csClass.isFinal = meta.isFinal;
+  csClass.isReadOnly = meta.isReadOnly;
+  csClass.docComment = meta.docComment;
+  csClass.isAbstract = meta.isAbstract;
+  csClass.name = requireNext()->content;
+  Token* openBrace = readTypeHeader(csClass, &csClass.extends, nullptr);
+  const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
+    if (token->isWord("const")) {
+      const Token* modifier = prev(token);
+      if (std::optional<CSConst> constant = readConst()) {
+        constant->access = "public";
+        if (modifier && modifier->isKeyWord({"private", "protected", "public"})) {
+          constant->access = text::toLowerAscii(modifier->content);
+          constant->hasAccessModifier = true;
+        }
+        csClass.constList.push_back(std::move(*constant));
+      }
+    } else if (token->isWord("use")) {
+      addUseTrait(csClass.useTraitList, false);
+    } else if (token->type == TokenType::Cmt) {
+      csClass.commentList.push_back(makeComment(*token));
+    } else if (token->isWord("function")) {
+      parseFunctionInto(csClass.functionList, token, true, false);
+    } else if (token->type == TokenType::Var) {
+      CSProperty property(token->content, token->lineNr, token->charNr);
+      parseProperty(property);
+      csClass.propertyList.push_back(std::move(property));
+    }
+  });
+  finishType(csClass, meta.startToken, closing);
+}
+
+void ParserRun::parseInterface(CSInterface& csInterface) {
+  const CSMetaData meta = parseMetaData(list_.current());
+  csInterface.docComment = meta.docComment;
+  csInterface.name = requireNext()->content;
+  Token* openBrace = readTypeHeader(csInterface, nullptr, &csInterface.extends);
+  const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
+    if (token->isWord("const")) {
+      if (std::optional<CSConst> constant = readConst()) {
+        csInterface.constList.push_back(std::move(*constant));
+      }
+    } else if (token->type == TokenType::Cmt) {
+      csInterface.commentList.push_back(makeComment(*token));
+    } else if (token->isWord("function")) {
+      parseFunctionInto(csInterface.functionList, token, true, true);
+    }
+  });
+  finishType(csInterface, meta.startToken, closing);
+}
+
+void ParserRun::parseTrait(CSTrait& csTrait) {
+  const CSMetaData meta = parseMetaData(list_.current());
+  csTrait.docComment = meta.docComment;
+  csTrait.name = requireNext()->content;
+  Token* openBrace = getNext();
+  while (openBrace && !isChar(openBrace, '{')) openBrace = getNext();
+  const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
+    if (token->isWord("use")) {
+      addUseTrait(csTrait.useTraitList, true);
+    } else if (token->type == TokenType::Var) {
+      CSProperty property(token->content, token->lineNr, token->charNr);
+      parseProperty(property);
+      csTrait.propertyList.push_back(std::move(property));
+    } else if (token->type == TokenType::Cmt) {
+      csTrait.commentList.push_back(makeComment(*token));
+    } else if (token->isWord("function")) {
+      parseFunctionInto(csTrait.functionList, token, true, false);
+    }
+  });
+  finishType(csTrait, meta.startToken, closing);
+}
+
+void ParserRun::parseEnum(CSEnum& csEnum) {
+  const CSMetaData meta = parseMetaData(list_.current());
+  csEnum.docComment = meta.docComment;
+  const Token* name = requireNext();
+  csEnum.name = name->content;
+  const Token* colon = next(name);
+  if (colon && isChar(colon, ':')) {
+    getNext();
+    csEnum.enumType = requireNext()->content;
+    csEnum.isBacked = true;
+  }
+  Token* openBrace = readTypeHeader(csEnum, nullptr, nullptr);
+  const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
+    if (token->isWord("use")) {
+      addUseTrait(csEnum.useTraitList, false);
+    } else if (token->isKeyWord("case")) {
+      csEnum.valueList.emplace_back(std::string(), token->lineNr, token->charNr);
+      CSEnumValue& value = csEnum.valueList.back();
+      value.name = requireNext()->content;
+      const Token* after = requireNext();
+      if (isChar(after, '=')) {
+        value.value = requireNext()->content;
+      } else if (!isChar(after, ';')) {
+        raiseError("Unexpected end of enum case statement.", after);
+      }
+    } else if (token->type == TokenType::Cmt) {
+      csEnum.commentList.push_back(makeComment(*token));
+    } else if (token->isWord("function")) {
+      parseFunctionInto(csEnum.functionList, token, true, false);
+    }
+  });
+  finishType(csEnum, meta.startToken, closing);
+}
+
+void ParserRun::raiseError(const std::string& msg, const Token* token) const {
+  throw PHPCodeParserError(msg, token);
+}
+
+void ParserRun::raiseUnexpectedEnd() const { raiseError("unexpected end", list_.getLast()); }
+
+Token* ParserRun::requireNext() {
+  Token* token = getNext();
+  if (!token) raiseUnexpectedEnd();
+  return token;
+}
+
+int32_t ParserRun::getTokenCount(const Token* startToken, const Token* endToken) const {
+  if (endToken->index < startToken->index) return 0;
+  return codeTokensBefore_[static_cast<size_t>(endToken->index) + 1] -
+         codeTokensBefore_[static_cast<size_t>(startToken->index)];
+}
+
+Token* ParserRun::matching(const Token* token) const {
+  const int32_t partner = match_[static_cast<size_t>(token->index)];
+  return partner < 0 ? nullptr : list_.getByIndex(partner);
+}
+
+Token* ParserRun::findClosingParenthesesToken(const Token* startToken) const {
+  return isChar(startToken, '(') ? matching(startToken) : nullptr;
+}
+
+Token* ParserRun::findClosingBracketToken(const Token* startToken) {
+  const Token* open = startToken;
+  while (open && !isChar(open, '{')) {
+    open = next(open);
+    spend(1, startToken);
+  }
+  return open ? matching(open) : nullptr;
+}
+
+Token* ParserRun::findClosingSquareToken(const Token* startToken) const {
+  return isChar(startToken, '[') ? matching(startToken) : nullptr;
+}
+
+Token* ParserRun::findStatementStop(int32_t i) const {
+  if (i < 0 || i >= list_.count()) return nullptr;
+  const int32_t stop = nextStop_[static_cast<size_t>(i)];
+  return stop < 0 ? nullptr : list_.getByIndex(stop);
+}
+
+std::string ParserRun::lineContent(int32_t lineNr) {
+  // Tokens are in text order, so the line's tokens form one run found by binary search.
+  int32_t low = 0;
+  int32_t high = list_.count();
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (list_.getByIndex(mid)->lineNr < lineNr) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  std::string line;
+  for (int32_t i = low; i < list_.count() && list_.getByIndex(i)->lineNr == lineNr; ++i) {
+    const Token* t = list_.getByIndex(i);
+    if (line.size() >= kMaxRecordedText) break;
+    line += t->content;
+  }
+  if (line.size() > kMaxRecordedText) line.resize(kMaxRecordedText);
+  return line;
+}
+
+void ParserRun::spend(int64_t steps, const Token* at) {
+  budget_ -= steps;
+  if (budget_ < 0) raiseError("Max time exceeded", at);
+}
+
+}  // namespace qm::php

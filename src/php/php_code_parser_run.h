@@ -1,0 +1,125 @@
+#pragma once
+
+// Internal to the parser: the state of one parse of one block.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "php/code_structure.h"
+#include "php/php_code_parser.h"
+#include "php/token_list.h"
+
+namespace qm::php {
+
+// Modifiers and doc comment found before a declaration.
+struct CSMetaData {
+  std::string access = "public";
+  bool hasAccessModifier = false;
+  bool isStatic = false;
+  bool isFinal = false;
+  bool isAbstract = false;
+  bool isReadOnly = false;
+  bool useVarKeyword = false;
+  std::string docComment;
+  std::string varType;
+  const Token* startToken = nullptr;  // earliest modifier or doc comment, else the keyword
+};
+
+class ParserRun {
+ public:
+  ParserRun(TokenList& list, CSSpace& space);
+
+  void parseBlock();
+
+ private:
+  // Declarations.
+  void parseClass(CSClass& csClass);
+  void parseInterface(CSInterface& csInterface);
+  void parseTrait(CSTrait& csTrait);
+  void parseEnum(CSEnum& csEnum);
+  void parseProperty(CSProperty& property);
+  CSMetaData parseMetaData(const Token* token) const;
+  CSMetaData parsePropertyMetaData(const Token* variable) const;
+  // Walks a type's header up to its "{", reading "implements" and, where given, "extends"
+  // (a resolved path for classes, a list of names for interfaces). Returns the "{", or
+  // nullptr at the end of the list.
+  Token* readTypeHeader(CSTypeObject& type, std::string* extendsPath,
+                        std::vector<std::string>* extendsList);
+  // Reads the names after "extends" or "implements" up to "{", each qualified name as one;
+  // leaves `token` on the "{" (nullptr at the end of the list).
+  std::vector<std::string> readNameListUpToBrace(Token*& token);
+  // Walks a type body after its "{" until the brace balance reaches 0, calling onToken for
+  // every token; returns the closing "}" (nullptr when the list ends first).
+  template <typename OnBodyToken>
+  Token* walkTypeBody(Token* openBrace, OnBodyToken onToken);
+  void finishType(CSObject& type, const Token* startToken, const Token* closing) const;
+  // "const NAME = VALUE": only a constant with "=" is recorded.
+  std::optional<CSConst> readConst();
+  void addUseTrait(std::vector<CSUseTrait>& traits, bool resolve);
+
+  // Functions and bodies.
+  void parseFunctionInto(std::vector<CSFunction>& functions, const Token* keyword, bool isMethod,
+                         bool isInterfaceMethod);
+  void parseFunction(CSFunction& function, bool isMethod, bool isInterfaceMethod);
+  void parseArguments(CSFunction& function);
+  void readArgument(CSFunction& function, const Token* variable);
+  void parseArgumentDefault(CSArgument& argument);
+  void parseBody(CSFunction& function, const Token* startToken, const Token* openBrace);
+  void dispatchBodyToken(CSFunction& function, Token* token);
+  void collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace);
+  void addVar(CSScope& scope, const Token* variable);
+  void parseFunctionCall(CSScope& scope, const Token* nameToken);
+  void parseIfConditions(CSScope& scope, const Token* ifToken);
+  void parseLoop(CSScope& scope, const Token* loopToken);
+  void readCondition(CSCondition& condition, const Token* keyword, const char* unexpectedChar);
+  void setCondition(const Token* token, CSCondition& condition) const;
+  void parseReturnStatement(CSFunction& function, const Token* returnToken);
+  void parseObjectCreate(CSScope& scope, const Token* newToken);
+  void parseTernaryOperator(CSScope& scope, const Token* questionMark);
+  void parseErrorHandling(CSScope& scope, const Token* token);
+
+  // Shared operations.
+  [[noreturn]] void raiseError(const std::string& msg, const Token* token) const;
+  [[noreturn]] void raiseUnexpectedEnd() const;
+  Token* getNext() { return list_.next(); }
+  // getNext(), raising "unexpected end" when the list ends.
+  Token* requireNext();
+  Token* prev(const Token* token) const { return list_.getPrev(token); }
+  Token* next(const Token* token) const { return list_.getNext(token); }
+  // Tokens from start to end inclusive that are not comments; 0 when end lies before start.
+  int32_t getTokenCount(const Token* startToken, const Token* endToken) const;
+  // The partner of a bracket token ("(" ")" "{" "}" "[" "]"), nullptr when unmatched.
+  Token* matching(const Token* token) const;
+  Token* findClosingParenthesesToken(const Token* startToken) const;
+  // From a token before a body (a "function" keyword): the "}" closing the next "{".
+  Token* findClosingBracketToken(const Token* startToken);
+  Token* findClosingSquareToken(const Token* startToken) const;
+  // The first ";", "{" or "}" at or after index i, nullptr when there is none.
+  Token* findStatementStop(int32_t i) const;
+  // A qualified name starting at `first` ("\" and words alternating); `last` receives its
+  // final token. Empty when `first` starts no name.
+  std::string readQualifiedName(const Token* first, const Token*& last) const;
+  // Moves the cursor forward onto `token`.
+  void moveTo(const Token* token);
+  // The contents of the tokens on one line, joined without spaces.
+  std::string lineContent(int32_t lineNr);
+  // Counts scanning work; a parse that would take time far beyond its size stops with the
+  // time-limit message instead of hanging on pathological input.
+  void spend(int64_t steps, const Token* at);
+
+  TokenList& list_;
+  CSSpace& space_;
+  int functionDepth_ = 0;
+  int64_t budget_ = 0;
+  // Index tables over the block, built once: bracket partners, the next ";" "{" "}", the
+  // last expression start boundary, and the running count of non-comment tokens.
+  std::vector<int32_t> match_;
+  std::vector<int32_t> nextStop_;
+  std::vector<int32_t> prevExpressionStop_;
+  std::vector<int32_t> codeTokensBefore_;
+};
+
+}  // namespace qm::php

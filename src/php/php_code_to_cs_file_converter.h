@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "php/code_structure.h"
+#include "php/php_code_parser.h"
+#include "php/php_code_tokenizer.h"
+#include "php/php_token_list_validator.h"
+
+namespace qm::php {
+
+// Which stage an event of the file driver comes from.
+enum class PHPCodeToCSFileConverterSet { Tokenize, Parse };
+
+using PHPCodeToCSFileConverterStartEvent =
+    std::function<void(int32_t tokenCount, PHPCodeToCSFileConverterSet action)>;
+using PHPCodeToCSFileConverterProgressEvent =
+    std::function<void(int32_t tokenNumber, PHPCodeToCSFileConverterSet action)>;
+
+// Turns the text of one PHP file into its code structure: tokenizes it, checks the token
+// list and parses every PHP block. A faulty file never throws: its fault ends up in
+// CSFile::errorMsg (with the position for parser errors). One instance per thread.
+class PHPCodeToCSFileConverter {
+ public:
+  // maxTime: the tokenizer's time limit in milliseconds.
+  explicit PHPCodeToCSFileConverter(int32_t maxTime = PHPCodeTokenizer::kDefaultMaxTime);
+
+  void execute(CSFile& csFile, std::string_view code);
+
+  PHPCodeToCSFileConverterStartEvent onStart;
+  PHPCodeToCSFileConverterProgressEvent onProgress;
+
+ private:
+  PHPCodeTokenizer tokenizer_;
+  PHPCodeParser parser_;
+  PHPTokenListValidator validator_;
+};
+
+}  // namespace qm::php
