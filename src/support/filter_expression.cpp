@@ -415,7 +415,7 @@ class FilterCompiler {
         if (isKeyword("true") || isKeyword("false")) {
           s.lit.kind = Lit::Bool;
           s.lit.i = isKeyword("true") ? 1 : 0;
-          s.lit.text = s.lit.i ? "1" : "0";
+          s.lit.text.assign(1, s.lit.i ? '1' : '0');
           break;
         }
         if (isKeyword("and") || isKeyword("or") || isKeyword("not") || isKeyword("like") || isKeyword("in"))
