@@ -1,0 +1,58 @@
+#include "db/active_record.h"
+
+namespace qm::db {
+
+void ActiveRecordField::setAsString(std::string_view v) {
+  text_.assign(v);
+  dataType_ = FieldDataType::Text;
+  hasValue_ = true;
+}
+
+void ActiveRecordField::setAsBoolean(bool v) {
+  boolean_ = v;
+  dataType_ = FieldDataType::Boolean;
+  hasValue_ = true;
+}
+
+void ActiveRecordField::setAsInteger(std::int32_t v) {
+  integer_ = v;
+  dataType_ = FieldDataType::Integer;
+  hasValue_ = true;
+}
+
+void ActiveRecordField::setAsFloat(double v) {
+  float_ = v;
+  dataType_ = FieldDataType::Float;
+  hasValue_ = true;
+}
+
+ActiveRecord::ActiveRecord(std::string tableName, PostHandler onPost)
+    : onPost(std::move(onPost)), tableName_(std::move(tableName)) {
+  fields_.emplace_back("id").setAsInteger(0);
+}
+
+ActiveRecordField& ActiveRecord::fieldByName(std::string_view fieldName) {
+  for (ActiveRecordField& f : fields_)
+    if (f.fieldName() == fieldName) return f;
+  return fields_.emplace_back(std::string(fieldName));
+}
+
+void ActiveRecord::append() {
+  state_ = ActiveRecordFieldState::Insert;
+  for (ActiveRecordField& f : fields_) f.clearValue();
+  ++currId_;
+  idField().setAsInteger(currId_);
+}
+
+void ActiveRecord::edit() {
+  state_ = ActiveRecordFieldState::Edit;
+  for (size_t i = 1; i < fields_.size(); ++i) fields_[i].clearValue();
+}
+
+bool ActiveRecord::post() {
+  if (onPost) onPost(*this);
+  state_ = ActiveRecordFieldState::None;
+  return true;
+}
+
+}  // namespace qm::db

@@ -1,0 +1,416 @@
+#include "db/data_base.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "db/active_record.h"
+#include "db/db_backend.h"
+#include "support/text.h"
+
+namespace qm::db {
+
+namespace {
+
+constexpr size_t kKeptStatementErrors = 50;
+
+std::string cutToColumn(std::string_view value, const FieldDef* column) {
+  if (!column || column->type != FieldType::String || column->size <= 0 ||
+      value.size() <= static_cast<size_t>(column->size))
+    return std::string(value);
+  return text::utf8Prefix(value, static_cast<size_t>(column->size));
+}
+
+// The value a field is written with, by the kind last set.
+SqlValue fieldValue(const ActiveRecordField& field, const FieldDef* column) {
+  switch (field.dataType()) {
+    case FieldDataType::Text: return SqlValue(cutToColumn(field.asString(), column));
+    case FieldDataType::Boolean: return SqlValue(field.asBoolean());
+    case FieldDataType::Integer: return SqlValue(static_cast<std::int64_t>(field.asInteger()));
+    case FieldDataType::Float: return SqlValue(field.asFloat());
+    case FieldDataType::None: break;
+  }
+  return SqlValue();
+}
+
+const FieldDef* findColumn(const std::vector<FieldDef>* columns, std::string_view name) {
+  if (!columns) return nullptr;
+  for (const FieldDef& c : *columns)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void copyValue(MemTable& table, int field, const RowCursor& row, int column) {
+  switch (table.fieldDefs()[static_cast<size_t>(field)].type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: table.setAsInteger(field, row.integer(column)); return;
+    case FieldType::Float: table.setAsFloat(field, row.real(column)); return;
+    case FieldType::Boolean: {
+      std::string_view v = row.text(column);
+      table.setAsBoolean(field, v == "1" || text::equalsIgnoreCase(v, "true"));
+      return;
+    }
+    case FieldType::String:
+    case FieldType::Memo: table.setAsString(field, row.text(column)); return;
+  }
+}
+
+}  // namespace
+
+std::string formatSqlFloat(double value) {
+  if (!std::isfinite(value)) return "0";
+  double rounded = std::round(value * 100.0) / 100.0;
+  if (rounded == 0) rounded = 0;  // no "-0"
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rounded);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
+
+bool isUsableDatabaseName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+int RowCursor::columnIndex(std::string_view name) const {
+  for (int i = 0; i < columnCount(); ++i)
+    if (text::equalsIgnoreCase(columnName(i), name)) return i;
+  return -1;
+}
+
+DataBase::DataBase(DataBaseConfig config) : config_(std::move(config)) {}
+
+DataBase::~DataBase() {
+  try {
+    flush();
+  } catch (const std::exception& e) {
+    recordStatementError("(rows not written when the connection closed)", e.what());
+  }
+  if (backend_) backend_->disconnect();
+}
+
+SqlDialect DataBase::dialect() const {
+  return config_.isEmbedded() ? SqlDialect::Sqlite : SqlDialect::MySql;
+}
+
+void DataBase::setConfig(const DataBaseConfig& config) {
+  if (config.host == config_.host && config.port == config_.port &&
+      config.userName == config_.userName && config.password == config_.password &&
+      config.storageDir == config_.storageDir)
+    return;
+  disconnect();
+  backend_.reset();
+  config_.host = config.host;
+  config_.port = config.port;
+  config_.userName = config.userName;
+  config_.password = config.password;
+  config_.storageDir = config.storageDir;
+}
+
+void DataBase::setDatabaseName(const std::string& name) {
+  if (databaseExists(name)) config_.dataBaseName = name;
+}
+
+DbBackend& DataBase::backend() {
+  if (!backend_)
+    backend_ = config_.isEmbedded() ? makeSqliteBackend(config_) : makeMySqlBackend(config_);
+  return *backend_;
+}
+
+bool DataBase::connect() {
+  DbBackend& b = backend();
+  if (b.isConnected()) return true;
+  std::string error;
+  bool ok = b.connect(error);
+  lastConnectError_ = ok ? std::string() : error;
+  return ok;
+}
+
+void DataBase::disconnect() {
+  if (!backend_) return;
+  if (backend_->isConnected()) flush();
+  backend_->disconnect();
+}
+
+bool DataBase::isConnected() const { return backend_ && backend_->isConnected(); }
+
+DbBackend& DataBase::connectedBackend() {
+  flush();
+  if (!connect()) throw DataBaseError("Cannot connect to the database server: " + lastConnectError_);
+  backend_->selectDatabase(config_.dataBaseName);
+  return *backend_;
+}
+
+void DataBase::flush() {
+  if (backend_ && backend_->hasBufferedRows()) backend_->flushInserts();
+}
+
+bool DataBase::getDatabaseNames(std::vector<std::string>& list) {
+  list.clear();
+  flush();
+  if (!connect()) return false;
+  list = backend_->databaseNames();
+  return true;
+}
+
+bool DataBase::databaseExists(const std::string& name) {
+  if (!isConnected()) return false;
+  std::vector<std::string> names;
+  if (!getDatabaseNames(names)) return false;
+  for (const std::string& n : names)
+    if (text::equalsIgnoreCase(n, name)) return true;
+  return false;
+}
+
+void DataBase::createDatabase(const std::string& name) {
+  std::vector<std::string> names;
+  if (!getDatabaseNames(names)) {
+    recordStatementError("CREATE DATABASE " + quoteIdentifier(name), lastConnectError_);
+    return;
+  }
+  for (const std::string& n : names)
+    if (text::equalsIgnoreCase(n, name)) return;
+  try {
+    backend_->createDatabase(name);
+  } catch (const DataBaseError& e) {
+    recordStatementError("CREATE DATABASE " + quoteIdentifier(name), e.what());
+  }
+}
+
+bool DataBase::getTableNames(std::vector<std::string>& list) {
+  list = connectedBackend().tableNames();
+  return true;
+}
+
+std::int64_t DataBase::getCount(const std::string& sql) {
+  auto cursor = openQuery(sql);
+  if (!cursor->next() || cursor->columnCount() == 0) return 0;
+  return cursor->integer(0);
+}
+
+std::int64_t DataBase::getRecordCount(const std::string& tableName) {
+  std::string table = dialect() == SqlDialect::MySql ? tableName : quoteIdentifier(tableName);
+  return getCount("SELECT COUNT(*) FROM " + table);
+}
+
+std::int64_t DataBase::getMaxId(const std::string& tableName) {
+  std::string table = dialect() == SqlDialect::MySql ? tableName : quoteIdentifier(tableName);
+  return getCount("SELECT MAX(id) FROM " + table);
+}
+
+std::int64_t DataBase::execute(const std::string& sql, const std::vector<SqlValue>& params) {
+  return connectedBackend().execute(sql, params);
+}
+
+std::unique_ptr<RowCursor> DataBase::openQuery(const std::string& sql,
+                                               const std::vector<SqlValue>& params) {
+  return connectedBackend().query(sql, params, false);
+}
+
+void DataBase::execSql(const std::string& sql) { execCmd(SqlCommand{sql, {}}); }
+
+void DataBase::execCmd(const SqlCommand& command) {
+  // Rows waiting to be written are not part of the swallowed statement: their errors
+  // reach the caller.
+  flush();
+  try {
+    connectedBackend().execute(command.sql, command.params);
+  } catch (const DataBaseError& e) {
+    recordStatementError(command.sql, e.what());
+  }
+}
+
+void DataBase::recordStatementError(const std::string& sql, const std::string& message) {
+  ++statementErrorCount_;
+  statementErrors_.push_back({sql, message});
+  if (statementErrors_.size() > kKeptStatementErrors) statementErrors_.pop_front();
+}
+
+bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
+                           const std::string& whereSql, const std::string& fieldNames,
+                           const std::string& orderBySql, int limit) {
+  std::string sql = "SELECT " + fieldNames + " FROM " +
+                    (dialect() == SqlDialect::MySql ? tableName : quoteIdentifier(tableName));
+  if (!whereSql.empty()) sql += " WHERE " + whereSql;
+  if (!orderBySql.empty()) sql += " ORDER BY " + orderBySql;
+  if (limit > 0) sql += " LIMIT " + std::to_string(limit);
+
+  auto cursor = connectedBackend().query(sql, {}, !whereSql.empty());
+
+  if (dataSet.active()) {
+    dataSet.emptyDataSet();
+  } else {
+    if (dataSet.fieldCount() == 0)
+      for (int c = 0; c < cursor->columnCount(); ++c)
+        if (!dataSet.hasField(cursor->columnName(c))) dataSet.addField(cursor->columnDef(c));
+    dataSet.createDataSet();
+  }
+
+  // Each field takes the first result column of its name.
+  std::vector<std::pair<int, int>> copies;  // field, column
+  for (int f = 0; f < dataSet.fieldCount(); ++f) {
+    int c = cursor->columnIndex(dataSet.fieldDefs()[static_cast<size_t>(f)].name);
+    if (c >= 0) copies.emplace_back(f, c);
+  }
+
+  dataSet.disableControls();
+  try {
+    while (cursor->next()) {
+      dataSet.append();
+      for (auto [f, c] : copies)
+        if (!cursor->isNull(c)) copyValue(dataSet, f, *cursor, c);
+      dataSet.post();
+    }
+  } catch (...) {
+    if (dataSet.isEditing()) dataSet.cancel();
+    dataSet.enableControls();
+    throw;
+  }
+  dataSet.enableControls();
+  dataSet.first();
+  return whereSql.empty() && limit <= 0;
+}
+
+void DataBase::setTableColumns(const std::string& tableName, std::vector<FieldDef> columns) {
+  flush();
+  if (backend_) backend_->forgetInsertStatement(tableName);
+  tableColumns_[tableName] = std::move(columns);
+}
+
+const std::vector<FieldDef>* DataBase::tableColumns(std::string_view tableName) const {
+  auto it = tableColumns_.find(tableName);
+  return it == tableColumns_.end() ? nullptr : &it->second;
+}
+
+void DataBase::save(ActiveRecord& record) {
+  switch (record.state()) {
+    case ActiveRecordFieldState::None:
+      throw DataBaseError("ActiveRecord \"" + record.tableName() + "\" in fsNone mode");
+    case ActiveRecordFieldState::Edit:
+      if (!record.idField().hasValue())
+        throw DataBaseError("ActiveRecord \"" + record.tableName() +
+                            "\" in fsEdit mode has no ID value");
+      saveUpdate(record);
+      return;
+    case ActiveRecordFieldState::Insert: break;
+  }
+
+  const std::vector<FieldDef>* columns = tableColumns(record.tableName());
+  if (columns && !columns->empty()) {
+    std::vector<SqlValue> row(columns->size());
+    bool allKnown = true;
+    for (const ActiveRecordField& f : record.fields()) {
+      if (!f.hasValue()) continue;
+      const FieldDef* column = findColumn(columns, f.fieldName());
+      if (!column) {
+        allKnown = false;
+        break;
+      }
+      row[static_cast<size_t>(column - columns->data())] = fieldValue(f, column);
+    }
+    if (allKnown) {
+      if (!connect())
+        throw DataBaseError("Cannot connect to the database server: " + lastConnectError_);
+      backend_->selectDatabase(config_.dataBaseName);
+      backend_->bufferInsert(record.tableName(), *columns, row);
+      return;
+    }
+  }
+  // A column the table does not know: one statement, so the store reports it as it would.
+  saveSingleInsert(record, columns);
+}
+
+// The MySQL "SET" list: `name` = value, one field a line, texts as bound parameters.
+static std::string mySqlSetList(const ActiveRecord& record,
+                                const std::vector<FieldDef>* columns,
+                                std::vector<SqlValue>& params) {
+  std::string list;
+  for (const ActiveRecordField& f : record.fields()) {
+    if (!f.hasValue()) continue;
+    list += "`" + f.fieldName() + "` = ";
+    switch (f.dataType()) {
+      case FieldDataType::Text:
+        list += "?";
+        params.push_back(fieldValue(f, findColumn(columns, f.fieldName())));
+        break;
+      case FieldDataType::Boolean: list += f.asBoolean() ? "\"1\"" : "\"0\""; break;
+      case FieldDataType::Integer: list += std::to_string(f.asInteger()); break;
+      case FieldDataType::Float: list += formatSqlFloat(f.asFloat()); break;
+      case FieldDataType::None: list += "NULL"; break;
+    }
+    list += ",\r\n";
+  }
+  list = std::string(text::trimRight(list));
+  if (!list.empty() && list.back() == ',') list.pop_back();
+  return list;
+}
+
+void DataBase::saveUpdate(ActiveRecord& record) {
+  const std::vector<FieldDef>* columns = tableColumns(record.tableName());
+  std::vector<SqlValue> params;
+  std::string sql;
+  if (dialect() == SqlDialect::MySql) {
+    sql = "UPDATE " + record.tableName() + " SET " + mySqlSetList(record, columns, params);
+  } else {
+    sql = "UPDATE " + quoteIdentifier(record.tableName()) + " SET ";
+    bool first = true;
+    for (const ActiveRecordField& f : record.fields()) {
+      if (!f.hasValue()) continue;
+      if (!first) sql += ", ";
+      first = false;
+      sql += quoteIdentifier(f.fieldName()) + " = ?";
+      params.push_back(fieldValue(f, findColumn(columns, f.fieldName())));
+    }
+  }
+  sql += "\r\nWHERE id = " + std::to_string(record.idField().asInteger()) + "\r\n\r\n";
+  try {
+    connectedBackend().execute(sql, params);
+  } catch (const DataBaseError& e) {
+    if (!e.isDuplicateKey()) throw;
+  }
+}
+
+void DataBase::saveSingleInsert(ActiveRecord& record, const std::vector<FieldDef>* columns) {
+  std::vector<SqlValue> params;
+  std::string sql;
+  if (dialect() == SqlDialect::MySql) {
+    sql = "INSERT INTO " + record.tableName() + " SET " + mySqlSetList(record, columns, params) +
+          "\r\n\r\n";
+  } else {
+    std::string names;
+    std::string marks;
+    for (const ActiveRecordField& f : record.fields()) {
+      if (!f.hasValue()) continue;
+      if (!names.empty()) {
+        names += ", ";
+        marks += ", ";
+      }
+      names += quoteIdentifier(f.fieldName());
+      marks += "?";
+      params.push_back(fieldValue(f, findColumn(columns, f.fieldName())));
+    }
+    sql = "INSERT INTO " + quoteIdentifier(record.tableName()) + " (" + names + ") VALUES (" +
+          marks + ")";
+  }
+  try {
+    connectedBackend().execute(sql, params);
+  } catch (const DataBaseError& e) {
+    if (!e.isDuplicateKey()) throw;
+  }
+}
+
+std::string DataBase::quoteIdentifier(std::string_view name) const {
+  const char q = dialect() == SqlDialect::MySql ? '`' : '"';
+  std::string out(1, q);
+  for (char c : name) {
+    if (c == q) out += q;
+    out += c;
+  }
+  out += q;
+  return out;
+}
+
+std::string DataBase::quoteString(std::string_view value) {
+  return "'" + text::replaceAll(value, "'", "''") + "'";
+}
+
+}  // namespace qm::db

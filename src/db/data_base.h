@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/mem_table.h"
+
+namespace qm::db {
+
+class ActiveRecord;
+class DbBackend;
+
+// Connection settings. An empty host selects the embedded store: one SQLite file per
+// database, "<storageDir>/<name>.sqlite". A host selects a MySQL/MariaDB server.
+struct DataBaseConfig {
+  std::string host;
+  int port = 3306;
+  std::string userName;
+  std::string password;
+  std::string dataBaseName;
+  std::string storageDir;  // folder of the SQLite files (the project's .code folder)
+
+  bool isEmbedded() const { return host.empty(); }
+};
+
+// The SQL dialect a connection speaks; other layers render their statements for it.
+enum class SqlDialect { MySql, Sqlite };
+
+// A bound statement parameter. Booleans are bound as the texts "1" and "0".
+class SqlValue {
+ public:
+  enum class Kind { Null, Integer, Float, Text };
+  SqlValue() = default;
+  SqlValue(std::nullptr_t) {}
+  SqlValue(int v) : kind_(Kind::Integer), int_(v) {}
+  SqlValue(std::int64_t v) : kind_(Kind::Integer), int_(v) {}
+  SqlValue(double v) : kind_(Kind::Float), float_(v) {}
+  SqlValue(bool v) : kind_(Kind::Text), text_(v ? "1" : "0") {}
+  SqlValue(const char* v) : kind_(Kind::Text), text_(v) {}
+  SqlValue(std::string_view v) : kind_(Kind::Text), text_(v) {}
+  SqlValue(std::string v) : kind_(Kind::Text), text_(std::move(v)) {}
+
+  Kind kind() const { return kind_; }
+  bool isNull() const { return kind_ == Kind::Null; }
+  std::int64_t asInteger() const { return int_; }
+  double asFloat() const { return float_; }
+  const std::string& asText() const { return text_; }
+
+ private:
+  Kind kind_ = Kind::Null;
+  std::int64_t int_ = 0;
+  double float_ = 0;
+  std::string text_;
+};
+
+// A statement text with its positional `?` parameters, for execCmd.
+struct SqlCommand {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+
+// A statement the server or SQLite refused. `code` is the MySQL error number or the
+// extended SQLite result code.
+class DataBaseError : public std::runtime_error {
+ public:
+  DataBaseError(const std::string& message, int code = 0, bool duplicateKey = false)
+      : std::runtime_error(message), code_(code), duplicateKey_(duplicateKey) {}
+  int code() const { return code_; }
+  bool isDuplicateKey() const { return duplicateKey_; }
+
+ private:
+  int code_;
+  bool duplicateKey_;
+};
+
+// One swallowed statement error, kept for diagnostics.
+struct StatementError {
+  std::string sql;
+  std::string message;
+};
+
+// A forward-only cursor over a query result. Values of SQL NULL read as "" / 0.
+class RowCursor {
+ public:
+  virtual ~RowCursor() = default;
+  // Moves to the next row (the first on the first call); false at the end.
+  virtual bool next() = 0;
+  virtual int columnCount() const = 0;
+  virtual std::string columnName(int column) const = 0;
+  // The in-memory field type and size a result column maps onto (varchar(n) is String n,
+  // char(1) Boolean, int Integer, float Float, text types Memo).
+  virtual FieldDef columnDef(int column) const = 0;
+  virtual bool isNull(int column) const = 0;
+  virtual std::string_view text(int column) const = 0;
+  virtual std::int64_t integer(int column) const = 0;
+  virtual double real(int column) const = 0;
+  // -1 when the result has no such column (ASCII case-insensitive).
+  int columnIndex(std::string_view name) const;
+};
+
+// The connection to the snapshot store: a MySQL/MariaDB server or the embedded SQLite
+// files, chosen by the config's host. Every statement-running operation connects on demand
+// and selects the configured database when it differs from the current one.
+//
+// Row inserts posted through save() are buffered per table and written in batches; every
+// buffer is flushed before any other statement runs (and by flush()). Errors of execSql
+// and execCmd are swallowed, as callers rely on, but counted and kept for diagnostics.
+class DataBase {
+ public:
+  explicit DataBase(DataBaseConfig config = {});
+  ~DataBase();
+  DataBase(const DataBase&) = delete;
+  DataBase& operator=(const DataBase&) = delete;
+
+  SqlDialect dialect() const;
+  const DataBaseConfig& config() const { return config_; }
+  // Replaces host, port, user, password and storage folder when any of them differs
+  // (disconnecting first); the configured database name stays.
+  void setConfig(const DataBaseConfig& config);
+  // Takes the name only when that database exists; otherwise the old name stays.
+  void setDatabaseName(const std::string& name);
+
+  // False when the login is refused or the server cannot be reached. The embedded store
+  // always connects.
+  bool connect();
+  void disconnect();
+  bool isConnected() const;
+  // The message of the last failed connect, "" after a successful one.
+  const std::string& lastConnectError() const { return lastConnectError_; }
+
+  bool getDatabaseNames(std::vector<std::string>& list);
+  // False when not connected (it does not connect); names compare ASCII case-insensitively.
+  bool databaseExists(const std::string& name);
+  // MySQL: "CREATE DATABASE `name`" through execSql when no database of that name exists;
+  // SQLite: creates the file.
+  void createDatabase(const std::string& name);
+  bool getTableNames(std::vector<std::string>& list);
+
+  // Statements whose errors reach the caller as DataBaseError.
+  std::int64_t getCount(const std::string& sql);
+  std::int64_t getRecordCount(const std::string& tableName);
+  std::int64_t getMaxId(const std::string& tableName);
+  // Runs one statement; returns the number of affected rows.
+  std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& params = {});
+  std::unique_ptr<RowCursor> openQuery(const std::string& sql,
+                                       const std::vector<SqlValue>& params = {});
+
+  // Statements whose errors are swallowed (counted, see statementErrors).
+  void execSql(const std::string& sql);
+  void execCmd(const SqlCommand& command);
+
+  // Reads rows of `tableName` into the in-memory table: "SELECT fieldNames FROM table
+  // [WHERE whereSql] [ORDER BY orderBySql] [LIMIT limit]". Values are copied into the
+  // fields both have by name; a table without fields first gets one per result column.
+  // `whereSql` may be a user's filter: it must form one read-only statement. Returns true
+  // when the whole table was read (no where text, no limit).
+  bool loadDataSet(MemTable& dataSet, const std::string& tableName,
+                   const std::string& whereSql = {}, const std::string& fieldNames = "*",
+                   const std::string& orderBySql = {}, int limit = 0);
+
+  // The columns (name, type, size; `id` first) of a table that rows are written to. Known
+  // columns let inserts be batched and texts be cut to their column size.
+  void setTableColumns(const std::string& tableName, std::vector<FieldDef> columns);
+  const std::vector<FieldDef>* tableColumns(std::string_view tableName) const;
+
+  // Writes one active record: an insert (buffered) or an update. Duplicate keys are
+  // ignored; any other error is thrown.
+  void save(ActiveRecord& record);
+  // Writes every buffered row.
+  void flush();
+
+  // Identifier and string literal in this dialect: MySQL `name`, SQLite "name"; 'text'
+  // with single quotes doubled (complete escaping, as backslashes are plain characters in
+  // both stores).
+  std::string quoteIdentifier(std::string_view name) const;
+  static std::string quoteString(std::string_view text);
+
+  // Swallowed statement errors: how many since creation, and the last 50.
+  std::int64_t statementErrorCount() const { return statementErrorCount_; }
+  const std::deque<StatementError>& statementErrors() const { return statementErrors_; }
+
+ private:
+  DbBackend& backend();
+  DbBackend& connectedBackend();
+  void recordStatementError(const std::string& sql, const std::string& message);
+  void saveUpdate(ActiveRecord& record);
+  void saveSingleInsert(ActiveRecord& record, const std::vector<FieldDef>* columns);
+
+  DataBaseConfig config_;
+  std::unique_ptr<DbBackend> backend_;
+  std::string lastConnectError_;
+  std::map<std::string, std::vector<FieldDef>, std::less<>> tableColumns_;
+  std::int64_t statementErrorCount_ = 0;
+  std::deque<StatementError> statementErrors_;
+};
+
+}  // namespace qm::db

@@ -1,0 +1,334 @@
+#include <errmsg.h>
+#include <mysql.h>
+
+#include <charconv>
+#include <cstdlib>
+
+#include "db/db_backend.h"
+
+namespace qm::db {
+
+namespace {
+
+constexpr unsigned kErrorDuplicateEntry = 1062;
+constexpr unsigned kBinaryCharset = 63;
+// Bytes per character of the utf8mb4 results; the server reports column lengths in bytes.
+constexpr unsigned kUtf8Mb4MaxBytes = 4;
+// A multi-row insert is sent once its text reaches this size, well below max_allowed_packet.
+constexpr size_t kMaxBatchBytes = 1 << 20;
+
+// Strict, without ANSI_QUOTES, and with backslashes as plain characters, so that doubling
+// single quotes is complete escaping.
+constexpr const char* kSessionSqlMode =
+    "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
+    "NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'";
+
+std::string backquoted(std::string_view name) {
+  std::string out = "`";
+  for (char c : name) {
+    if (c == '`') out += '`';
+    out += c;
+  }
+  return out + "`";
+}
+
+std::int64_t parseInteger(std::string_view s) {
+  std::int64_t v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec == std::errc()) return v;
+  // Unsigned values beyond the signed range and decimals still read as a number.
+  return static_cast<std::int64_t>(std::strtod(std::string(s).c_str(), nullptr));
+}
+
+FieldDef fieldDefOf(const MYSQL_FIELD& f) {
+  FieldDef def{f.name ? f.name : "", FieldType::Memo, 0};
+  unsigned bytesPerChar = f.charsetnr == kBinaryCharset ? 1 : kUtf8Mb4MaxBytes;
+  int chars = static_cast<int>(f.length / bytesPerChar);
+  switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR: def.type = FieldType::Integer; break;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: def.type = FieldType::Float; break;
+    case MYSQL_TYPE_STRING:
+      def.type = chars == 1 ? FieldType::Boolean : FieldType::String;
+      def.size = chars;
+      break;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+      def.type = FieldType::String;
+      def.size = chars;
+      break;
+    default: break;
+  }
+  return def;
+}
+
+class MySqlCursor : public RowCursor {
+ public:
+  explicit MySqlCursor(MYSQL_RES* result) : result_(result) {
+    if (result_) {
+      fields_ = mysql_fetch_fields(result_);
+      count_ = static_cast<int>(mysql_num_fields(result_));
+    }
+  }
+  ~MySqlCursor() override {
+    if (result_) mysql_free_result(result_);
+  }
+
+  bool next() override {
+    if (!result_) return false;
+    row_ = mysql_fetch_row(result_);
+    lengths_ = row_ ? mysql_fetch_lengths(result_) : nullptr;
+    return row_ != nullptr;
+  }
+  int columnCount() const override { return count_; }
+  std::string columnName(int c) const override { return fields_[c].name ? fields_[c].name : ""; }
+  FieldDef columnDef(int c) const override { return fieldDefOf(fields_[c]); }
+  bool isNull(int c) const override { return !row_ || !row_[c]; }
+  std::string_view text(int c) const override {
+    if (isNull(c)) return {};
+    return {row_[c], lengths_[c]};
+  }
+  std::int64_t integer(int c) const override { return isNull(c) ? 0 : parseInteger(text(c)); }
+  double real(int c) const override {
+    return isNull(c) ? 0 : std::strtod(std::string(text(c)).c_str(), nullptr);
+  }
+
+ private:
+  MYSQL_RES* result_;
+  MYSQL_FIELD* fields_ = nullptr;
+  int count_ = 0;
+  MYSQL_ROW row_ = nullptr;
+  unsigned long* lengths_ = nullptr;
+};
+
+// Rows of one table waiting for their multi-row INSERT.
+struct InsertBatch {
+  std::string table;
+  std::string sql;
+};
+
+class MySqlBackend : public DbBackend {
+ public:
+  explicit MySqlBackend(const DataBaseConfig& config) : config_(config) {}
+  ~MySqlBackend() override { disconnect(); }
+
+  SqlDialect dialect() const override { return SqlDialect::MySql; }
+
+  bool connect(std::string& error) override {
+    if (mysql_) return true;
+    mysql_ = mysql_init(nullptr);
+    if (!mysql_) {
+      error = "Out of memory";
+      return false;
+    }
+    unsigned int timeout = 10;
+    mysql_optionsv(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    my_bool reconnect = 0;
+    mysql_optionsv(mysql_, MYSQL_OPT_RECONNECT, &reconnect);
+    // No CLIENT_MULTI_STATEMENTS: one text is one statement.
+    if (!mysql_real_connect(mysql_, config_.host.c_str(), config_.userName.c_str(),
+                            config_.password.c_str(), nullptr,
+                            static_cast<unsigned>(config_.port), nullptr, 0)) {
+      error = mysql_error(mysql_);
+      closeHandle();
+      return false;
+    }
+    if (mysql_query(mysql_, kSessionSqlMode) != 0) {
+      error = mysql_error(mysql_);
+      closeHandle();
+      return false;
+    }
+    return true;
+  }
+
+  void disconnect() override {
+    batches_.clear();
+    closeHandle();
+  }
+  bool isConnected() const override { return mysql_ != nullptr; }
+
+  std::vector<std::string> databaseNames() override {
+    std::vector<std::string> names;
+    auto cursor = query("SHOW DATABASES", {}, false);
+    while (cursor->next()) names.emplace_back(cursor->text(0));
+    return names;
+  }
+
+  void createDatabase(const std::string& name) override {
+    execute("CREATE DATABASE " + backquoted(name) + " CHARACTER SET utf8mb4", {});
+  }
+
+  void selectDatabase(const std::string& name) override {
+    requireConnection();
+    if (name.empty() || name == current_) return;
+    flushInserts();
+    if (mysql_select_db(mysql_, name.c_str()) != 0) throw lastError();
+    current_ = name;
+  }
+
+  std::vector<std::string> tableNames() override {
+    std::vector<std::string> names;
+    auto cursor = query("SHOW TABLES", {}, false);
+    while (cursor->next()) names.emplace_back(cursor->text(0));
+    return names;
+  }
+
+  std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& params) override {
+    run(withParams(sql, params));
+    if (MYSQL_RES* result = mysql_store_result(mysql_)) mysql_free_result(result);
+    my_ulonglong affected = mysql_affected_rows(mysql_);
+    return affected == static_cast<my_ulonglong>(-1) ? 0 : static_cast<std::int64_t>(affected);
+  }
+
+  std::unique_ptr<RowCursor> query(const std::string& sql, const std::vector<SqlValue>& params,
+                                   bool) override {
+    run(withParams(sql, params));
+    MYSQL_RES* result = mysql_store_result(mysql_);
+    if (!result && mysql_field_count(mysql_) != 0) throw lastError();
+    return std::make_unique<MySqlCursor>(result);
+  }
+
+  void bufferInsert(const std::string& table, const std::vector<FieldDef>& columns,
+                    const std::vector<SqlValue>& row) override {
+    requireConnection();
+    InsertBatch* batch = nullptr;
+    for (InsertBatch& b : batches_)
+      if (b.table == table) batch = &b;
+    if (!batch) batch = &batches_.emplace_back(InsertBatch{table, {}});
+    if (batch->sql.empty()) {
+      batch->sql = "INSERT INTO " + backquoted(table) + " (";
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (i) batch->sql += ", ";
+        batch->sql += backquoted(columns[i].name);
+      }
+      batch->sql += ") VALUES\n(";
+    } else {
+      batch->sql += ",\n(";
+    }
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i) batch->sql += ", ";
+      appendLiteral(batch->sql, row[i]);
+    }
+    batch->sql += ")";
+    if (batch->sql.size() >= kMaxBatchBytes) sendBatch(*batch);
+  }
+
+  void flushInserts() override {
+    for (InsertBatch& b : batches_)
+      if (!b.sql.empty()) sendBatch(b);
+  }
+
+  bool hasBufferedRows() const override {
+    for (const InsertBatch& b : batches_)
+      if (!b.sql.empty()) return true;
+    return false;
+  }
+
+  void forgetInsertStatement(const std::string&) override {}
+
+ private:
+  void requireConnection() const {
+    if (!mysql_) throw DataBaseError("Not connected to the database server", CR_SERVER_GONE_ERROR);
+  }
+
+  void closeHandle() {
+    if (mysql_) mysql_close(mysql_);
+    mysql_ = nullptr;
+    current_.clear();
+  }
+
+  DataBaseError lastError() {
+    unsigned code = mysql_errno(mysql_);
+    DataBaseError error(mysql_error(mysql_), static_cast<int>(code), code == kErrorDuplicateEntry);
+    // A lost server leaves the handle unusable; the next operation connects anew.
+    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST) disconnect();
+    return error;
+  }
+
+  void run(const std::string& sql) {
+    requireConnection();
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw lastError();
+  }
+
+  void sendBatch(InsertBatch& batch) {
+    std::string sql = std::move(batch.sql);
+    batch.sql.clear();
+    sql += "\nON DUPLICATE KEY UPDATE id=id";
+    try {
+      run(sql);
+    } catch (...) {
+      batches_.clear();
+      throw;
+    }
+  }
+
+  void appendLiteral(std::string& out, const SqlValue& v) {
+    switch (v.kind()) {
+      case SqlValue::Kind::Null: out += "NULL"; return;
+      case SqlValue::Kind::Integer: out += std::to_string(v.asInteger()); return;
+      case SqlValue::Kind::Float: out += formatSqlFloat(v.asFloat()); return;
+      case SqlValue::Kind::Text: {
+        const std::string& t = v.asText();
+        std::string escaped(t.size() * 2 + 1, '\0');
+        unsigned long n =
+            mysql_real_escape_string(mysql_, escaped.data(), t.data(), static_cast<unsigned long>(t.size()));
+        out += '\'';
+        out.append(escaped.data(), n);
+        out += '\'';
+        return;
+      }
+    }
+  }
+
+  // Replaces each `?` outside quotes and comments with the escaped literal of its value.
+  std::string withParams(const std::string& sql, const std::vector<SqlValue>& params) {
+    requireConnection();
+    if (params.empty()) return sql;
+    std::string out;
+    out.reserve(sql.size() + 32 * params.size());
+    size_t next = 0;
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+      char c = sql[i];
+      if (quote) {
+        out += c;
+        if (c == quote) quote = 0;  // a doubled quote re-enters at once, which is the same
+        continue;
+      }
+      if (c == '\'' || c == '"' || c == '`') {
+        quote = c;
+        out += c;
+        continue;
+      }
+      if (c == '?') {
+        if (next >= params.size()) throw DataBaseError("Too few parameters for the statement");
+        appendLiteral(out, params[next++]);
+        continue;
+      }
+      out += c;
+    }
+    if (next != params.size()) throw DataBaseError("Too many parameters for the statement");
+    return out;
+  }
+
+  DataBaseConfig config_;
+  MYSQL* mysql_ = nullptr;
+  std::string current_;
+  std::vector<InsertBatch> batches_;
+};
+
+}  // namespace
+
+std::unique_ptr<DbBackend> makeMySqlBackend(const DataBaseConfig& config) {
+  return std::make_unique<MySqlBackend>(config);
+}
+
+}  // namespace qm::db
