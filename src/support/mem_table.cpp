@@ -436,11 +436,17 @@ void MemTable::post() {
     state_ = TableState::Browse;
     current_ = row;
     eof_ = bof_ = false;
-    bool plain = order_.empty() && !(filtered_ && filterProgram_);
-    if (plain && !viewDirty_) {
-      view_.push_back(row);
-      position_ = static_cast<int>(view_.size()) - 1;
-      notify(ChangeKind::RowInserted, position_);
+    // A run of inserts without reads in between is a bulk load: sort once when read.
+    if (!viewDirty_ && ++insertsSinceRead_ <= kIncrementalInserts) {
+      if (sortedValid_ && !order_.empty()) sorted_.insert(sortedPlace(row), row);
+      if (rowPasses(row)) {
+        int pos = viewPlace(row);
+        view_.insert(view_.begin() + pos, row);
+        position_ = pos;
+        notify(ChangeKind::RowInserted, pos);
+      } else {
+        current_ = position_ < 0 ? kNoRow : view_[static_cast<size_t>(position_)];
+      }
       return;
     }
     sortedValid_ = false;
@@ -465,8 +471,8 @@ void MemTable::post() {
   }
   state_ = TableState::Browse;
   if (!anyChanged) return;
-  if (keyChanged) sortedValid_ = false;
   if (viewDirty_) {
+    if (keyChanged) sortedValid_ = false;
     notify(ChangeKind::Reset, -1);
     return;
   }
@@ -475,26 +481,43 @@ void MemTable::post() {
     notify(ChangeKind::RowChanged, position_);
     return;
   }
-  if (!keyChanged) {
-    // The row left the filtered view: the cursor moves to the row that took its place.
-    int pos = position_;
-    view_.erase(view_.begin() + pos);
-    notify(ChangeKind::RowRemoved, pos);
-    if (view_.empty()) {
-      position_ = -1;
-      current_ = kNoRow;
-      eof_ = bof_ = true;
-    } else if (pos >= static_cast<int>(view_.size())) {
-      position_ = static_cast<int>(view_.size()) - 1;
-      current_ = view_[static_cast<size_t>(position_)];
-      eof_ = true;
-    } else {
-      current_ = view_[static_cast<size_t>(pos)];
-    }
+  int pos = position_;
+  view_.erase(view_.begin() + pos);
+  notify(ChangeKind::RowRemoved, pos);
+  if (keyChanged && sortedValid_) {
+    sorted_.erase(std::find(sorted_.begin(), sorted_.end(), row));
+    sorted_.insert(sortedPlace(row), row);
+  }
+  if (passes) {
+    // Same row, new place in the order.
+    position_ = viewPlace(row);
+    view_.insert(view_.begin() + position_, row);
+    notify(ChangeKind::RowInserted, position_);
     return;
   }
-  viewDirty_ = true;
-  notify(ChangeKind::Reset, -1);
+  // The row left the filtered view: the cursor moves to the row that took its place.
+  if (view_.empty()) {
+    position_ = -1;
+    current_ = kNoRow;
+    eof_ = bof_ = true;
+  } else if (pos >= static_cast<int>(view_.size())) {
+    position_ = static_cast<int>(view_.size()) - 1;
+    current_ = view_[static_cast<size_t>(position_)];
+    eof_ = true;
+  } else {
+    current_ = view_[static_cast<size_t>(pos)];
+  }
+}
+
+std::vector<RowId>::iterator MemTable::sortedPlace(RowId row) {
+  return std::upper_bound(sorted_.begin(), sorted_.end(), row,
+                          [this](RowId a, RowId b) { return compareRows(a, b) < 0; });
+}
+
+int MemTable::viewPlace(RowId row) const {
+  auto it = std::upper_bound(view_.begin(), view_.end(), row,
+                             [this](RowId a, RowId b) { return compareRows(a, b) < 0; });
+  return static_cast<int>(it - view_.begin());
 }
 
 void MemTable::cancel() {
@@ -931,6 +954,7 @@ void MemTable::rebuildView() const {
 }
 
 void MemTable::ensureView() const {
+  insertsSinceRead_ = 0;
   if (viewDirty_) rebuildView();
 }
 

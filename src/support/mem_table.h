@@ -344,6 +344,8 @@ class MemTable {
   std::vector<SortKey> parseIndexFields(std::string_view fields, std::string_view descFields,
                                         bool caseInsensitive) const;
   void applyOrder(std::vector<SortKey> keys);
+  std::vector<RowId>::iterator sortedPlace(RowId row);
+  int viewPlace(RowId row) const;
 
   std::string name_;
   int tag_ = 0;
@@ -362,6 +364,9 @@ class MemTable {
   // All live rows in the current order (only with an index), so a new filter needs no sort.
   mutable std::vector<RowId> sorted_;
   mutable bool sortedValid_ = false;
+  // Inserts are placed in the view one by one until this many follow each other unread.
+  static constexpr int kIncrementalInserts = 64;
+  mutable int insertsSinceRead_ = 0;
   mutable int position_ = -1;
   mutable RowId current_ = kNoRow;
   bool eof_ = true;

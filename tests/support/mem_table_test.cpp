@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,85 @@ TEST(MemTable, NotificationsAreHeldWhileControlsAreDisabled) {
   seen.clear();
   t.first();
   EXPECT_TRUE(seen.empty());
+}
+
+// Appends, key edits, filter edits and deletes under a sort and a filter, checked against a
+// plain model; runs of unread appends take the bulk path, single ones the incremental one.
+TEST(MemTable, ViewStaysSortedAndFilteredThroughMixedChanges) {
+  MemTable t;
+  t.addField("id", FieldType::AutoInc);
+  t.addField("key", FieldType::Integer);
+  t.addField("shown", FieldType::Boolean);
+  t.createDataSet();
+  t.setIndexFieldNames("key:D");
+  t.setFilter("shown");
+  t.setFiltered(true);
+  struct ModelRow {
+    int id;
+    int key;
+    bool shown;
+    bool alive;
+  };
+  std::vector<ModelRow> model;
+  unsigned seed = 12345;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto expected = [&] {
+    std::vector<ModelRow> rows;
+    for (const ModelRow& r : model)
+      if (r.alive && r.shown) rows.push_back(r);
+    std::stable_sort(rows.begin(), rows.end(), [](const ModelRow& a, const ModelRow& b) { return a.key > b.key; });
+    std::vector<int> ids;
+    for (const ModelRow& r : rows) ids.push_back(r.id);
+    return ids;
+  };
+  auto actual = [&] {
+    std::vector<int> ids;
+    for (t.first(); !t.eof(); t.next()) ids.push_back(static_cast<int>(t.fieldByName("id").asInteger()));
+    return ids;
+  };
+  for (int step = 0; step < 400; ++step) {
+    unsigned op = rnd(10);
+    if (op < 4 || t.isEmpty()) {
+      int burst = rnd(4) == 0 ? 80 : 1;  // 80 unread appends exceed the incremental run
+      for (int i = 0; i < burst; ++i) {
+        int key = static_cast<int>(rnd(50));
+        bool shown = rnd(3) != 0;
+        t.append();
+        t.fieldByName("key").setAsInteger(key);
+        t.fieldByName("shown").setAsBoolean(shown);
+        t.post();
+        model.push_back({static_cast<int>(model.size()) + 1, key, shown, true});
+      }
+    } else {
+      t.setRecNo(static_cast<int>(rnd(static_cast<unsigned>(t.recordCount()))) + 1);
+      ModelRow& m = model[static_cast<size_t>(t.fieldByName("id").asInteger() - 1)];
+      if (op < 7) {
+        m.key = static_cast<int>(rnd(50));
+        t.edit();
+        t.fieldByName("key").setAsInteger(m.key);
+        t.post();
+        EXPECT_EQ(t.fieldByName("id").asInteger(), m.id);  // the cursor follows the moved row
+      } else if (op < 9) {
+        m.shown = false;
+        t.edit();
+        t.fieldByName("shown").setAsBoolean(false);
+        t.post();
+      } else {
+        m.alive = false;
+        t.deleteRecord();
+      }
+    }
+    if (step % 20 == 0) {
+      ASSERT_EQ(actual(), expected()) << "step " << step;
+    }
+  }
+  EXPECT_EQ(actual(), expected());
+  t.setFiltered(false);
+  EXPECT_EQ(t.recordCount(), static_cast<int>(std::count_if(model.begin(), model.end(),
+                                                            [](const ModelRow& r) { return r.alive; })));
 }
 
 TEST(MemTable, CopyFieldsFromAnotherTableByName) {
