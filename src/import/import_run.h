@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace qm::db {
-class Connection;
+class DataBase;
 }
 
 namespace qm::import {
@@ -22,6 +22,7 @@ struct ImportSettings {
   int maxFileSizeKb = 500;
   int maxTokenizerTimeMs = 500;
   std::string programVersion;              // written to and compared with the project row
+  std::string databaseName;                // the project's snapshot database
   int jobs = 0;                            // parser threads; 0 means one per core
 };
 
@@ -70,12 +71,13 @@ struct ImportResult {
 // the events, and the stop flag is polled between files, rows and directories.
 class ImportRun {
  public:
-  ImportRun(ImportSettings settings, db::Connection& connection);
+  ImportRun(ImportSettings settings, db::DataBase& dataBase);
   ~ImportRun();
 
   ImportEvents events;
 
-  // The snapshot in the connection's database is complete and written by this program version.
+  // The snapshot in the project's database is complete and written by this program version.
+  // Creates the database when it does not exist yet (and answers false).
   bool hasValidSnapshot();
   // Vendor entries of the settings that are not existing directories, each + "\r\n"; empty
   // when all exist. A run refuses to start while this is not empty.

@@ -1,0 +1,40 @@
+#include "import/dpc_count_calculator.h"
+
+#include <string>
+
+#include "db/data_base.h"
+
+namespace qm::import {
+
+bool DpcCountCalculator::execute(db::DataBase& db) {
+  struct Item {
+    const char* table;
+    const char* code;
+  };
+  static const Item kItems[] = {{"class", "C"}, {"enum", "E"}, {"interface", "I"}, {"trait", "T"}};
+  if (onStart) onStart(4);
+  int index = 0;
+  for (const auto& item : kItems) {
+    std::string code = item.code;
+    if (db.dialect() == db::SqlDialect::MySql) {
+      std::string table = item.table;
+      db.execSql("update " + table + " c set dependency_count = (select count(*) from dpc d where d.object_type = '" + code +
+                 "' and d.object_namespace = c.namespace and d.object_name = c.name)");
+      db.execSql("update " + table + " c set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
+                 "' and d.dpc_object_namespace = c.namespace and d.dpc_object_name = c.name)");
+    } else {
+      std::string t = db.quoteIdentifier(item.table);
+      db.execSql("update " + t + " set dependency_count = (select count(*) from dpc d where d.object_type = '" +
+                 code + "' and d.object_namespace = " + t + ".namespace and d.object_name = " + t + ".name)");
+      db.execSql("update " + t +
+                 " set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
+                 "' and d.dpc_object_namespace = " + t + ".namespace and d.dpc_object_name = " + t + ".name)");
+    }
+    bool stop = false;
+    if (onProgress) onProgress(++index, stop);
+    if (stop) return false;
+  }
+  return true;
+}
+
+}  // namespace qm::import

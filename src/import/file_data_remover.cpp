@@ -1,0 +1,65 @@
+#include "import/file_data_remover.h"
+
+#include <string>
+
+#include "db/data_base.h"
+#include "store/snapshot_schema.h"
+#include "support/text.h"
+
+namespace qm::import {
+
+namespace {
+
+constexpr size_t kIdsPerStatement = 500;
+
+// Runs "DELETE FROM table WHERE column IN (...)" over the ids, a chunk at a time.
+void deleteByIds(db::DataBase& db, const std::string& table, const std::string& column, const std::vector<int>& ids) {
+  for (size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
+    std::vector<std::string> chunk;
+    for (size_t i = start; i < ids.size() && i < start + kIdsPerStatement; ++i) chunk.push_back(std::to_string(ids[i]));
+    db.execSql("DELETE FROM " + db.quoteIdentifier(table) + " WHERE " + column + " IN (" + text::join(chunk, ",") + ")");
+  }
+}
+
+std::vector<int> idsOf(db::DataBase& db, const std::string& table, const std::vector<int>& fileIds) {
+  std::vector<int> ids;
+  for (size_t start = 0; start < fileIds.size(); start += kIdsPerStatement) {
+    std::vector<std::string> chunk;
+    for (size_t i = start; i < fileIds.size() && i < start + kIdsPerStatement; ++i)
+      chunk.push_back(std::to_string(fileIds[i]));
+    auto cursor = db.openQuery("SELECT id FROM " + db.quoteIdentifier(table) + " WHERE file_id IN (" +
+                               text::join(chunk, ",") + ") ORDER BY id");
+    while (cursor->next()) ids.push_back(static_cast<int>(cursor->integer(0)));
+  }
+  return ids;
+}
+
+}  // namespace
+
+void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames) {
+  for (const auto& name : errorNames) db.execCmd({"DELETE FROM file_error WHERE name = ?", {name}});
+  if (fileIds.empty()) return;
+  // The types' ids are needed before their rows go.
+  std::vector<int> classes = idsOf(db, "class", fileIds);
+  std::vector<int> enums = idsOf(db, "enum", fileIds);
+  std::vector<int> traits = idsOf(db, "trait", fileIds);
+  std::vector<int> interfaces = idsOf(db, "interface", fileIds);
+  deleteByIds(db, "interface_implement", "class_id", classes);
+  deleteByIds(db, "interface_implement", "enum_id", enums);
+  deleteByIds(db, "interface_implement", "trait_id", traits);
+  deleteByIds(db, "interface_extend", "interface_id", interfaces);
+
+  deleteByIds(db, "file", "id", fileIds);
+  for (const auto& table : store::snapshotTables()) {
+    if (table.tableName == "file") continue;
+    if (table.tableName == "node") {
+      deleteByIds(db, "node", "code_file_id", fileIds);
+      continue;
+    }
+    if (table.hasColumn("file_id")) deleteByIds(db, table.tableName, "file_id", fileIds);
+  }
+}
+
+void removeDirRows(db::DataBase& db, const std::vector<int>& dirIds) { deleteByIds(db, "dir", "id", dirIds); }
+
+}  // namespace qm::import
