@@ -1,6 +1,7 @@
 #include "support/mem_table.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -892,13 +893,131 @@ int MemTable::compareRows(RowId a, RowId b) const {
   return compareValues(a, b);
 }
 
+namespace {
+
+std::uint64_t hashText(std::string_view s, bool caseInsensitive) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(caseInsensitive ? text::asciiLower(c) : c);
+    h *= 1099511628211ull;
+  }
+  return h ^ (h >> 29);
+}
+
+// Dense ranks of the texts: equal texts (under the chosen case rule) share a rank and ranks
+// follow the text order, so a sort compares integers instead of reaching into the arena.
+std::vector<std::uint32_t> textRanks(const std::vector<std::string_view>& texts, bool caseInsensitive) {
+  std::vector<std::string_view> uniques;
+  std::vector<std::uint32_t> uniqueOf(texts.size());
+  size_t slots = 16;
+  while (slots < texts.size() * 2) slots <<= 1;
+  std::vector<std::uint32_t> table(slots, 0);  // unique index + 1, 0 = empty
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string_view t = texts[i];
+    size_t slot = hashText(t, caseInsensitive) & (slots - 1);
+    for (;;) {
+      std::uint32_t u = table[slot];
+      if (u == 0) {
+        uniques.push_back(t);
+        table[slot] = static_cast<std::uint32_t>(uniques.size());
+        uniqueOf[i] = static_cast<std::uint32_t>(uniques.size() - 1);
+        break;
+      }
+      if (compareText(uniques[u - 1], t, caseInsensitive) == 0) {
+        uniqueOf[i] = u - 1;
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+  std::vector<std::uint32_t> order(uniques.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return compareText(uniques[a], uniques[b], caseInsensitive) < 0;
+  });
+  std::vector<std::uint32_t> rankOfUnique(uniques.size());
+  for (size_t i = 0; i < order.size(); ++i) rankOfUnique[order[i]] = static_cast<std::uint32_t>(i);
+  for (std::uint32_t& u : uniqueOf) u = rankOfUnique[u];
+  return uniqueOf;
+}
+
+std::uint64_t orderedBits(double v) {
+  if (v == 0) v = 0;  // -0.0 sorts with 0.0
+  auto bits = std::bit_cast<std::uint64_t>(v);
+  return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+template <size_t K>
+struct KeyedRow {
+  std::array<std::uint64_t, K> keys;
+  RowId row;
+  bool operator<(const KeyedRow& o) const { return keys != o.keys ? keys < o.keys : row < o.row; }
+};
+
+template <size_t K>
+void sortKeyed(std::vector<RowId>& rows, const std::vector<std::uint64_t>& keys) {
+  std::vector<KeyedRow<K>> keyed(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = 0; j < K; ++j) keyed[i].keys[j] = keys[i * K + j];
+    keyed[i].row = rows[i];
+  }
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
+}
+
+}  // namespace
+
+// Each sort key becomes one unsigned integer per row that orders like the key (texts by
+// rank, descending keys inverted), then rows are sorted by those integers and the row id.
 void MemTable::ensureSorted() const {
   if (sortedValid_) return;
   sorted_.clear();
   sorted_.reserve(liveCount_);
   for (RowId r = 0; r < rowCount_; ++r)
     if (!testBit(deleted_, r)) sorted_.push_back(r);
-  std::sort(sorted_.begin(), sorted_.end(), [this](RowId a, RowId b) { return compareRows(a, b) < 0; });
+  const size_t k = order_.size();
+  const size_t n = sorted_.size();
+  std::vector<std::uint64_t> keys(n * k);
+  for (size_t j = 0; j < k; ++j) {
+    const SortKey& key = order_[j];
+    const Column& c = *columns_[static_cast<size_t>(key.field)];
+    std::vector<std::uint32_t> ranks;
+    if (isText(c.type)) {
+      std::vector<std::string_view> texts(n);
+      for (size_t i = 0; i < n; ++i) texts[i] = c.text(sorted_[i]);
+      ranks = textRanks(texts, key.caseInsensitive);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      RowId r = sorted_[i];
+      std::uint64_t v = 0;
+      switch (c.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer: v = static_cast<std::uint64_t>(c.ints[r]) ^ (std::uint64_t{1} << 63); break;
+        case FieldType::Float: v = orderedBits(c.floats[r]); break;
+        case FieldType::Boolean: v = testBit(c.bools, r); break;
+        case FieldType::String:
+        case FieldType::Memo: v = ranks[i]; break;
+      }
+      keys[i * k + j] = key.descending ? ~v : v;
+    }
+  }
+  switch (k) {
+    case 1: sortKeyed<1>(sorted_, keys); break;
+    case 2: sortKeyed<2>(sorted_, keys); break;
+    case 3: sortKeyed<3>(sorted_, keys); break;
+    default: {
+      std::vector<std::uint32_t> perm(n);
+      for (size_t i = 0; i < n; ++i) perm[i] = static_cast<std::uint32_t>(i);
+      std::sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) {
+        for (size_t j = 0; j < k; ++j)
+          if (keys[a * k + j] != keys[b * k + j]) return keys[a * k + j] < keys[b * k + j];
+        return a < b;
+      });
+      std::vector<RowId> rows(n);
+      for (size_t i = 0; i < n; ++i) rows[i] = sorted_[perm[i]];
+      sorted_.swap(rows);
+    }
+  }
   sortedValid_ = true;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,31 @@ TEST(MemTable, IndexesSortByFieldListsWithOptions) {
   t.post();
   EXPECT_EQ(t.fieldByName("name").asString(), "zulu");
   EXPECT_EQ(t.recNo(), t.recordCount());
+}
+
+TEST(MemTable, NumericSortsHandleNegativesAndFractions) {
+  MemTable t;
+  t.addField("n", FieldType::Integer);
+  t.addField("f", FieldType::Float);
+  t.createDataSet();
+  const std::pair<std::int64_t, double> values[] = {{-5, 0.25}, {3, -3.5}, {-1, 0}, {INT64_MAX, -0.01}, {INT64_MIN, 2}};
+  for (const auto& [n, f] : values) {
+    t.append();
+    t.field(0).setAsInteger(n);
+    t.field(1).setAsFloat(f);
+    t.post();
+  }
+  auto column = [&](int field) {
+    std::vector<std::string> out;
+    for (t.first(); !t.eof(); t.next()) out.push_back(t.field(field).asString());
+    return out;
+  };
+  t.setIndexFieldNames("n");
+  EXPECT_EQ(column(0), (Names{"-9223372036854775808", "-5", "-1", "3", "9223372036854775807"}));
+  t.setIndexFieldNames("f:D");
+  EXPECT_EQ(column(1), (Names{"2", "0.25", "0", "-0.01", "-3.5"}));
+  ASSERT_TRUE(t.findKey({-0.01}));
+  EXPECT_EQ(t.field(0).asInteger(), INT64_MAX);
 }
 
 TEST(MemTable, BookmarksSurviveSortFilterAndOtherDeletes) {
