@@ -344,30 +344,30 @@ std::string createSqlite(const TableDef& table) {
 
 }  // namespace
 
-std::string dropTableSql(const TableDef& table, SchemaDialect dialect) {
+std::string dropTableSql(const TableDef& table, db::SqlDialect dialect) {
   switch (dialect) {
-    case SchemaDialect::MySql:
+    case db::SqlDialect::MySql:
       return "DROP TABLE IF EXISTS " + table.tableName;
-    case SchemaDialect::Sqlite:
+    case db::SqlDialect::Sqlite:
       return "DROP TABLE IF EXISTS " + sqliteIdent(table.tableName);
   }
   return {};
 }
 
-std::string createTableSql(const TableDef& table, SchemaDialect dialect) {
+std::string createTableSql(const TableDef& table, db::SqlDialect dialect) {
   switch (dialect) {
-    case SchemaDialect::MySql:
+    case db::SqlDialect::MySql:
       return createMySql(table);
-    case SchemaDialect::Sqlite:
+    case db::SqlDialect::Sqlite:
       return createSqlite(table);
   }
   return {};
 }
 
-std::vector<std::string> createTableStatements(const TableDef& table, SchemaDialect dialect) {
+std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDialect dialect) {
   std::vector<std::string> statements{dropTableSql(table, dialect),
                                       createTableSql(table, dialect)};
-  if (dialect == SchemaDialect::Sqlite && table.hasNameKey())
+  if (dialect == db::SqlDialect::Sqlite && table.hasNameKey())
     statements.push_back(addIndexSql({table.tableName, {"name", {"name"}}}, dialect));
   return statements;
 }
@@ -406,16 +406,16 @@ const TableIndex& dpcIndex() {
   return index;
 }
 
-std::string addIndexSql(const TableIndex& index, SchemaDialect dialect) {
+std::string addIndexSql(const TableIndex& index, db::SqlDialect dialect) {
   switch (dialect) {
-    case SchemaDialect::MySql: {
+    case db::SqlDialect::MySql: {
       std::string sql =
           "alter table " + index.tableName + " add index `" + index.index.name + "` (";
       for (size_t i = 0; i < index.index.columns.size(); ++i)
         sql += (i ? ", `" : "`") + index.index.columns[i] + "`";
       return sql + ")";
     }
-    case SchemaDialect::Sqlite: {
+    case db::SqlDialect::Sqlite: {
       std::string sql = "CREATE INDEX " + sqliteIdent(index.tableName + "__" + index.index.name) +
                         " ON " + sqliteIdent(index.tableName) + " (";
       for (size_t i = 0; i < index.index.columns.size(); ++i)

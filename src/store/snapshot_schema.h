@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/data_base.h"
 #include "support/mem_table.h"
 
 // The 36 tables of a snapshot, described once as data. Each SQL dialect renders its own
@@ -38,9 +39,6 @@ struct TableDef {
   bool hasNameKey() const { return hasColumn("name"); }
 };
 
-// The SQL dialects the schema is rendered for.
-enum class SchemaDialect { MySql, Sqlite };
-
 // The 36 tables in their fixed order.
 const std::vector<TableDef>& snapshotTables();
 // By SQL table name or dataset name (exact); nullptr when unknown.
@@ -58,13 +56,13 @@ std::string tableNameOf(std::string_view dataSetName);
 std::string sqlTypeOf(const ColumnDef& column);
 
 // "DROP TABLE IF EXISTS " + table.
-std::string dropTableSql(const TableDef& table, SchemaDialect dialect);
+std::string dropTableSql(const TableDef& table, db::SqlDialect dialect);
 // The CREATE TABLE text. For MySQL exactly the classic text (CR LF line ends, the `name`
 // key inside); for SQLite its equivalent without the `name` key.
-std::string createTableSql(const TableDef& table, SchemaDialect dialect);
+std::string createTableSql(const TableDef& table, db::SqlDialect dialect);
 // Everything that creates one table anew, in order: drop, create and, for SQLite, the
 // CREATE INDEX of the `name` key.
-std::vector<std::string> createTableStatements(const TableDef& table, SchemaDialect dialect);
+std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDialect dialect);
 
 // An index added after the tables were filled.
 struct TableIndex {
@@ -78,7 +76,7 @@ const std::vector<TableIndex>& fileStageIndexes();
 const TableIndex& dpcIndex();
 // MySQL: "alter table T add index `name` (`a`, `b`)"; SQLite: CREATE INDEX with the name
 // made unique per table as "<table>__<name>".
-std::string addIndexSql(const TableIndex& index, SchemaDialect dialect);
+std::string addIndexSql(const TableIndex& index, db::SqlDialect dialect);
 
 // Text columns compared exactly (binary) in SQLite; every other text column is NOCASE.
 bool isBinaryPathColumn(std::string_view tableName, std::string_view columnName);

@@ -105,13 +105,13 @@ TEST(SnapshotSchemaTest, MySqlCreateStatementsAreTheClassicText) {
   for (const Case& c : cases) {
     const TableDef* t = findTable(c.table);
     ASSERT_NE(t, nullptr) << c.table;
-    EXPECT_EQ(createTableSql(*t, SchemaDialect::MySql), c.sql) << c.table;
+    EXPECT_EQ(createTableSql(*t, db::SqlDialect::MySql), c.sql) << c.table;
   }
   const TableDef* classTable = findTable("class");
   ASSERT_NE(classTable, nullptr);
-  const std::string classSql = createTableSql(*classTable, SchemaDialect::MySql);
+  const std::string classSql = createTableSql(*classTable, db::SqlDialect::MySql);
   EXPECT_NE(classSql.find("`structure_logic_factor` float(11,2),\r\n"), std::string::npos);
-  EXPECT_EQ(dropTableSql(*classTable, SchemaDialect::MySql), "DROP TABLE IF EXISTS class");
+  EXPECT_EQ(dropTableSql(*classTable, db::SqlDialect::MySql), "DROP TABLE IF EXISTS class");
 }
 
 TEST(SnapshotSchemaTest, SqliteCreateStatementsAreTheEquivalent) {
@@ -129,13 +129,13 @@ TEST(SnapshotSchemaTest, SqliteCreateStatementsAreTheEquivalent) {
       ")",
       "CREATE INDEX \"file_error__name\" ON \"file_error\" (\"name\")",
   };
-  EXPECT_EQ(createTableStatements(*t, SchemaDialect::Sqlite), expected);
+  EXPECT_EQ(createTableStatements(*t, db::SqlDialect::Sqlite), expected);
 
   const TableDef* property = findTable("property");
   ASSERT_NE(property, nullptr);
-  const std::string sql = createTableSql(*property, SchemaDialect::Sqlite);
+  const std::string sql = createTableSql(*property, db::SqlDialect::Sqlite);
   EXPECT_NE(sql.find("\"default\" varchar(255) COLLATE NOCASE"), std::string::npos);
-  EXPECT_EQ(createTableStatements(*findTable("project"), SchemaDialect::Sqlite).size(), 2u)
+  EXPECT_EQ(createTableStatements(*findTable("project"), db::SqlDialect::Sqlite).size(), 2u)
       << "no name key without a name column";
 }
 
@@ -152,7 +152,7 @@ TEST(SnapshotSchemaTest, PathColumnsAreBinaryInSqlite) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isBinaryPathColumn(c.table, c.column), c.binary) << c.table << "." << c.column;
-    const std::string sql = createTableSql(*findTable(c.table), SchemaDialect::Sqlite);
+    const std::string sql = createTableSql(*findTable(c.table), db::SqlDialect::Sqlite);
     const std::string column = "\"" + std::string(c.column) + "\" varchar(255)";
     const size_t at = sql.find(column + (c.binary ? ",\n" : " COLLATE NOCASE"));
     EXPECT_NE(at, std::string::npos) << c.table << "." << c.column;
@@ -160,20 +160,20 @@ TEST(SnapshotSchemaTest, PathColumnsAreBinaryInSqlite) {
 }
 
 TEST(SnapshotSchemaTest, IndexStatements) {
-  EXPECT_EQ(addIndexSql(dpcIndex(), SchemaDialect::MySql),
+  EXPECT_EQ(addIndexSql(dpcIndex(), db::SqlDialect::MySql),
             "alter table dpc add index `idx_object_type__object_namespace__object_name` "
             "(`object_type`, `object_namespace`, `object_name`)");
-  EXPECT_EQ(addIndexSql(dpcIndex(), SchemaDialect::Sqlite),
+  EXPECT_EQ(addIndexSql(dpcIndex(), db::SqlDialect::Sqlite),
             "CREATE INDEX \"dpc__idx_object_type__object_namespace__object_name\" ON \"dpc\" "
             "(\"object_type\", \"object_namespace\", \"object_name\")");
 
   const std::vector<TableIndex>& indexes = fileStageIndexes();
   ASSERT_GE(indexes.size(), 3u);
-  EXPECT_EQ(addIndexSql(indexes[0], SchemaDialect::MySql),
+  EXPECT_EQ(addIndexSql(indexes[0], db::SqlDialect::MySql),
             "alter table dir add index `idx_dir_name` (`dir_name`)");
-  EXPECT_EQ(addIndexSql(indexes[1], SchemaDialect::MySql),
+  EXPECT_EQ(addIndexSql(indexes[1], db::SqlDialect::MySql),
             "alter table file add index `idx_dir_name` (`dir_name`)");
-  EXPECT_EQ(addIndexSql(indexes[2], SchemaDialect::MySql),
+  EXPECT_EQ(addIndexSql(indexes[2], db::SqlDialect::MySql),
             "alter table class add index `idx_name__namespace` (`namespace`, `name`)");
 
   // The file_id index goes on every table with a file_id column but `file`, after the
