@@ -140,6 +140,11 @@ DbBackend& DataBase::connectedBackend() {
   return *backend_;
 }
 
+void DataBase::setBatchWrites(bool on) {
+  flush();
+  batchWrites_ = on;
+}
+
 void DataBase::flush() {
   if (backend_ && backend_->hasBufferedRows()) backend_->flushInserts();
 }
@@ -295,7 +300,7 @@ void DataBase::save(ActiveRecord& record) {
   }
 
   const std::vector<FieldDef>* columns = tableColumns(record.tableName());
-  if (columns && !columns->empty()) {
+  if (batchWrites_ && columns && !columns->empty()) {
     std::vector<SqlValue> row(columns->size());
     bool allKnown = true;
     for (const ActiveRecordField& f : record.fields()) {

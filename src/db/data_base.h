@@ -175,6 +175,9 @@ class DataBase {
   void save(ActiveRecord& record);
   // Writes every buffered row.
   void flush();
+  // Batching is on by default; off, every insert is one statement (for comparisons).
+  void setBatchWrites(bool on);
+  bool batchWrites() const { return batchWrites_; }
 
   // Identifier and string literal in this dialect: MySQL `name`, SQLite "name"; 'text'
   // with single quotes doubled (complete escaping, as backslashes are plain characters in
@@ -197,6 +200,7 @@ class DataBase {
   std::unique_ptr<DbBackend> backend_;
   std::string lastConnectError_;
   std::map<std::string, std::vector<FieldDef>, std::less<>> tableColumns_;
+  bool batchWrites_ = true;
   std::int64_t statementErrorCount_ = 0;
   std::deque<StatementError> statementErrors_;
 };

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+#include "db/active_record.h"
+#include "db/active_record_repository.h"
+#include "db/data_base.h"
+#include "db_test_support.h"
+#include "support/text.h"
+
+namespace qm::db {
+namespace {
+
+using testing::createSampleTableSql;
+using testing::dumpRows;
+using testing::sampleColumns;
+using testing::Store;
+using testing::StoreTest;
+
+class DataBaseTest : public StoreTest {};
+
+TEST_P(DataBaseTest, DatabasesAreFoundInAnyCaseAndCreatedOnce) {
+  EXPECT_TRUE(db_->databaseExists(dbName_));
+  std::string upper = text::toUpperAscii(dbName_);
+  EXPECT_TRUE(db_->databaseExists(upper));
+  std::int64_t errorsBefore = db_->statementErrorCount();
+  db_->createDatabase(upper);  // exists in another case: nothing runs
+  EXPECT_EQ(db_->statementErrorCount(), errorsBefore);
+  std::vector<std::string> names;
+  ASSERT_TRUE(db_->getDatabaseNames(names));
+  EXPECT_EQ(std::count(names.begin(), names.end(), upper), 0);
+
+  db_->setDatabaseName("qm_h3_no_such_database");
+  EXPECT_EQ(db_->config().dataBaseName, dbName_);
+
+  createSampleTable("sample");
+  std::vector<std::string> tables;
+  ASSERT_TRUE(db_->getTableNames(tables));
+  EXPECT_EQ(tables, std::vector<std::string>{"sample"});
+  EXPECT_EQ(db_->getMaxId("sample"), 0);
+  EXPECT_EQ(db_->getRecordCount("sample"), 0);
+  db_->execute("INSERT INTO sample (id, name) VALUES (41, 'x')");
+  EXPECT_EQ(db_->getMaxId("sample"), 41);
+  EXPECT_EQ(db_->getRecordCount("sample"), 1);
+}
+
+TEST_P(DataBaseTest, SwallowedStatementErrorsAreCountedAndTheLastFiftyKept) {
+  for (int i = 0; i < 55; ++i)
+    db_->execSql("SELECT * FROM missing_table_" + std::to_string(i));
+  EXPECT_EQ(db_->statementErrorCount(), 55);
+  ASSERT_EQ(db_->statementErrors().size(), 50u);
+  EXPECT_EQ(db_->statementErrors().front().sql, "SELECT * FROM missing_table_5");
+  EXPECT_EQ(db_->statementErrors().back().sql, "SELECT * FROM missing_table_54");
+  EXPECT_NE(db_->statementErrors().back().message.find("missing_table_54"), std::string::npos)
+      << db_->statementErrors().back().message;
+  // The same statement through execute reaches the caller.
+  EXPECT_THROW(db_->execute("SELECT * FROM missing_table_0"), DataBaseError);
+  EXPECT_THROW(db_->getCount("SELECT COUNT(*) FROM missing_table_0"), DataBaseError);
+}
+
+TEST_P(DataBaseTest, OddDatabaseNamesAreQuoted) {
+  for (std::string odd : {"qm_h3 odd`name", "qm_h3 it's \"x\"", "qm_h3_\xC3\xA4\xC3\xB6"}) {
+    SCOPED_TRACE(odd);
+    db_->createDatabase(odd);
+    ASSERT_TRUE(db_->databaseExists(odd)) << db_->statementErrors().back().message;
+    db_->setDatabaseName(odd);
+    ASSERT_EQ(db_->config().dataBaseName, odd);
+    createSampleTable("sample");
+    db_->execute("INSERT INTO sample (id, name) VALUES (?, ?)", {7, "a'b"});
+    EXPECT_EQ(dumpRows(*db_, "sample"), std::vector<std::string>{"7|a'b|<null>|<null>|<null>|<null>"});
+    db_->setDatabaseName(dbName_);
+    if (GetParam() == Store::MySql) db_->execSql("DROP DATABASE " + db_->quoteIdentifier(odd));
+  }
+}
+
+TEST_P(DataBaseTest, SetConfigKeepsTheDatabaseName) {
+  DataBaseConfig changed = db_->config();
+  changed.dataBaseName = "other";
+  changed.port += 0;
+  db_->setConfig(changed);  // nothing but the name differs: ignored
+  EXPECT_EQ(db_->config().dataBaseName, dbName_);
+  EXPECT_TRUE(db_->isConnected());
+  changed.password += "x";
+  db_->setConfig(changed);
+  EXPECT_EQ(db_->config().dataBaseName, dbName_);
+  EXPECT_EQ(db_->config().password, changed.password);
+  EXPECT_FALSE(db_->isConnected());
+}
+
+TEST_P(DataBaseTest, ValuesKeepQuotesBackslashesAndUnicode) {
+  createSampleTable("sample");
+  const std::vector<std::string> values{"a'b", "c\\'", "\\", "\"q\"", "?", "\xF0\x9F\x98\x80"};
+  for (size_t i = 0; i < values.size(); ++i)
+    db_->execute("INSERT INTO sample (id, memo) VALUES (?, ?)",
+                 {static_cast<int>(i + 1), values[i]});
+  auto cursor = db_->openQuery("SELECT memo FROM sample WHERE memo = ? ORDER BY id", {"c\\'"});
+  ASSERT_TRUE(cursor->next());
+  EXPECT_EQ(cursor->text(0), "c\\'");
+  EXPECT_FALSE(cursor->next());
+  std::vector<std::string> read;
+  for (auto c = db_->openQuery("SELECT memo FROM sample ORDER BY id"); c->next();)
+    read.emplace_back(c->text(0));
+  EXPECT_EQ(read, values);
+}
+
+TEST_P(DataBaseTest, LoadDataSetCopiesFieldsByNameAndReadsNullAsEmpty) {
+  createSampleTable("sample");
+  db_->execute("INSERT INTO sample (id, name, flag, n, f, memo) VALUES (3, 'abc', '1', -4, 2.5, 'm')");
+  db_->execute("INSERT INTO sample (id) VALUES (9)");
+
+  MemTable table("DataSetSample");
+  table.addField("id", FieldType::AutoInc);
+  table.addField("name", FieldType::String, 5);
+  table.addField("flag", FieldType::Boolean);
+  table.addField("n", FieldType::Integer);
+  table.addField("f", FieldType::Float);
+  table.addField("memo", FieldType::Memo);
+  table.addField("__work", FieldType::String, 10);  // not in the table: left empty
+  EXPECT_TRUE(db_->loadDataSet(table, "sample"));
+  ASSERT_EQ(table.recordCount(), 2);
+  EXPECT_EQ(table.recNo(), 1);
+  EXPECT_EQ(table.fieldByName("id").asInteger(), 3);
+  EXPECT_EQ(table.fieldByName("name").asString(), "abc");
+  EXPECT_TRUE(table.fieldByName("flag").asBoolean());
+  EXPECT_EQ(table.fieldByName("n").asInteger(), -4);
+  EXPECT_DOUBLE_EQ(table.fieldByName("f").asFloat(), 2.5);
+  EXPECT_EQ(table.fieldByName("memo").asString(), "m");
+  table.next();
+  EXPECT_EQ(table.fieldByName("id").asInteger(), 9);
+  EXPECT_EQ(table.fieldByName("name").asString(), "");
+  EXPECT_FALSE(table.fieldByName("flag").asBoolean());
+  EXPECT_EQ(table.fieldByName("n").asInteger(), 0);
+
+  // A filtered read replaces the rows and does not count as the whole table.
+  EXPECT_FALSE(db_->loadDataSet(table, "sample", "name = 'ABC'"));
+  EXPECT_EQ(table.recordCount(), 1);
+  EXPECT_FALSE(db_->loadDataSet(table, "sample", {}, "*", "id DESC", 1));
+  ASSERT_EQ(table.recordCount(), 1);
+  EXPECT_EQ(table.fieldByName("id").asInteger(), 9);
+}
+
+TEST_P(DataBaseTest, LoadDataSetGivesAnEmptyTableTheResultColumns) {
+  createSampleTable("sample");
+  db_->execute("INSERT INTO sample (id, name, flag, n, f, memo) VALUES (1, 'abcde', '0', 5, 1.25, 'long')");
+  MemTable table;
+  db_->loadDataSet(table, "sample");
+  std::vector<FieldDef> expected{{"id", FieldType::Integer, 0},  {"name", FieldType::String, 5},
+                                 {"flag", FieldType::Boolean, 0}, {"n", FieldType::Integer, 0},
+                                 {"f", FieldType::Float, 0},      {"memo", FieldType::Memo, 0}};
+  ASSERT_EQ(table.fieldCount(), static_cast<int>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(table.fieldDefs()[i].name, expected[i].name);
+    EXPECT_EQ(table.fieldDefs()[i].type, expected[i].type);
+    EXPECT_EQ(table.fieldDefs()[i].size, expected[i].size);
+  }
+  EXPECT_EQ(table.fieldByName("name").asString(), "abcde");
+  EXPECT_DOUBLE_EQ(table.fieldByName("f").asFloat(), 1.25);
+}
+
+TEST_P(DataBaseTest, UserFilterMustBeOneReadOnlyQuery) {
+  createSampleTable("sample");
+  db_->execute("INSERT INTO sample (id, name) VALUES (1, 'a')");
+  MemTable table;
+  for (std::string filter : {"1=1; DROP TABLE sample", "1=1; DELETE FROM sample",
+                             "name = 'a'; INSERT INTO sample (id) VALUES (2)"}) {
+    SCOPED_TRACE(filter);
+    EXPECT_THROW(db_->loadDataSet(table, "sample", filter), DataBaseError);
+  }
+  EXPECT_EQ(db_->getRecordCount("sample"), 1);
+  EXPECT_FALSE(db_->loadDataSet(table, "sample", "name like 'A%'"));
+  EXPECT_EQ(table.recordCount(), 1);
+}
+
+// Rows written through active records in the single-statement and the batched forms.
+struct WrittenRow {
+  int id;
+  const char* name;  // nullptr: not set
+  int flag;          // -1: not set
+  int n;             // INT32_MIN: not set
+  double f;          // < -1e9: not set
+  const char* memo;
+};
+
+void writeRows(DataBase& db, const std::string& table, const std::vector<WrittenRow>& rows) {
+  ActiveRecord record(table, [&db](ActiveRecord& r) { db.save(r); });
+  for (const WrittenRow& r : rows) {
+    record.setCurrId(r.id - 1);
+    record.append();
+    if (r.memo) record.fieldByName("memo").setAsString(r.memo);
+    if (r.name) record.fieldByName("name").setAsString(r.name);
+    if (r.flag >= 0) record.fieldByName("flag").setAsBoolean(r.flag == 1);
+    if (r.n != INT32_MIN) record.fieldByName("n").setAsInteger(r.n);
+    if (r.f > -1e9) record.fieldByName("f").setAsFloat(r.f);
+    record.post();
+  }
+  db.flush();
+}
+
+TEST_P(DataBaseTest, BatchedInsertsGiveTheRowsOfSingleStatements) {
+  const std::vector<WrittenRow> rows{
+      {1, "plain", 1, 10, 1.5, "m"},
+      {2, nullptr, -1, INT32_MIN, -2e9, nullptr},                 // only the id
+      {3, "it's", 0, -7, -2e9, "back\\slash 'quoted'"},
+      {2, "dup", 1, 99, 9.0, "duplicate id: ignored"},           // first row with id 2 stays
+      {4, "abcdefgh", 1, 0, -2e9, "\xC3\xA4\xC3\xB6\xC3\xBC"},  // name cut to 5 characters
+      {5, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9x", -1, 2147483647, -3.14159, ""},
+      {6, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+          "\xF0\x9F\x98\x80",
+       0, INT32_MIN, -2e9, "emoji"},
+  };
+  for (std::string table : {"single", "batched"}) {
+    createSampleTable(table);
+    db_->setTableColumns(table, sampleColumns());
+  }
+  db_->setBatchWrites(false);
+  writeRows(*db_, "single", rows);
+  db_->setBatchWrites(true);
+  writeRows(*db_, "batched", rows);
+
+  std::vector<std::string> single = dumpRows(*db_, "single");
+  EXPECT_EQ(dumpRows(*db_, "batched"), single);
+  ASSERT_EQ(single.size(), 6u);
+  EXPECT_EQ(single[1], "2|<null>|<null>|<null>|<null>|<null>");
+  EXPECT_EQ(single[2], "3|it's|0|-7|<null>|back\\slash 'quoted'");
+  EXPECT_EQ(single[3], "4|abcde|1|0|<null>|\xC3\xA4\xC3\xB6\xC3\xBC");
+  EXPECT_EQ(single[4].substr(0, 13), "5|\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9|");
+  EXPECT_EQ(single[5].substr(0, 24),
+            "6|\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80|0");
+}
+
+TEST_P(DataBaseTest, ManyBatchedRowsAllArrive) {
+  createSampleTable("sample");
+  db_->setTableColumns("sample", sampleColumns());
+  ActiveRecord record("sample", [this](ActiveRecord& r) { db_->save(r); });
+  const int count = 60000;  // more than one batch and one transaction
+  for (int i = 0; i < count; ++i) {
+    record.append();
+    record.fieldByName("memo").setAsString(std::string(40, static_cast<char>('a' + i % 26)));
+    record.fieldByName("n").setAsInteger(i);
+    record.post();
+  }
+  // A read flushes the buffers first.
+  EXPECT_EQ(db_->getRecordCount("sample"), count);
+  EXPECT_EQ(db_->getMaxId("sample"), count);
+  EXPECT_EQ(db_->getCount("SELECT SUM(n) FROM sample"), std::int64_t(count - 1) * count / 2);
+}
+
+TEST_P(DataBaseTest, WriteErrorsOtherThanDuplicatesReachTheCaller) {
+  db_->setTableColumns("missing", sampleColumns());
+  ActiveRecord record("missing", [this](ActiveRecord& r) { db_->save(r); });
+  for (bool batched : {true, false}) {
+    SCOPED_TRACE(batched);
+    db_->setBatchWrites(batched);
+    EXPECT_THROW(
+        {
+          record.append();
+          record.fieldByName("name").setAsString("x");
+          record.post();
+          db_->flush();
+        },
+        DataBaseError);
+  }
+  // Unknown column on an existing table: the store's own error.
+  createSampleTable("sample");
+  db_->setTableColumns("sample", sampleColumns());
+  ActiveRecord sample("sample", [this](ActiveRecord& r) { db_->save(r); });
+  sample.append();
+  sample.fieldByName("no_such_column").setAsInteger(1);
+  EXPECT_THROW(sample.post(), DataBaseError);
+}
+
+TEST_P(DataBaseTest, SaveRejectsRecordsOutsideInsertAndEdit) {
+  createSampleTable("sample");
+  ActiveRecord record("sample", [this](ActiveRecord& r) { db_->save(r); });
+  try {
+    record.post();
+    FAIL() << "posted in fsNone mode";
+  } catch (const DataBaseError& e) {
+    EXPECT_STREQ(e.what(), "ActiveRecord \"sample\" in fsNone mode");
+  }
+  record.idField().clearValue();
+  record.edit();
+  try {
+    record.post();
+    FAIL() << "edited without id";
+  } catch (const DataBaseError& e) {
+    EXPECT_STREQ(e.what(), "ActiveRecord \"sample\" in fsEdit mode has no ID value");
+  }
+}
+
+TEST_P(DataBaseTest, EditUpdatesOnlyTheSetFieldsOfThatRow) {
+  createSampleTable("sample");
+  db_->setTableColumns("sample", sampleColumns());
+  writeRows(*db_, "sample", {{1, "one", 1, 1, -2e9, "m1"}, {2, "two", 0, 2, -2e9, "m2"}});
+  ActiveRecord record("sample", [this](ActiveRecord& r) { db_->save(r); });
+  record.append();  // buffered insert of id 1 again: a duplicate, ignored at the flush
+  record.post();
+  record.idField().setAsInteger(2);
+  record.edit();
+  record.fieldByName("name").setAsString("changed-too-long");
+  record.fieldByName("flag").setAsBoolean(true);
+  record.post();
+  EXPECT_EQ(dumpRows(*db_, "sample"),
+            (std::vector<std::string>{"1|one|1|1|<null>|m1", "2|chang|1|2|<null>|m2"}));
+}
+
+TEST_P(DataBaseTest, RepositoryContinuesAfterTheStoredIds) {
+  for (std::string_view t : kActiveRecordTables) {
+    if (t == "dir" || t == "dpc") createSampleTable(std::string(t));
+  }
+  db_->execute("INSERT INTO dir (id) VALUES (41)");
+  db_->execute("INSERT INTO dpc (id) VALUES (9)");
+  ActiveRecordRepository repository(*db_);
+  EXPECT_EQ(repository.activeRecordDir().tableName(), "dir");
+  EXPECT_EQ(repository.activeRecordProject().tableName(), "project");
+  EXPECT_EQ(repository.activeRecordLoopCondition().tableName(), "loop_condition");
+  EXPECT_EQ(repository.findRecord("function"), &repository.activeRecordFunction());
+  // Only the tables that exist can be asked for their highest id.
+  for (std::string_view t : kActiveRecordTables)
+    if (t != "dir" && t != "dpc" && t != "summary" && t != "validation_result" && t != "project")
+      createSampleTable(std::string(t));
+  repository.setCurrIds();
+  repository.activeRecordDir().append();
+  EXPECT_EQ(repository.activeRecordDir().idField().asInteger(), 42);
+  repository.activeRecordDir().post();
+  repository.activeRecordDpc().append();  // dpc ids are not continued
+  EXPECT_EQ(repository.activeRecordDpc().idField().asInteger(), 1);
+  repository.activeRecordFile().append();
+  EXPECT_EQ(repository.activeRecordFile().idField().asInteger(), 1);
+  repository.flush();
+  EXPECT_EQ(db_->getMaxId("dir"), 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DataBaseTest, ::testing::Values(Store::Sqlite, Store::MySql),
+                         testing::storeName);
+
+TEST(SqliteDataBaseTest, EachDatabaseIsAFileInTheStorageFolder) {
+  auto dir = testing::scratchDir("sqlite_files");
+  DataBaseConfig config;
+  config.storageDir = (dir / ".code").string();
+  DataBase db(config);
+  EXPECT_FALSE(db.databaseExists("shop"));  // not connected yet
+  ASSERT_TRUE(db.connect());
+  EXPECT_FALSE(db.databaseExists("shop"));
+  db.createDatabase("shop");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / ".code" / "shop.sqlite"));
+  EXPECT_TRUE(db.databaseExists("SHOP"));
+  db.setDatabaseName("SHOP");
+  db.execute(createSampleTableSql(SqlDialect::Sqlite, "sample"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".code" / "SHOP.sqlite"));
+
+  // Names that would leave the folder are refused and counted.
+  for (std::string bad : {"../escape", "a/b", "..", ""}) {
+    SCOPED_TRACE(bad);
+    std::int64_t before = db.statementErrorCount();
+    db.createDatabase(bad);
+    EXPECT_EQ(db.statementErrorCount(), before + 1);
+    EXPECT_FALSE(db.databaseExists(bad));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape.sqlite"));
+}
+
+TEST(SqliteDataBaseTest, StatementsWithoutADatabaseFail) {
+  DataBaseConfig config;
+  config.storageDir = testing::scratchDir("sqlite_none").string();
+  DataBase db(config);
+  EXPECT_THROW(db.getCount("SELECT 1"), DataBaseError);
+  db.execSql("SELECT 1");
+  EXPECT_EQ(db.statementErrorCount(), 1);
+}
+
+TEST(MySqlDataBaseTest, RefusedLoginGivesFalse) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  struct Case {
+    const char* name;
+    DataBaseConfig config;
+  };
+  const std::vector<Case> cases{
+      {"wrong password", {server.host, server.port, server.user, server.password + "x", "", ""}},
+      {"unknown user", {server.host, server.port, "qm_h3_nobody", "pw", "", ""}},
+      {"nothing listening", {"127.0.0.1", 1, server.user, server.password, "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataBase db(c.config);
+    EXPECT_FALSE(db.connect());
+    EXPECT_FALSE(db.lastConnectError().empty());
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_FALSE(db.databaseExists("mysql"));
+    EXPECT_THROW(db.getCount("SELECT 1"), DataBaseError);
+    db.execSql("SELECT 1");
+    EXPECT_EQ(db.statementErrorCount(), 1);
+  }
+}
+
+TEST(MySqlDataBaseTest, ServerGoneMidSessionGivesAnErrorAndReconnects) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  DataBaseConfig config{server.host, server.port, server.user, server.password, "", ""};
+  DataBase victim(config);
+  DataBase killer(config);
+  ASSERT_TRUE(victim.connect());
+  ASSERT_TRUE(killer.connect());
+  std::int64_t id = victim.getCount("SELECT CONNECTION_ID()");
+  killer.execute("KILL " + std::to_string(id));
+  EXPECT_THROW(victim.getCount("SELECT 1"), DataBaseError);
+  // The lost session is dropped; the next statement connects anew.
+  EXPECT_EQ(victim.getCount("SELECT 2"), 2);
+  EXPECT_NE(victim.getCount("SELECT CONNECTION_ID()"), id);
+}
+
+TEST(MySqlDataBaseTest, SessionTreatsBackslashesAsPlainAndUsesUtf8mb4) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  DataBase db({server.host, server.port, server.user, server.password, "", ""});
+  auto cursor = db.openQuery("SELECT @@SESSION.sql_mode, @@character_set_client, 'a\\'");
+  ASSERT_TRUE(cursor->next());
+  EXPECT_NE(std::string(cursor->text(0)).find("NO_BACKSLASH_ESCAPES"), std::string::npos);
+  EXPECT_EQ(std::string(cursor->text(0)).find("ANSI_QUOTES"), std::string::npos);
+  EXPECT_EQ(cursor->text(1), "utf8mb4");
+  EXPECT_EQ(cursor->text(2), "a\\");
+}
+
+}  // namespace
+}  // namespace qm::db
