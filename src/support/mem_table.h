@@ -164,7 +164,7 @@ struct LocateOptions {
 class MemTable {
  public:
   explicit MemTable(std::string name = {});
-  ~MemTable();
+  virtual ~MemTable();
   MemTable(const MemTable&) = delete;
   MemTable& operator=(const MemTable&) = delete;
 
