@@ -1,0 +1,570 @@
+#include "import/import_run.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/active_record.h"
+#include "db/active_record_repository.h"
+#include "db/data_base.h"
+#include "import/dpc_count_calculator.h"
+#include "import/dpc_data_set_builder.h"
+#include "import/file_data_remover.h"
+#include "import/file_list_comparator.h"
+#include "import/file_list_vendor_filter.h"
+#include "import/file_reading.h"
+#include "import/kx_directory.h"
+#include "import/node_builder.h"
+#include "import/ordered_pipeline.h"
+#include "import/snapshot_rows.h"
+#include "import/summary_data.h"
+#include "php/code_structure.h"
+#include "php/php_builtins.h"
+#include "php/php_code_to_cs_file_converter.h"
+#include "store/code_data_to_sql.h"
+#include "store/cs_file_to_dataset_converter.h"
+#include "store/snapshot_schema.h"
+#include "support/text.h"
+
+namespace qm::import {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t msSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string nowText() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+  return buffer;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Rounds half to even, as the report's seconds and the file size in kB do.
+std::int64_t roundHalfEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+// The vendor setting's lines that are not blank, as written.
+std::vector<std::string> vendorSubDirs(const std::string& vendorDirs) {
+  std::vector<std::string> dirs;
+  for (auto line : text::splitLines(vendorDirs))
+    if (!text::isBlank(line)) dirs.emplace_back(line);
+  return dirs;
+}
+
+// What a worker hands to the writer for one listed entry.
+struct ParsedEntry {
+  bool isDir = false;
+  std::string relName;
+  bool unreadable = false;
+  std::string readError;
+  std::int64_t bytes = 0;
+  std::unique_ptr<php::CSFile> file;
+};
+
+std::string dirNameOf(const std::string& relName) {
+  auto pos = relName.find_last_of('/');
+  std::string dir = pos == std::string::npos ? std::string() : relName.substr(0, pos);
+  return dir.empty() ? "/" : dir;
+}
+
+bool isBelowOrEqual(const std::string& dirName, const std::string& dir) {
+  if (dir == "/") return true;
+  return dirName == dir || (dirName.size() > dir.size() && dirName.compare(0, dir.size(), dir) == 0 &&
+                            dirName[dir.size()] == '/');
+}
+
+}  // namespace
+
+std::int64_t roundedSeconds(std::int64_t milliseconds) { return roundHalfEven(static_cast<double>(milliseconds) / 1000.0); }
+
+std::string ImportResult::report() const {
+  auto line = [](const char* caption, std::int64_t ms) {
+    return std::string(caption) + std::to_string(roundedSeconds(ms)) + " seconds";
+  };
+  return line("Time reading files ", stats.timeInMsReadingFiles) + "\r\n" +
+         line("Time importing files ", stats.timeInMsImportFiles) + "\r\n" +
+         line("Time building dpc ", stats.timeInMsBuildingDpc) + "\r\n" +
+         line("Time calculating dcp count ", stats.timeInMsCalculatingDpcCount) + "\r\n" +
+         line("Total time ", stats.totalTimeInMs);
+}
+
+class ImportRun::Impl {
+ public:
+  Impl(ImportSettings settings, db::DataBase& db, ImportEvents& events)
+      : settings_(std::move(settings)), db_(db), events_(events) {}
+
+  bool hasValidSnapshot();
+  // Connects, creates the project's database when it is missing and selects it; true when
+  // it existed before.
+  bool openDatabase();
+  std::string missingVendorDirs() const;
+  ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
+
+ private:
+  int writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText);
+  void writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted);
+  bool filePhase(const KxFiles& entries, bool isUpdate, const std::atomic<bool>& stop, ImportStats& stats);
+  ParsedEntry parseEntry(const KxFile& entry) const;
+  void writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository, store::CSFileToDatasetConverter& converter,
+                  ImportStats& stats);
+  void updateDirTotals();
+  int buildNodeTree();
+  int buildDependencies();
+  bool calculateDependencyCounts(const std::atomic<bool>& stop);
+  void start(ImportPhase phase, int max) {
+    if (events_.onStart) events_.onStart(phase, max);
+  }
+  void progress(ImportPhase phase, int index, const std::string& text) {
+    if (events_.onProgress) events_.onProgress(phase, index, text);
+  }
+  void foundPath(const std::string& text) {
+    if (events_.onFoundPath) events_.onFoundPath(text);
+  }
+  void message(const std::string& text) {
+    if (events_.onMessage) events_.onMessage(text);
+  }
+
+  ImportSettings settings_;
+  db::DataBase& db_;
+  ImportEvents& events_;
+  Clock::time_point started_;
+};
+
+bool ImportRun::Impl::openDatabase() {
+  if (!db_.connect()) throw db::DataBaseError(db_.lastConnectError());
+  bool existed = db_.databaseExists(settings_.databaseName);
+  if (!existed) db_.createDatabase(settings_.databaseName);
+  db_.setDatabaseName(settings_.databaseName);
+  if (db_.config().dataBaseName != settings_.databaseName)
+    throw db::DataBaseError("Can't create database " + settings_.databaseName);
+  return existed;
+}
+
+bool ImportRun::Impl::hasValidSnapshot() {
+  if (!openDatabase()) return false;
+  std::vector<std::string> tables;
+  db_.getTableNames(tables);
+  bool hasProject = false;
+  for (const auto& t : tables) hasProject = hasProject || text::equalsIgnoreCase(t, "project");
+  if (!hasProject) return false;
+  auto cursor = db_.openQuery("SELECT version, is_completed FROM project ORDER BY id LIMIT 1");
+  if (!cursor->next()) return false;
+  return cursor->text(0) == settings_.programVersion && cursor->text(1) == "1";
+}
+
+std::string ImportRun::Impl::missingVendorDirs() const {
+  std::string missing;
+  for (const auto& entry : vendorSubDirs(settings_.vendorDirs))
+    if (!isDirectory(settings_.dir + entry)) missing += entry + "\r\n";
+  return missing;
+}
+
+int ImportRun::Impl::writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText) {
+  auto& project = repository.activeRecordProject();
+  project.append();
+  project.fieldByName("dir").setAsString(settings_.dir);
+  project.fieldByName("version").setAsString(settings_.programVersion);
+  project.fieldByName("is_completed").setAsBoolean(false);
+  project.fieldByName("start_date_time").setAsString(nowText());
+  project.fieldByName("vendor_dirs").setAsString(vendorText);
+  project.post();
+  db_.flush();
+  return project.currId();
+}
+
+void ImportRun::Impl::writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted) {
+  auto& project = repository.activeRecordProject();
+  project.idField().setAsInteger(projectId);
+  project.edit();
+  project.fieldByName("end_date_time").setAsString(nowText());
+  project.fieldByName("elapsed_time").setAsInteger(static_cast<int>(roundedSeconds(msSince(started_))));
+  project.fieldByName("is_completed").setAsBoolean(isCompleted);
+  project.post();
+  db_.flush();
+}
+
+ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& stop) {
+  ImportResult result;
+  started_ = Clock::now();
+  ImportStats& stats = result.stats;
+  bool full = true;
+  int projectId = 0;
+  std::unique_ptr<db::ActiveRecordRepository> projectRepository;
+  try {
+    // Checked before any table is touched, so a vanished directory never wipes a snapshot.
+    if (!isDirectory(settings_.dir)) {
+      result.errorMsg = "Project directory not found";
+      return result;
+    }
+    full = !isUpdate || !hasValidSnapshot();
+    result.wasFull = full;
+    openDatabase();
+    store::CodeDataToSql schema(db_);
+    store::CodeDataToSql::registerTableColumns(db_);
+    if (full) schema.createTables();
+    projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
+    std::string vendorText = std::string(text::trim(
+        (isDirectory(settings_.dir + "/vendor") ? std::string("/vendor\r\n") : std::string()) + settings_.vendorDirs));
+    if (full) projectId = writeProjectStart(*projectRepository, vendorText);
+
+    // Finding files.
+    start(ImportPhase::FindFiles, 0);
+    KxDirectory lister;
+    lister.setStopFlag(&stop);
+    lister.onFileFound = [&](const std::string& fileName, bool, bool, bool& stopListing) {
+      foundPath(fileName);
+      stopListing = stop.load();
+    };
+    KxFiles listed = lister.getFiles(settings_.dir, settings_.phpExtensions);
+    for (const auto& dir : lister.unreadableDirs()) message("Directory not readable: " + dir);
+    stats.timeInMsReadingFiles = msSince(started_);
+    if (lister.isStopped() || stop) {
+      result.stopped = true;
+      return result;
+    }
+    FileListVendorFilter vendorFilter(settings_.dir, vendorSubDirs(settings_.vendorDirs));
+    KxFiles entries = vendorFilter.execute(listed);
+
+    bool removed = false;
+    if (!full) {
+      FileListChanges changes = FileListComparator(settings_.dir).execute(entries, loadStoredSnapshotFiles(db_));
+      removeFileData(db_, changes.removedFileIds, changes.removedErrorNames);
+      removeDirRows(db_, changes.removedDirIds);
+      removed = changes.hasRemovals();
+      std::unordered_set<std::string> keep;
+      for (const auto& f : changes.filesToImport) keep.insert(f.path);
+      for (const auto& d : changes.newDirs) keep.insert(d.path);
+      KxFiles kept;
+      for (auto& e : entries)
+        if (keep.count(e.path)) kept.push_back(std::move(e));
+      entries = std::move(kept);
+    }
+
+    int fileCount = 0;
+    for (const auto& e : entries)
+      if (!e.isDir) ++fileCount;
+    bool wrote = false;
+    if (entries.empty() || (!full && fileCount == 0 && !removed && entries.empty())) {
+      foundPath(full ? " No files found" : " No changed files found");
+    } else {
+      foundPath((full ? " File count: " : " Changed file count: ") + std::to_string(fileCount));
+    }
+    if (!full && entries.empty() && !removed) {
+      result.success = true;
+      stats.totalTimeInMs = msSince(started_);
+      return result;
+    }
+
+    if (!entries.empty()) {
+      wrote = filePhase(entries, !full, stop, stats);
+      stats.timeInMsImportFiles = msSince(started_) - stats.timeInMsReadingFiles;
+      if (stop) {
+        result.stopped = true;
+        return result;
+      }
+    }
+    updateDirTotals();
+
+    if (full) schema.addFileStageIndexes();
+
+    if (wrote || full || removed) {
+      auto treeStart = Clock::now();
+      stats.rowsWritten["node"] = buildNodeTree();
+      stats.timeInMsNodeTree = msSince(treeStart);
+      stats.rowsWritten["dpc"] = buildDependencies();
+      stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
+      if (stop) {
+        if (full) writeProjectEnd(*projectRepository, projectId, false);
+        result.stopped = true;
+        return result;
+      }
+      bool counted = calculateDependencyCounts(stop);
+      stats.timeInMsCalculatingDpcCount = msSince(started_) - stats.timeInMsReadingFiles -
+                                          stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
+      if (!counted || stop) {
+        if (full) writeProjectEnd(*projectRepository, projectId, false);
+        result.stopped = true;
+        return result;
+      }
+    }
+    if (full) writeProjectEnd(*projectRepository, projectId, true);
+    updateSummaryData(db_, hasValidSnapshot());
+    db_.flush();
+    result.success = true;
+  } catch (const std::exception& e) {
+    result.success = false;
+    result.errorMsg = e.what();
+    // The project row stays not completed; ending it may fail too when the server is gone.
+    try {
+      if (full && projectId > 0 && projectRepository) writeProjectEnd(*projectRepository, projectId, false);
+    } catch (const std::exception&) {
+    }
+  }
+  stats.totalTimeInMs = msSince(started_);
+  return result;
+}
+
+ParsedEntry ImportRun::Impl::parseEntry(const KxFile& entry) const {
+  ParsedEntry parsed;
+  parsed.isDir = entry.isDir;
+  parsed.relName = relativeName(settings_.dir, entry.path);
+  if (entry.isDir) return parsed;
+  std::string bytes;
+  if (!readFileBytes(entry.path, bytes, parsed.readError)) {
+    parsed.unreadable = true;
+    return parsed;
+  }
+  parsed.bytes = static_cast<std::int64_t>(bytes.size());
+  auto file = std::make_unique<php::CSFile>(parsed.relName);
+  file->md5 = md5Hex(bytes);
+  file->size = static_cast<int32_t>(bytes.size());
+  std::int64_t kb = roundHalfEven(static_cast<double>(bytes.size()) / 1024.0);
+  if (kb > settings_.maxFileSizeKb) {
+    file->content = std::move(bytes);
+    file->errorMsg = "File size (" + std::to_string(kb) + "kB) larger then the project limit of " +
+                     std::to_string(settings_.maxFileSizeKb) + "kB";
+  } else {
+    php::PHPCodeToCSFileConverter driver(settings_.maxTokenizerTimeMs);
+    driver.execute(*file, bytes);
+    if (file->content.empty()) file->content = std::move(bytes);
+  }
+  parsed.file = std::move(file);
+  return parsed;
+}
+
+bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std::atomic<bool>& stop,
+                                ImportStats& stats) {
+  db::ActiveRecordRepository repository(db_);
+  repository.setCurrIds();
+  std::vector<std::int32_t> startIds;
+  for (auto name : db::kActiveRecordTables) startIds.push_back(repository.findRecord(name)->currId());
+  store::CSFileToDatasetConverter converter(repository);
+  if (isUpdate) {
+    auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
+    while (ns->next()) converter.rememberNameSpace(std::string(ns->text(1)), static_cast<int32_t>(ns->integer(0)));
+    auto vars = db_.openQuery("SELECT id, name FROM var ORDER BY id");
+    while (vars->next()) converter.rememberVar(std::string(vars->text(1)), static_cast<int32_t>(vars->integer(0)));
+  }
+
+  int jobs = settings_.jobs > 0 ? settings_.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  stats.jobs = jobs;
+  start(ImportPhase::ParseFiles, static_cast<int>(entries.size()));
+  bool wrote = false;
+  std::string previousName;
+  OrderedPipeline<ParsedEntry> pipeline(jobs, static_cast<size_t>(jobs) * 8);
+  pipeline.run(
+      entries.size(), [&](size_t i) { return parseEntry(entries[i]); },
+      [&](size_t i, ParsedEntry& entry) {
+        progress(ImportPhase::ParseFiles, static_cast<int>(i), previousName);
+        if (stop) return false;
+        previousName = entry.relName;
+        std::string trimmed(text::trim(entry.relName));
+        while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
+        if (!trimmed.empty() && trimmed.front() == '.') return true;
+        writeEntry(entry, repository, converter, stats);
+        wrote = true;
+        return true;
+      },
+      &stop);
+  progress(ImportPhase::ParseFiles, static_cast<int>(entries.size()), previousName);
+  repository.flush();
+  for (size_t t = 0; t < db::kActiveRecordTables.size(); ++t) {
+    auto name = db::kActiveRecordTables[t];
+    std::int64_t n = repository.findRecord(name)->currId() - startIds[t];
+    if (n > 0) stats.rowsWritten[std::string(name)] += n;
+  }
+  return wrote;
+}
+
+void ImportRun::Impl::writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository,
+                                 store::CSFileToDatasetConverter& converter, ImportStats& stats) {
+  if (entry.isDir) {
+    auto& dir = repository.activeRecordDir();
+    dir.append();
+    dir.fieldByName("name").setAsString(entry.relName);
+    dir.fieldByName("dir_name").setAsString(dirNameOf(entry.relName));
+    dir.fieldByName("is_vendor").setAsBoolean(false);
+    dir.fieldByName("size").setAsInteger(0);
+    dir.fieldByName("level").setAsInteger(pathPartCount(entry.relName) - 1);
+    for (const char* count : {"line_count", "file_count", "namespace_count", "class_count", "enum_count",
+                              "interface_count", "trait_count", "function_count", "method_count", "total_token_count"})
+      dir.fieldByName(count).setAsInteger(0);
+    dir.post();
+    ++stats.dirCount;
+    return;
+  }
+  ++stats.fileCount;
+  stats.bytesRead += entry.bytes;
+  std::string errorMsg = entry.unreadable ? entry.readError : entry.file->errorMsg;
+  if (errorMsg.empty()) {
+    converter.execute(*entry.file);
+    return;
+  }
+  auto& error = repository.activeRecordFileError();
+  error.append();
+  error.fieldByName("name").setAsString(entry.relName);
+  error.fieldByName("error_msg").setAsString(text::cp1252ToUtf8(errorMsg));
+  error.fieldByName("md5").setAsString(entry.file ? entry.file->md5 : std::string());
+  error.fieldByName("size").setAsInteger(entry.file ? entry.file->size : 0);
+  error.post();
+  ++stats.errorFileCount;
+  message(" Number of files with import errors: " + std::to_string(stats.errorFileCount));
+}
+
+void ImportRun::Impl::updateDirTotals() {
+  struct Totals {
+    std::int64_t size = 0, lines = 0, files = 0, functions = 0, methods = 0, classes = 0, enums = 0, interfaces = 0,
+                 traits = 0, tokens = 0;
+    std::set<std::string> namespaces;
+  };
+  struct FileFigures {
+    std::string dirName, ns;
+    std::int64_t size, lines, functions, methods, classes, enums, interfaces, traits, tokens;
+  };
+  std::vector<FileFigures> files;
+  auto cursor = db_.openQuery(
+      "SELECT dir_name, namespace, size, line_count, function_count, method_count, class_count, enum_count, "
+      "interface_count, trait_count, total_token_count FROM file ORDER BY id");
+  while (cursor->next())
+    files.push_back({std::string(cursor->text(0)), std::string(cursor->text(1)), cursor->integer(2), cursor->integer(3),
+                     cursor->integer(4), cursor->integer(5), cursor->integer(6), cursor->integer(7),
+                     cursor->integer(8), cursor->integer(9), cursor->integer(10)});
+  std::vector<std::pair<int, std::string>> dirs;
+  auto dirCursor = db_.openQuery("SELECT id, name FROM dir ORDER BY id");
+  while (dirCursor->next()) dirs.emplace_back(static_cast<int>(dirCursor->integer(0)), std::string(dirCursor->text(1)));
+
+  db::ActiveRecord record("dir", [this](db::ActiveRecord& r) { db_.save(r); });
+  for (const auto& [id, name] : dirs) {
+    Totals t;
+    for (const auto& f : files) {
+      if (name == "/" || !isBelowOrEqual(f.dirName, name)) continue;
+      ++t.files;
+      t.size += f.size;
+      t.lines += f.lines;
+      t.functions += f.functions;
+      t.methods += f.methods;
+      t.classes += f.classes;
+      t.enums += f.enums;
+      t.interfaces += f.interfaces;
+      t.traits += f.traits;
+      t.tokens += f.tokens;
+      if (!f.ns.empty()) t.namespaces.insert(f.ns);
+    }
+    record.idField().setAsInteger(id);
+    record.edit();
+    auto set = [&](const char* column, std::int64_t v) { record.fieldByName(column).setAsInteger(static_cast<int32_t>(v)); };
+    set("size", t.size);
+    set("line_count", t.lines);
+    set("file_count", t.files);
+    set("namespace_count", static_cast<std::int64_t>(t.namespaces.size()));
+    set("function_count", t.functions);
+    set("method_count", t.methods);
+    set("class_count", t.classes);
+    set("enum_count", t.enums);
+    set("interface_count", t.interfaces);
+    set("trait_count", t.traits);
+    set("total_token_count", t.tokens);
+    record.post();
+  }
+  db_.flush();
+}
+
+int ImportRun::Impl::buildNodeTree() {
+  store::CodeDataToSql(db_).createTable(*store::findTable("node"));
+  NodeSource source = loadNodeSource(db_);
+  db::ActiveRecord record("node", [this](db::ActiveRecord& r) { db_.save(r); });
+  NodeBuilder builder;
+  builder.onStart = [this](int max) { start(ImportPhase::NodeTree, max); };
+  builder.onProgress = [this](int index) { progress(ImportPhase::NodeTree, index, {}); };
+  builder.onNode = [&](const NodeRow& n) {
+    record.append();
+    record.idField().setAsInteger(n.id);
+    record.fieldByName("name").setAsString(n.name);
+    record.fieldByName("node_type").setAsString(n.nodeType);
+    record.fieldByName("parent_id").setAsInteger(n.parentId);
+    record.fieldByName("level").setAsInteger(n.level);
+    record.fieldByName("code_file_id").setAsInteger(n.codeFileId);
+    record.fieldByName("access").setAsString(n.access);
+    record.fieldByName("is_readonly").setAsBoolean(n.isReadonly);
+    record.fieldByName("is_static").setAsBoolean(n.isStatic);
+    record.fieldByName("is_final").setAsBoolean(n.isFinal);
+    record.fieldByName("is_abstract").setAsBoolean(n.isAbstract);
+    record.fieldByName("file_id").setAsInteger(n.fileId);
+    record.fieldByName("line_nr").setAsInteger(n.lineNr);
+    record.fieldByName("char_nr").setAsInteger(n.charNr);
+    record.post();
+  };
+  int count = builder.execute(source);
+  db_.flush();
+  return count;
+}
+
+int ImportRun::Impl::buildDependencies() {
+  store::CodeDataToSql(db_).createDpcTable();
+  DpcSource source = loadDpcSource(db_);
+  db::ActiveRecordRepository repository(db_);
+  auto& record = repository.activeRecordDpc();
+  DpcDataSetBuilder builder;
+  const auto& internalClasses = php::phpIntClasses();
+  builder.isInternalClass = [&](const std::string& name) { return internalClasses.isInternalClass(name); };
+  builder.onStart = [this](int max) { start(ImportPhase::DpcRows, max); };
+  builder.onProgress = [this](int index) { progress(ImportPhase::DpcRows, index, {}); };
+  builder.onRow = [&](const DpcRow& r) {
+    record.append();
+    record.fieldByName("object_type").setAsString(r.objectType);
+    record.fieldByName("object_namespace").setAsString(r.objectNamespace);
+    record.fieldByName("object_name").setAsString(r.objectName);
+    record.fieldByName("dpc_object_type").setAsString(r.dpcObjectType);
+    record.fieldByName("dpc_object_namespace").setAsString(r.dpcObjectNamespace);
+    record.fieldByName("dpc_object_name").setAsString(r.dpcObjectName);
+    record.fieldByName("dpc_type").setAsString(r.dpcType);
+    record.fieldByName("dpc_file_id").setAsInteger(r.dpcFileId);
+    record.fieldByName("file_id").setAsInteger(r.fileId);
+    record.fieldByName("line_nr").setAsInteger(r.lineNr);
+    record.fieldByName("char_nr").setAsInteger(r.charNr);
+    record.post();
+  };
+  int count = builder.execute(source);
+  repository.flush();
+  return count;
+}
+
+bool ImportRun::Impl::calculateDependencyCounts(const std::atomic<bool>& stop) {
+  DpcCountCalculator calculator;
+  calculator.onStart = [this](int max) { start(ImportPhase::DpcCounts, max); };
+  calculator.onProgress = [&](int index, bool& stopCounting) {
+    progress(ImportPhase::DpcCounts, index, {});
+    stopCounting = stop.load();
+  };
+  return calculator.execute(db_);
+}
+
+ImportRun::ImportRun(ImportSettings settings, db::DataBase& dataBase)
+    : impl_(std::make_unique<Impl>(std::move(settings), dataBase, events)) {}
+
+ImportRun::~ImportRun() = default;
+
+bool ImportRun::hasValidSnapshot() { return impl_->hasValidSnapshot(); }
+
+std::string ImportRun::missingVendorDirs() const { return impl_->missingVendorDirs(); }
+
+ImportResult ImportRun::execute(bool isUpdate, const std::atomic<bool>& stop) { return impl_->execute(isUpdate, stop); }
+
+}  // namespace qm::import

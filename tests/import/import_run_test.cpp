@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import/import_run.h"
+#include "import_test_support.h"
+
+using namespace qm::import;
+using namespace qm::import::testing;
+
+namespace {
+
+const std::string kSqliteName = "tsn-00000000aa-shop";
+
+}  // namespace
+
+TEST(ImportRunTest, FullImportOfTheShopExample) {
+  fs::path tmp = scratchDir("shop-full");
+  fs::path shop = copyShop(tmp);
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  std::vector<std::string> messages;
+  ImportResult result = runImport(store.db(), settingsFor(shop, kSqliteName, 2), false, &messages);
+  ASSERT_TRUE(result.success) << result.errorMsg;
+  EXPECT_TRUE(result.wasFull);
+  auto& db = store.db();
+
+  EXPECT_EQ(column(db, "SELECT name, dir_name, level FROM dir ORDER BY id"),
+            (std::vector<std::string>{"/public|/|1", "/src|/|1", "/src/Catalog|/src|2", "/src/Order|/src|2",
+                                      "/src/Support|/src|2"}));
+  EXPECT_EQ(column(db, "SELECT name FROM file ORDER BY id"),
+            (std::vector<std::string>{"/public/index.php", "/src/Catalog/Category.php", "/src/Catalog/Product.php",
+                                      "/src/Catalog/Sellable.php", "/src/Order/Cart.php", "/src/Order/CartLine.php",
+                                      "/src/Order/Checkout.php", "/src/Order/OrderStatus.php",
+                                      "/src/Support/HasTimestamps.php", "/src/Support/Logger.php",
+                                      "/src/Support/Money.php", "/src/Support/functions.php"}));
+  auto errors = column(db, "SELECT name FROM file_error ORDER BY id");
+  EXPECT_EQ(errors, (std::vector<std::string>{"/public/broken.php"}));
+  EXPECT_EQ(result.stats.errorFileCount, 1);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), " Number of files with import errors: 1"), messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), " File count: 13"), messages.end());
+
+  // Directory totals are sums over the files below each directory.
+  EXPECT_EQ(column(db, "SELECT file_count, class_count, enum_count, interface_count, trait_count FROM dir "
+                       "WHERE name = '/src'"),
+            (std::vector<std::string>{"11|7|2|2|1"}));
+
+  auto project = column(db, "SELECT dir, version, is_completed, vendor_dirs FROM project");
+  EXPECT_EQ(project, (std::vector<std::string>{shop.string() + "|" + qm::kProgramVersion + "|1|/vendor"}));
+
+  auto roots = column(db, "SELECT id, name, node_type, parent_id, level FROM node WHERE parent_id = 0");
+  EXPECT_EQ(roots, (std::vector<std::string>{"1|root|dir|0|1"}));
+  EXPECT_EQ(column(db, "SELECT n.name FROM node n WHERE n.node_type = 'class' ORDER BY n.id"),
+            (std::vector<std::string>{"Product", "Cart", "CartLine", "PaymentStep", "Checkout", "EchoLogger",
+                                      "Money"}));
+
+  EXPECT_EQ(column(db, "SELECT dpc_type, object_name, dpc_object_name, dpc_file_id > 0 FROM dpc "
+                       "WHERE dpc_type IN ('E', 'U', 'I') ORDER BY id"),
+            (std::vector<std::string>{"E|Checkout|PaymentStep|1", "U|Product|HasTimestamps|0",
+                                      "I|Product|Sellable|0", "I|Cart|Countable|0", "I|EchoLogger|Logger|0"}));
+  EXPECT_EQ(column(db, "SELECT related_dependency_count FROM class WHERE name = 'Money'"),
+            (std::vector<std::string>{std::to_string(std::stoi(
+                column(db, "SELECT count(*) FROM dpc WHERE dpc_object_type = 'C' AND dpc_object_name = 'Money'")[0]))}));
+
+  EXPECT_EQ(column(db, "SELECT name, t_value FROM summary WHERE name IN ('File', 'Class', 'Dir', 'Enum') ORDER BY id"),
+            (std::vector<std::string>{"Dir|5", "File|12", "Class|7", "Enum|2"}));
+  EXPECT_EQ(result.report().substr(0, 19), "Time reading files ");
+}
+
+TEST(ImportRunTest, ReportRoundsSecondsHalfToEven) {
+  ImportResult result;
+  result.stats.timeInMsReadingFiles = 500;
+  result.stats.timeInMsImportFiles = 1500;
+  result.stats.timeInMsBuildingDpc = 2499;
+  result.stats.timeInMsCalculatingDpcCount = 2500;
+  result.stats.totalTimeInMs = 7000;
+  EXPECT_EQ(result.report(),
+            "Time reading files 0 seconds\r\nTime importing files 2 seconds\r\nTime building dpc 2 seconds\r\n"
+            "Time calculating dcp count 2 seconds\r\nTotal time 7 seconds");
+}
+
+TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
+  fs::path tmp = scratchDir("shop-update");
+  fs::path shop = copyShop(tmp);
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  auto settings = settingsFor(shop, kSqliteName, 2);
+  ASSERT_TRUE(runImport(store.db(), settings, false).success);
+  auto& db = store.db();
+
+  std::vector<std::string> messages;
+  ImportResult unchanged = runImport(db, settings, true, &messages);
+  ASSERT_TRUE(unchanged.success) << unchanged.errorMsg;
+  EXPECT_FALSE(unchanged.wasFull);
+  // Only the file with a fault is read again: it has no file row to compare with.
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{" Changed file count: 1", " Number of files with import errors: 1"}));
+  fs::remove(shop / "public/broken.php");
+  messages.clear();
+  ASSERT_TRUE(runImport(db, settings, true, &messages).success);
+  ASSERT_TRUE(runImport(db, settings, true, &messages).success);
+  EXPECT_EQ(messages, (std::vector<std::string>{" No changed files found", " No changed files found"}));
+  EXPECT_TRUE(column(db, "SELECT name FROM file_error").empty());
+  writeFile(shop / "public/broken.php", "<?php\nclass Broken {\n  function f() { return (1; }\n}\n");
+
+  // Same size, other bytes: "Money" becomes "Monet".
+  std::string money = "<?php\n\nnamespace Shop\\Support;\n\nclass Monet\n{\n}\n";
+  std::string same = "<?php\n\nnamespace Shop\\Support;\n\nclass Money\n{\n}\n";
+  writeFile(shop / "src/Support/Money.php", same);
+  ASSERT_TRUE(runImport(db, settings, false).success);
+  writeFile(shop / "src/Support/Money.php", money);
+  fs::remove(shop / "src/Order/CartLine.php");
+  writeFile(shop / "src/Extra/Tool.php", "<?php\nfunction tool(): void {}\n");
+  messages.clear();
+  ImportResult update = runImport(db, settings, true, &messages);
+  ASSERT_TRUE(update.success) << update.errorMsg;
+  EXPECT_FALSE(update.wasFull);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), " Changed file count: 3"), messages.end());
+
+  EXPECT_EQ(column(db, "SELECT name FROM class WHERE name IN ('Money', 'Monet', 'CartLine') ORDER BY id"),
+            (std::vector<std::string>{"Monet"}));
+  EXPECT_EQ(column(db, "SELECT count(*) FROM file WHERE name = '/src/Order/CartLine.php'"),
+            (std::vector<std::string>{"0"}));
+  EXPECT_EQ(column(db, "SELECT count(*) FROM method WHERE object_name = 'CartLine'"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(column(db, "SELECT name FROM dir WHERE name = '/src/Extra'"), (std::vector<std::string>{"/src/Extra"}));
+  EXPECT_EQ(column(db, "SELECT count(*) FROM node WHERE node_type = 'class' AND name = 'Monet'"),
+            (std::vector<std::string>{"1"}));
+  // broken.php was read again: still exactly one error row.
+  EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
+  EXPECT_EQ(column(db, "SELECT t_value FROM summary WHERE name = 'File'"), (std::vector<std::string>{"12"}));
+}
+
+TEST(ImportRunTest, UnreadableFileGetsAnErrorRowAndTheRunGoesOn) {
+  fs::path tmp = scratchDir("unreadable");
+  fs::path dir = tmp / "proj";
+  writeFile(dir / "a.php", "<?php\nclass A {}\n");
+  // Reading this process's memory at offset 0 fails with an I/O error for any user.
+  fs::create_symlink("/proc/self/mem", dir / "b.php");
+  writeFile(dir / "c.php", "<?php\nclass C {}\n");
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  ImportResult result = runImport(store.db(), settingsFor(dir, kSqliteName, 1), false);
+  ASSERT_TRUE(result.success) << result.errorMsg;
+  EXPECT_EQ(column(store.db(), "SELECT name, error_msg FROM file_error"),
+            (std::vector<std::string>{"/b.php|Input/output error"}));
+  EXPECT_EQ(column(store.db(), "SELECT name FROM file ORDER BY id"), (std::vector<std::string>{"/a.php", "/c.php"}));
+}
+
+TEST(ImportRunTest, StoppedRunLeavesTheProjectRowIncompleteAndTheNextUpdateIsFull) {
+  fs::path tmp = scratchDir("stop");
+  fs::path shop = copyShop(tmp);
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  auto settings = settingsFor(shop, kSqliteName, 2);
+  ImportRun run(settings, store.db());
+  std::atomic<bool> stop{false};
+  run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) {
+    if (phase == ImportPhase::ParseFiles && index == 3) stop = true;
+  };
+  ImportResult stopped = run.execute(false, stop);
+  EXPECT_FALSE(stopped.success);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(column(store.db(), "SELECT is_completed FROM project"), (std::vector<std::string>{"0"}));
+  EXPECT_FALSE(run.hasValidSnapshot());
+
+  ImportResult next = runImport(store.db(), settings, true);
+  ASSERT_TRUE(next.success) << next.errorMsg;
+  EXPECT_TRUE(next.wasFull);
+  EXPECT_EQ(column(store.db(), "SELECT is_completed FROM project"), (std::vector<std::string>{"1"}));
+}
+
+TEST(ImportRunTest, MissingProjectOrVendorDirectoriesAreReported) {
+  fs::path tmp = scratchDir("missing");
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  ImportResult result = runImport(store.db(), settingsFor(tmp / "gone", kSqliteName, 1), false);
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(result.errorMsg, "Project directory not found");
+
+  fs::create_directories(tmp / "proj/lib");
+  auto settings = settingsFor(tmp / "proj", kSqliteName, 1);
+  settings.vendorDirs = "/lib\r\n/ext/a\r\n\r\n/ext/b";
+  EXPECT_EQ(ImportRun(settings, store.db()).missingVendorDirs(), "/ext/a\r\n/ext/b\r\n");
+}
+
+class ImportDeterminismTest : public ::testing::TestWithParam<Store> {};
+
+TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "det-mysql" : "det-sqlite");
+  fs::path shop = copyShop(tmp);
+  // More files than workers and window, of uneven size, so results arrive out of order.
+  for (int i = 0; i < 60; ++i) {
+    std::string body = "<?php\nnamespace Gen\\M" + std::to_string(i % 7) + ";\nclass G" + std::to_string(i) +
+                       " extends \\Shop\\Support\\Money {\n";
+    for (int m = 0; m < (i * 13) % 40; ++m)
+      body += "  public function m" + std::to_string(m) + "(int $a, ?G0 $g): ?string { if ($a > " +
+              std::to_string(m) + ") { return \"s" + std::to_string(m) + "\"; } foreach ([1,2] as $x) { $y = $x; } "
+              "return null; }\n";
+    writeFile(shop / ("gen/d" + std::to_string(i % 5) + "/G" + std::to_string(i) + ".php"), body + "}\n");
+  }
+  std::vector<std::vector<std::string>> dumps;
+  for (int jobs : {1, 4}) {
+    std::string name = "qm_h8_det_" + std::to_string(jobs);
+    if (GetParam() == Store::Sqlite) name = "tsn-00000000b" + std::to_string(jobs) + "-det";
+    TestStore store(GetParam(), tmp, name);
+    ImportResult result = runImport(store.db(), settingsFor(shop, name, jobs), false);
+    ASSERT_TRUE(result.success) << result.errorMsg;
+    dumps.push_back(dumpSnapshot(store.db()));
+  }
+  ASSERT_GT(dumps[0].size(), 1000u);
+  ASSERT_EQ(dumps[0].size(), dumps[1].size());
+  for (size_t i = 0; i < dumps[0].size(); ++i) ASSERT_EQ(dumps[0][i], dumps[1][i]) << "row " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ImportDeterminismTest, ::testing::Values(Store::Sqlite, Store::MySql),
+                         [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });

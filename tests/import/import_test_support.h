@@ -1,0 +1,136 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/mysql_test_env.h"
+#include "db/data_base.h"
+#include "import/import_run.h"
+#include "qm_version.h"
+#include "store/snapshot_schema.h"
+
+namespace qm::import::testing {
+
+namespace fs = std::filesystem;
+
+enum class Store { Sqlite, MySql };
+
+inline fs::path scratchDir(const std::string& name) {
+  const char* tmp = std::getenv("QM_TEST_TMP");
+  fs::path dir = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) / "import" /
+                 (name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A copy of examples/shop without any .code folder a manual run may have left.
+inline fs::path copyShop(const fs::path& into) {
+  fs::path target = into / "shop";
+  fs::copy(fs::path(QM_SOURCE_DIR) / "examples" / "shop", target, fs::copy_options::recursive);
+  fs::remove_all(target / ".code");
+  return target;
+}
+
+inline void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A connection to a database of the test's own in either store; MySQL databases are dropped
+// at the end.
+class TestStore {
+ public:
+  TestStore(Store store, const fs::path& storageDir, std::string name) : name_(std::move(name)), store_(store) {
+    db::DataBaseConfig config;
+    config.storageDir = storageDir.string();
+    if (store == Store::MySql) {
+      auto server = ::qm::testing::mySqlTestServer();
+      config.host = server->host;
+      config.port = server->port;
+      config.userName = server->user;
+      config.password = server->password;
+    }
+    db_ = std::make_unique<db::DataBase>(config);
+    if (store == Store::MySql && db_->connect()) db_->execSql("DROP DATABASE IF EXISTS `" + name_ + "`");
+  }
+  ~TestStore() {
+    if (store_ == Store::MySql && db_->connect()) db_->execSql("DROP DATABASE IF EXISTS `" + name_ + "`");
+  }
+  db::DataBase& db() { return *db_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  Store store_;
+  std::unique_ptr<db::DataBase> db_;
+};
+
+inline ImportSettings settingsFor(const fs::path& dir, const std::string& databaseName, int jobs) {
+  ImportSettings s;
+  s.dir = dir.string();
+  s.phpExtensions = {"php"};
+  s.programVersion = kProgramVersion;
+  s.databaseName = databaseName;
+  s.jobs = jobs;
+  return s;
+}
+
+inline ImportResult runImport(db::DataBase& db, const ImportSettings& settings, bool isUpdate,
+                              std::vector<std::string>* messages = nullptr) {
+  ImportRun run(settings, db);
+  if (messages) {
+    run.events.onFoundPath = [messages](const std::string& t) {
+      if (!t.empty() && t[0] == ' ') messages->push_back(t);
+    };
+    run.events.onMessage = [messages](const std::string& t) { messages->push_back(t); };
+  }
+  std::atomic<bool> stop{false};
+  return run.execute(isUpdate, stop);
+}
+
+// Columns whose values are times of the run, not results of the import.
+inline bool isTimeColumn(const std::string& table, const std::string& column) {
+  return (table == "project" && (column == "start_date_time" || column == "end_date_time" ||
+                                 column == "elapsed_time")) ||
+         (table == "file" && column == "elapsed_milliseconds");
+}
+
+// Every row of every snapshot table in id order, time columns left out.
+inline std::vector<std::string> dumpSnapshot(db::DataBase& db) {
+  std::vector<std::string> rows;
+  for (const auto& table : store::snapshotTables()) {
+    auto cursor = db.openQuery("SELECT * FROM " + db.quoteIdentifier(table.tableName) + " ORDER BY id");
+    while (cursor->next()) {
+      std::string row = table.tableName + ":";
+      for (int c = 0; c < cursor->columnCount(); ++c) {
+        if (isTimeColumn(table.tableName, cursor->columnName(c))) continue;
+        row += cursor->isNull(c) ? std::string("<null>") : std::string(cursor->text(c));
+        row += "|";
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+inline std::vector<std::string> column(db::DataBase& db, const std::string& sql) {
+  std::vector<std::string> values;
+  auto cursor = db.openQuery(sql);
+  while (cursor->next()) {
+    std::string row;
+    for (int c = 0; c < cursor->columnCount(); ++c) row += (c ? "|" : "") + std::string(cursor->text(c));
+    values.push_back(row);
+  }
+  return values;
+}
+
+}  // namespace qm::import::testing
