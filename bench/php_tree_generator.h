@@ -155,7 +155,9 @@ class PhpTreeGenerator {
     static constexpr std::array<std::string_view, 16> kNames = {
         "id", "name", "items", "result", "value", "count", "total", "data",
         "key", "row", "entry", "options", "filter", "index", "amount", "list"};
-    return "$" + std::string(pick(kNames));
+    std::string name = "$";
+    name += pick(kNames);
+    return name;
   }
   std::string methodName() {
     static constexpr std::array<std::string_view, 14> kVerbs = {

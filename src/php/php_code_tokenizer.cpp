@@ -27,14 +27,6 @@ constexpr std::array<std::string_view, 72> kKeyWords = {
 
 constexpr size_t kLongestKeyWord = 15;
 
-// The catalogue order is alphabetical, which lets lookups search it directly.
-constexpr bool isSorted() {
-  for (size_t i = 1; i < kKeyWords.size(); ++i)
-    if (!(kKeyWords[i - 1] < kKeyWords[i])) return false;
-  return true;
-}
-static_assert(isSorted());
-
 int64_t threadCpuNs() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -104,15 +96,50 @@ constexpr bool isOperatorStart(char c) {
 
 std::span<const std::string_view> PHPCodeTokenizer::keyWords() { return kKeyWords; }
 
-bool PHPCodeTokenizer::isKeyWord(std::string_view lowerWord) {
-  return std::binary_search(kKeyWords.begin(), kKeyWords.end(), lowerWord);
+namespace {
+
+// Open addressing over the keywords, so the keyword pass costs one probe or two per word.
+class KeyWordTable {
+ public:
+  KeyWordTable() {
+    for (std::string_view k : kKeyWords) {
+      size_t i = hash(k);
+      while (!slots_[i].empty()) i = (i + 1) % slots_.size();
+      slots_[i] = k;
+    }
+  }
+  bool contains(std::string_view word) const {
+    if (word.size() < 2 || word.size() > kLongestKeyWord) return false;
+    for (size_t i = hash(word);; i = (i + 1) % slots_.size()) {
+      if (slots_[i].empty()) return false;
+      if (slots_[i] == word) return true;
+    }
+  }
+
+ private:
+  static size_t hash(std::string_view w) {
+    return (w.size() * 61 + static_cast<unsigned char>(w[0]) * 31 +
+            static_cast<unsigned char>(w[w.size() - 1]) * 7 + static_cast<unsigned char>(w[1])) %
+           256;
+  }
+  std::array<std::string_view, 256> slots_{};
+};
+
+const KeyWordTable& keyWordTable() {
+  static const KeyWordTable table;
+  return table;
 }
+
+}  // namespace
+
+bool PHPCodeTokenizer::isKeyWord(std::string_view lowerWord) { return keyWordTable().contains(lowerWord); }
 
 // One execution: the token array of the passes, worked on in place (each pass writes behind
 // the position it reads, since merges only ever swallow the tokens after the current one).
 class TokenizerRun {
  public:
-  TokenizerRun(PHPCodeTokenizer& owner, std::string_view code) : owner_(owner), code_(code) {}
+  TokenizerRun(PHPCodeTokenizer& owner, std::string_view code)
+      : owner_(owner), code_(code), hasProgress_(static_cast<bool>(owner.onProgress)) {}
 
   int32_t run(TokenList& list) {
     int32_t lineCount = splitLines();
@@ -122,9 +149,13 @@ class TokenizerRun {
     passWords();
     passStringsAndComments();
     passOperators();
-    passKeyWords();
-    passNegativeNumbers();
-    emit(list);
+    if (hasProgress_) {
+      passKeyWords();
+      passNegativeNumbers();
+      emit(list);
+    } else {
+      finishWithoutProgress(list);
+    }
     if (owner_.onProgress) owner_.onProgress(100);
     return lineCount;
   }
@@ -135,8 +166,21 @@ class TokenizerRun {
     return code_.substr(t.begin, t.length);
   }
 
-  static bool isBlankChar(std::string_view s) { return text::isBlank(s); }
-  bool isBlankCharToken(const Lite& t) const { return t.type == TokenType::Char && isBlankChar(text(t)); }
+  static bool isBlankChar(std::string_view s) {
+    for (char c : s)
+      if (static_cast<unsigned char>(c) > 0x20) return false;
+    return true;
+  }
+  bool isBlankCharToken(const Lite& t) const {
+    if (t.type != TokenType::Char) return false;
+    if (!t.composed && t.length == 1) return static_cast<unsigned char>(code_[t.begin]) <= 0x20;
+    return isBlankChar(text(t));
+  }
+
+  void visit(int32_t loopNr, size_t cursor, size_t count) {
+    if ((owner_.visits_++ & 1023u) == 0) owner_.checkTime();
+    if (hasProgress_) owner_.triggerOnProgress(loopNr, cursor, count);
+  }
   bool textIs(size_t i, std::string_view s) const { return i < toks_.size() && text(toks_[i]) == s; }
 
   void compose(Lite& t) {
@@ -206,27 +250,28 @@ class TokenizerRun {
 
   // Pass 1 straight from the lines: words and heredoc starts; everything else one "char".
   void passWords() {
-    toks_.reserve(rawTotal_ / 2 + 16);
+    // Never more tokens than characters; pages that stay unused are never touched.
+    toks_.reserve(rawTotal_);
     size_t consumed = 0;  // raw characters already taken into tokens
     for (size_t li = 0; li < lines_.size(); ++li) {
       const Line& line = lines_[li];
       uint32_t p = line.start;
       while (p < line.end) {
         unsigned char c = static_cast<unsigned char>(code_[p]);
-        Lite t{line.nr, static_cast<int32_t>(p - line.start + 1), p, 1, TokenType::Char, false};
-        bool visit = toks_.empty() || !text::isBlankChar(static_cast<char>(c));
-        if (visit) owner_.triggerOnProgress(1, toks_.size(), toks_.size() + (rawTotal_ - consumed));
+        TokenType type = TokenType::Char;
         uint32_t e = p + 1;
-        if (visit && c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
-          t.type = TokenType::DocStart;
-          while (e < line.end && code_[e] == '<') ++e;
-        } else if (visit && (isAsciiLetter(c) || c == '_')) {
-          t.type = TokenType::Word;
-          while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
+        if (c > 0x20 || toks_.empty()) {
+          visit(1, toks_.size(), toks_.size() + (rawTotal_ - consumed));
+          if (c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
+            type = TokenType::DocStart;
+            while (e < line.end && code_[e] == '<') ++e;
+          } else if (isAsciiLetter(c) || c == '_') {
+            type = TokenType::Word;
+            while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
+          }
         }
-        t.length = e - p;
-        consumed += t.length;
-        toks_.push_back(t);
+        toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false});
+        consumed += e - p;
         p = e;
       }
     }
@@ -256,7 +301,7 @@ class TokenizerRun {
       Lite cur = toks_[r];
       size_t next = r + 1;
       if (w == 0 || !isBlankCharToken(cur)) {
-        owner_.triggerOnProgress(loopNr, w, w + (n - r));
+        visit(loopNr, w, w + (n - r));
         next = handle(cur, r);
       }
       toks_[w++] = cur;
@@ -472,44 +517,73 @@ class TokenizerRun {
     });
   }
 
+  // Pass 4 on one token: a word in the keyword list becomes a keyword, unless it directly
+  // follows "->" or "?->".
+  void markKeyWord(Lite& cur, size_t r) const {
+    if (cur.type != TokenType::Word) return;
+    std::string_view s = text(cur);
+    if (s.size() > kLongestKeyWord) return;
+    char lower[kLongestKeyWord];
+    for (size_t i = 0; i < s.size(); ++i) lower[i] = text::asciiLower(s[i]);
+    if (!PHPCodeTokenizer::isKeyWord(std::string_view(lower, s.size()))) return;
+    if (r > 0 && (toks_[r - 1].type == TokenType::Arrow || toks_[r - 1].type == TokenType::QArrow)) return;
+    cur.type = TokenType::Keyword;
+  }
+
   void passKeyWords() {
     const size_t n = toks_.size();
     for (size_t r = 0; r < n; ++r) {
       Lite& cur = toks_[r];
       if (r != 0 && isBlankCharToken(cur)) continue;
-      owner_.triggerOnProgress(4, r, n);
-      if (cur.type != TokenType::Word) continue;
-      std::string_view s = text(cur);
-      if (s.size() > kLongestKeyWord) continue;
-      char lower[kLongestKeyWord];
-      for (size_t i = 0; i < s.size(); ++i) lower[i] = text::asciiLower(s[i]);
-      if (!PHPCodeTokenizer::isKeyWord(std::string_view(lower, s.size()))) continue;
-      if (r > 0 && (toks_[r - 1].type == TokenType::Arrow || toks_[r - 1].type == TokenType::QArrow))
-        continue;
-      cur.type = TokenType::Keyword;
+      visit(4, r, n);
+      markKeyWord(cur, r);
     }
   }
 
+  // Pass 5 on one token: "-", then single spaces, then a number, becomes one negative number.
+  // Returns the index of the first token it did not swallow.
+  size_t mergeNegativeNumber(Lite& cur, size_t r) {
+    if (text(cur) != "-") return r + 1;
+    const size_t n = toks_.size();
+    size_t j = r + 1;
+    while (j < n && text(toks_[j]) == " ") ++j;
+    if (j >= n || toks_[j].type != TokenType::Number) return r + 1;
+    cur.type = TokenType::Number;
+    appendText(cur, toks_[j]);
+    return j + 1;
+  }
+
   void passNegativeNumbers() {
-    runPass(5, [this](Lite& cur, size_t r) -> size_t {
-      if (text(cur) != "-") return r + 1;
-      const size_t n = toks_.size();
-      size_t j = r + 1;
-      while (j < n && text(toks_[j]) == " ") ++j;
-      if (j >= n || toks_[j].type != TokenType::Number) return r + 1;
-      cur.type = TokenType::Number;
-      appendText(cur, toks_[j]);
-      return j + 1;
-    });
+    runPass(5, [this](Lite& cur, size_t r) { return mergeNegativeNumber(cur, r); });
+  }
+
+  // Passes 4 and 5 and the final list in one walk, for when nobody follows the progress (the
+  // only thing separate walks would add). Pass 4 never changes what pass 5 looks at, and
+  // pass 5 only swallows tokens that pass 4 leaves alone.
+  void finishWithoutProgress(TokenList& list) {
+    const size_t n = toks_.size();
+    list.reserve(n);
+    for (size_t r = 0; r < n;) {
+      Lite cur = toks_[r];
+      size_t next = r + 1;
+      if (r == 0 || !isBlankCharToken(cur)) {
+        if ((owner_.visits_++ & 511u) == 0) owner_.checkTime();
+        markKeyWord(cur, r);
+        next = mergeNegativeNumber(cur, r);
+      }
+      list.emplace(cur.line, cur.col, cur.type, text(cur));
+      r = next;
+    }
   }
 
   void emit(TokenList& list) {
     list.reserve(toks_.size());
-    for (const Lite& t : toks_) list.add(Token(t.line, t.col, t.type, std::string(text(t))));
+    for (const Lite& t : toks_) list.emplace(t.line, t.col, t.type, text(t));
   }
 
   PHPCodeTokenizer& owner_;
   std::string_view code_;
+  const bool hasProgress_;
   std::vector<Line> lines_;
   size_t rawTotal_ = 0;
   std::vector<Lite> toks_;
@@ -521,10 +595,11 @@ int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList) {
   return run.run(tokenList);
 }
 
+void PHPCodeTokenizer::checkTime() const {
+  if ((threadCpuNs() - startCpuNs_) / 1'000'000 > maxTime_) throw MaxTimeExceededError();
+}
+
 void PHPCodeTokenizer::triggerOnProgress(int32_t loopNr, size_t cursor, size_t count) {
-  // Reading the thread's CPU clock costs a system call, so it is read every 1024th token.
-  if ((visits_++ & 1023u) == 0 && (threadCpuNs() - startCpuNs_) / 1'000'000 > maxTime_)
-    throw MaxTimeExceededError();
   if (!onProgress) return;
   if (loopNr == prevLoopNr_) {
     int32_t p = roundHalfEven(static_cast<uint64_t>(cursor) * 20, count) + (loopNr - 1) * 20;

@@ -50,6 +50,7 @@ class PHPCodeTokenizer {
 
  private:
   friend class TokenizerRun;
+  void checkTime() const;
   void triggerOnProgress(int32_t loopNr, size_t cursor, size_t count);
 
   int32_t prevLoopNr_ = 0;

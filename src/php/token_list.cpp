@@ -43,35 +43,44 @@ TokenList::~TokenList() = default;
 TokenList::TokenList(TokenList&&) noexcept = default;
 TokenList& TokenList::operator=(TokenList&&) noexcept = default;
 
-Token* TokenList::allocate(Token&& token) {
-  if (chunkUsed_ == chunkSize_) {
-    chunkSize_ = chunkSize_ == 0 ? kFirstChunkSize : std::min(chunkSize_ * 2, kMaxChunkSize);
-    chunks_.push_back(std::make_unique<Token[]>(chunkSize_));
-    chunkUsed_ = 0;
+std::vector<Token>& TokenList::chunkWithRoom() {
+  if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+    size_t size = chunks_.empty() ? kFirstChunkSize : std::min(chunks_.back().capacity() * 2, kMaxChunkSize);
+    chunks_.emplace_back().reserve(size);
   }
-  Token* slot = &chunks_.back()[chunkUsed_++];
-  *slot = std::move(token);
-  return slot;
+  return chunks_.back();
 }
 
 void TokenList::reserve(size_t n) {
   items_.reserve(items_.size() + n);
-  if (chunkSize_ - chunkUsed_ >= n) return;
-  chunkSize_ = std::max(n, kFirstChunkSize);
-  chunks_.push_back(std::make_unique<Token[]>(chunkSize_));
-  chunkUsed_ = 0;
+  if (!chunks_.empty() && chunks_.back().capacity() - chunks_.back().size() >= n) return;
+  chunks_.emplace_back().reserve(std::max(n, kFirstChunkSize));
 }
 
 void TokenList::clear() {
   items_.clear();
   chunks_.clear();
-  chunkSize_ = 0;
-  chunkUsed_ = 0;
   index_ = 0;
 }
 
 Token& TokenList::add(Token token) {
-  Token* t = allocate(std::move(token));
+  Token* t = &chunkWithRoom().emplace_back(std::move(token));
+  t->index = static_cast<int32_t>(items_.size());
+  items_.push_back(t);
+  index_ = t->index;
+  return *t;
+}
+
+Token& TokenList::emplace(int32_t lineNr, int32_t charNr, TokenType type, std::string_view content) {
+  Token* t = &chunkWithRoom().emplace_back();
+  t->type = type;
+  t->lineNr = lineNr;
+  t->charNr = charNr;
+  // Most tokens are one character; appending it avoids a library copy call.
+  if (content.size() == 1)
+    t->content.push_back(content[0]);
+  else
+    t->content.assign(content.data(), content.size());
   t->index = static_cast<int32_t>(items_.size());
   items_.push_back(t);
   index_ = t->index;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +28,8 @@ class TokenList {
 
   // Appends the token; the cursor and the token's index become the new last index.
   Token& add(Token token);
+  // add() without building the token first.
+  Token& emplace(int32_t lineNr, int32_t charNr, TokenType type, std::string_view content);
   // Room for n more tokens without reallocation.
   void reserve(size_t n);
   // Removes every token; the cursor returns to 0.
@@ -76,16 +77,14 @@ class TokenList {
   void loadFromString(std::string_view s);
 
  private:
-  Token* allocate(Token&& token);
+  std::vector<Token>& chunkWithRoom();
   void appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const;
   bool isEscapedQuote(size_t quoteIndex) const;
 
   std::vector<Token*> items_;
   int32_t index_ = 0;
-  // Token storage in chunks, so addresses never move.
-  std::vector<std::unique_ptr<Token[]>> chunks_;
-  size_t chunkSize_ = 0;
-  size_t chunkUsed_ = 0;
+  // Token storage in chunks that never grow past their capacity, so addresses never move.
+  std::vector<std::vector<Token>> chunks_;
 };
 
 }  // namespace qm::php
