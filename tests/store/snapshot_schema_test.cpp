@@ -1,9 +1,15 @@
 #include "store/snapshot_schema.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
+
+#include "db/data_base.h"
+#include "common/mysql_test_env.h"
+#include "store/code_data_to_sql.h"
+#include "store_test_support.h"
 
 namespace qm::store {
 namespace {
@@ -211,6 +217,93 @@ TEST(SnapshotSchemaTest, SqlColumnsPutTheKeyFirst) {
   for (size_t i = 0; i < nodeBaseColumns().size(); ++i)
     EXPECT_EQ(node->columns[i].name, nodeBaseColumns()[i].name);
   EXPECT_EQ(node->columns[nodeBaseColumns().size()].name, "dir_name");
+}
+
+}  // namespace
+}  // namespace qm::store
+
+namespace qm::store {
+namespace {
+
+// Name, kind and size of every column of every snapshot table as a store reports them.
+std::vector<std::string> storedColumns(db::DataBase& dataBase) {
+  std::vector<std::string> out;
+  for (const TableDef& t : snapshotTables()) {
+    auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier(t.tableName));
+    for (int c = 0; c < cursor->columnCount(); ++c) {
+      const FieldDef def = cursor->columnDef(c);
+      std::string line = t.tableName + "." + cursor->columnName(c);
+      if (c > 0) {
+        const int size = def.type == FieldType::String ? def.size : 0;
+        line += " " + std::string(1, fieldTypeLetter(def.type)) + std::to_string(size);
+      }
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+// The same list from the schema: `id` first, then the dataset's columns.
+std::vector<std::string> schemaColumns() {
+  std::vector<std::string> out;
+  for (const TableDef& t : snapshotTables()) {
+    const std::vector<ColumnDef> columns = t.sqlColumns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+      std::string line = t.tableName + "." + columns[c].name;
+      if (c > 0) {
+        const int size = columns[c].type == ColumnType::String ? columns[c].size : 0;
+        line += " " + std::string(1, fieldTypeLetter(columns[c].type)) + std::to_string(size);
+      }
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+// Creates every table and every index; nothing may fail.
+void createEverything(db::DataBase& dataBase) {
+  CodeDataToSql tables(dataBase);
+  tables.createTables();
+  tables.createTable(*findTable("node"));
+  const auto errorsBefore = dataBase.statementErrorCount();
+  tables.createDpcTable();
+  tables.addFileStageIndexes();
+  EXPECT_EQ(dataBase.statementErrorCount(), errorsBefore)
+      << (dataBase.statementErrors().empty() ? std::string()
+                                              : dataBase.statementErrors().back().sql + ": " +
+                                                    dataBase.statementErrors().back().message);
+}
+
+TEST(SnapshotSchemaStoreTest, EveryTableCreatesInSqliteAndMySqlWithTheSameColumns) {
+  testing::SqliteSnapshot sqlite("schema");
+  createEverything(sqlite.dataBase);
+  const std::vector<std::string> expected = schemaColumns();
+  const std::vector<std::string> inSqlite = storedColumns(sqlite.dataBase);
+  EXPECT_EQ(inSqlite, expected);
+
+  QM_REQUIRE_MYSQL_SERVER(server);
+  db::DataBaseConfig config;
+  config.host = server.host;
+  config.port = server.port;
+  config.userName = server.user;
+  config.password = server.password;
+  db::DataBase mysql(config);
+  ASSERT_TRUE(mysql.connect()) << mysql.lastConnectError();
+  const std::string name = "qm_store_schema_test_" + std::to_string(::getpid());
+  mysql.execute("DROP DATABASE IF EXISTS `" + name + "`");
+  mysql.createDatabase(name);
+  mysql.setDatabaseName(name);
+  ASSERT_EQ(mysql.config().dataBaseName, name);
+  createEverything(mysql);
+  EXPECT_EQ(storedColumns(mysql), inSqlite);
+
+  // The text that created a table is the one the schema renders.
+  auto cursor = mysql.openQuery("SHOW CREATE TABLE file_error");
+  ASSERT_TRUE(cursor->next());
+  const std::string shown(cursor->text(1));
+  EXPECT_NE(shown.find("`error_msg` varchar(255)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("KEY `name` (`name`)"), std::string::npos) << shown;
+  mysql.execute("DROP DATABASE `" + name + "`");
 }
 
 }  // namespace
