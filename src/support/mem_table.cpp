@@ -424,7 +424,7 @@ void MemTable::post() {
       c.appendDefault(rowCount_);
       PendingCell& p = pending_[i];
       if (c.type == FieldType::AutoInc) {
-        if (!p.changed) {
+        if (!p.changed || p.isNull) {
           p.i = c.nextAutoInc;
           p.isNull = false;
         }

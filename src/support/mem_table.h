@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace qm {
@@ -66,8 +67,9 @@ struct Bookmark {
 class Value {
  public:
   enum class Kind { Integer, Float, Boolean, Text };
-  Value(int v) : kind_(Kind::Integer), int_(v) {}
-  Value(std::int64_t v) : kind_(Kind::Integer), int_(v) {}
+  template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+  Value(T v) : kind_(Kind::Integer), int_(static_cast<std::int64_t>(v)) {}
   Value(double v) : kind_(Kind::Float), float_(v) {}
   Value(bool v) : kind_(Kind::Boolean), int_(v ? 1 : 0) {}
   Value(const char* v) : kind_(Kind::Text), text_(v) {}
@@ -292,7 +294,9 @@ class MemTable {
   bool findKey(const std::vector<Value>& values);
 
   // Change notification. While controls are disabled (nested counts) nothing is sent; the
-  // last enableControls sends one Reset when anything happened in between.
+  // last enableControls sends one Reset when anything happened in between. Bulk loads
+  // belong between disableControls and enableControls: a run of posts that nobody reads is
+  // then sorted and filtered once, when the view is next read.
   using Listener = std::function<void(const TableChange&)>;
   int addListener(Listener listener);
   void removeListener(int id);

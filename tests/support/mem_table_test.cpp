@@ -90,9 +90,12 @@ TEST(MemTable, AutoIncrementKeepsGivenIdsAndNumbersTheRest) {
   t.post();
   t.append();
   t.post();
+  t.append();
+  t.fieldByName("id").setAsString("");  // no id given: numbered
+  t.post();
   std::vector<std::int64_t> ids;
   for (t.first(); !t.eof(); t.next()) ids.push_back(t.fieldByName("id").asInteger());
-  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 40, 41}));
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 40, 41, 42}));
 }
 
 TEST(MemTable, UnwrittenCellsReadAsEmptyZeroFalse) {
@@ -352,6 +355,8 @@ TEST(MemTable, LocateAndFindKey) {
       {"name;is_vendor", {"bravo", true}, {}, "bravo"},
       {"name;is_vendor", {"bravo", false}, {}, nullptr},
       {"size", {"3"}, {}, "charlie"},
+      {"size", {3LL}, {}, "charlie"},
+      {"size", {std::uint32_t{2}}, {}, "bravo"},
       {"size", {4.0}, {}, "delta"},
       {"is_vendor;size", {"1", 2}, {}, "bravo"},
   };
