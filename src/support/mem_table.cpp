@@ -291,8 +291,45 @@ void MemTable::createDataSet() {
     columns_.push_back(std::move(c));
   }
   pending_.assign(defs_.size(), PendingCell{});
+  rebindDefinitions();
   state_ = TableState::Browse;
   notify(ChangeKind::Reset, -1);
+}
+
+// Filter and index definitions outlive close(); the fields may have changed since, so they
+// are resolved again and dropped when they no longer fit.
+void MemTable::rebindDefinitions() {
+  try {
+    filterProgram_ = filterText_.empty() ? nullptr : FilterExpression::compile(filterText_, defs_, filterCaseInsensitive_);
+  } catch (const FilterError&) {
+    filterText_.clear();
+    filterProgram_.reset();
+    filtered_ = false;
+  }
+  std::vector<IndexDef> kept;
+  for (IndexDef& d : indexes_) {
+    try {
+      d.keys = parseIndexFields(d.fields, d.descFields, d.caseInsensitive);
+      kept.push_back(std::move(d));
+    } catch (const MemTableError&) {
+    }
+  }
+  indexes_.swap(kept);
+  order_.clear();
+  if (!indexName_.empty()) {
+    auto it = std::find_if(indexes_.begin(), indexes_.end(),
+                           [&](const IndexDef& d) { return text::equalsIgnoreCase(d.name, indexName_); });
+    if (it == indexes_.end())
+      indexName_.clear();
+    else
+      order_ = it->keys;
+  } else if (!indexFieldNames_.empty()) {
+    try {
+      order_ = parseIndexFields(indexFieldNames_, {}, false);
+    } catch (const MemTableError&) {
+      indexFieldNames_.clear();
+    }
+  }
 }
 
 void MemTable::close() {
@@ -311,13 +348,6 @@ void MemTable::close() {
   position_ = -1;
   current_ = kNoRow;
   eof_ = bof_ = true;
-  filterText_.clear();
-  filterProgram_.reset();
-  filtered_ = false;
-  indexFieldNames_.clear();
-  indexName_.clear();
-  indexes_.clear();
-  order_.clear();
   if (wasActive) notify(ChangeKind::Reset, -1);
 }
 
@@ -1290,12 +1320,14 @@ void MemTable::addIndex(std::string name, std::string_view fields, std::string_v
   for (IndexDef& d : indexes_) {
     if (text::equalsIgnoreCase(d.name, name)) {
       d.fields.assign(fields);
+      d.descFields.assign(descFields);
+      d.caseInsensitive = caseInsensitive;
       d.keys = keys;
       if (text::equalsIgnoreCase(indexName_, name)) applyOrder(std::move(keys));
       return;
     }
   }
-  indexes_.push_back({std::move(name), std::string(fields), std::move(keys)});
+  indexes_.push_back({std::move(name), std::string(fields), std::string(descFields), caseInsensitive, std::move(keys)});
 }
 
 bool MemTable::hasIndex(std::string_view name) const {

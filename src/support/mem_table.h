@@ -188,7 +188,9 @@ class MemTable {
   // Copies the field definitions of another table (the table must not be active).
   void copyStructure(const MemTable& other);
 
-  // Activation. createDataSet allocates empty columns; close drops rows, filter, indexes.
+  // Activation. createDataSet allocates empty columns; close drops the rows. Filter text and
+  // flag, index definitions and the current index stay across close and createDataSet as
+  // long as the fields they name still exist.
   void createDataSet();
   void open() { createDataSet(); }
   void close();
@@ -323,6 +325,8 @@ class MemTable {
   struct IndexDef {
     std::string name;
     std::string fields;
+    std::string descFields;
+    bool caseInsensitive = false;
     std::vector<SortKey> keys;
   };
 
@@ -348,6 +352,7 @@ class MemTable {
   std::vector<SortKey> parseIndexFields(std::string_view fields, std::string_view descFields,
                                         bool caseInsensitive) const;
   void applyOrder(std::vector<SortKey> keys);
+  void rebindDefinitions();
   std::vector<RowId>::iterator sortedPlace(RowId row);
   int viewPlace(RowId row) const;
 

@@ -570,11 +570,32 @@ TEST(MemTable, CloseAndRecreateWithNewFields) {
   t.clearFields();
   t.addField("code", FieldType::String, 5);
   t.createDataSet();
-  EXPECT_EQ(t.filter(), "");
+  EXPECT_EQ(t.filter(), "");  // named a field that is gone
   t.append();
   t.fieldByName("code").setAsString("x");
   t.post();
   EXPECT_EQ(t.recordCount(), 1);
+
+  // Index and filter defined before the table is created stay in force.
+  MemTable u;
+  u.addField("k", FieldType::Integer);
+  u.addIndex("by_k", "k", "k");
+  u.setIndexName("by_k");
+  u.setFilter("k > 1");
+  u.setFiltered(true);
+  u.createDataSet();
+  for (int k : {1, 2, 3}) {
+    u.append();
+    u.field(0).setAsInteger(k);
+    u.post();
+  }
+  std::vector<std::int64_t> ks;
+  for (u.first(); !u.eof(); u.next()) ks.push_back(u.field(0).asInteger());
+  EXPECT_EQ(ks, (std::vector<std::int64_t>{3, 2}));
+  u.close();
+  u.createDataSet();
+  EXPECT_EQ(u.indexName(), "by_k");
+  EXPECT_TRUE(u.filtered());
 }
 
 }  // namespace
