@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Ten columns shaped like a statement table of a snapshot: six integers (one the key),
-// three short texts and two... Booleans count as cells too.
+// Ten columns shaped like a statement table of a snapshot: the key and four integers,
+// three short texts, two Booleans.
 void defineColumns(qm::MemTable& t) {
   t.addField("id", qm::FieldType::AutoInc);
   t.addField("file_id", qm::FieldType::Integer);
@@ -30,6 +31,15 @@ void defineColumns(qm::MemTable& t) {
   t.addField("has_description", qm::FieldType::Boolean);
   t.addField("complexity", qm::FieldType::Integer);
   t.createDataSet();
+}
+
+// Peak resident memory of the process in kB, from /proc.
+long peakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 }  // namespace
@@ -72,14 +82,14 @@ int main(int argc, char** argv) {
       "is_vendor = false and line_nr > 500 and object_type = 'I'",
       "is_vendor = true and line_nr < 1500 and object_type = 'T'",
   };
-  double bestFilter = 1e9;
-  int matched = 0;
+  std::vector<double> filterSeconds;
+  std::vector<int> filterMatches;
   for (const char* f : filters) {
     start = Clock::now();
     t.setFilter(f);
     t.setFiltered(true);
-    matched = t.recordCount();
-    bestFilter = std::min(bestFilter, secondsSince(start));
+    filterMatches.push_back(t.recordCount());
+    filterSeconds.push_back(secondsSince(start));
     t.setFiltered(false);
   }
 
@@ -102,13 +112,18 @@ int main(int argc, char** argv) {
 
   std::printf("rows: %d, columns: %d\n", rows, t.fieldCount());
   std::printf("append:                 %10.0f rows/s (%.3f s)\n", rows / appendSeconds, appendSeconds);
-  std::printf("filter, three terms:    %10.0f rows/s (%.4f s, %d rows pass)\n", rows / bestFilter, bestFilter, matched);
+  for (size_t i = 0; i < filterSeconds.size(); ++i)
+    std::printf("filter, three terms:    %10.0f rows/s (%.4f s, %d rows pass: %s)\n", rows / filterSeconds[i],
+                filterSeconds[i], filterMatches[i], filters[i]);
   std::printf("filter on sorted table: %10.0f rows/s (%.4f s, %d rows pass)\n", rows / sortedFilterSeconds,
               sortedFilterSeconds, sortedMatched);
   std::printf("sort file_id:D;line_nr: %10.0f rows/s (%.3f s)\n", rows / sortIntSeconds, sortIntSeconds);
   std::printf("sort name;line_nr:      %10.0f rows/s (%.3f s)\n", rows / sortTextSeconds, sortTextSeconds);
   std::printf("memory after append:    %zu bytes, %.2f bytes per cell\n", bytes, static_cast<double>(bytes) / cells);
+  std::printf("  per integer or text cell (all bytes over the 8 non-Boolean columns): %.2f\n",
+              static_cast<double>(bytes) / (static_cast<double>(rows) * 8));
   std::printf("memory with views:      %zu bytes, %.2f bytes per cell\n", t.memoryUsage(),
               static_cast<double>(t.memoryUsage()) / cells);
+  std::printf("peak resident memory:   %ld kB\n", peakKilobytes());
   return 0;
 }
