@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qm::store {
+
+class CodeDbData;
+
+// Fills a chosen set of the container's datasets from the store in one go, reporting each
+// dataset as it goes. A table missing from the database clears the container's isValid.
+class CodeDataLoader {
+ public:
+  explicit CodeDataLoader(CodeDbData& codeData) : codeData_(codeData) {}
+
+  std::function<void(int dataSetCount)> onStart;
+  // 1-based number and the name without "DataSet" ("File", "Class" ...).
+  std::function<void(int dataSetNr, const std::string& dataSetName)> onProgress;
+  std::function<void(bool isSuccess)> onComplete;
+
+  void execute(const std::vector<std::string>& dataSetNames);
+
+  // Reads the node tree: hidden directories and files of other extensions are left out,
+  // the working columns are set, the top two levels are visible and the first unfolded.
+  void loadNodeTree();
+
+ private:
+  CodeDbData& codeData_;
+};
+
+}  // namespace qm::store
