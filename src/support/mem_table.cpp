@@ -1513,18 +1513,27 @@ void MemTable::enableControls() {
   if (disableCount_ == 0) return;
   if (--disableCount_ > 0 || !pendingNotify_) return;
   pendingNotify_ = false;
-  notify(ChangeKind::Reset, -1);
+  bool onlyMoved = pendingOnlyScrolled_;
+  pendingOnlyScrolled_ = false;
+  if (onlyMoved)
+    notify(ChangeKind::Scrolled, recNo() - 1);
+  else
+    notify(ChangeKind::Reset, -1);
 }
 
 void MemTable::notify(ChangeKind kind, int position) {
   if (disableCount_ > 0) {
+    // Held back: a cursor move alone is told as one move, anything else as a reset.
+    pendingOnlyScrolled_ = (pendingNotify_ ? pendingOnlyScrolled_ : true) && kind == ChangeKind::Scrolled;
     pendingNotify_ = true;
     return;
   }
-  if (listeners_.empty()) return;
   TableChange change{kind, position};
-  auto copy = listeners_;
-  for (const auto& l : copy) l.second(change);
+  // By index: a listener may add another while it is told.
+  for (size_t i = 0; i < listeners_.size(); ++i) {
+    Listener listener = listeners_[i].second;
+    listener(change);
+  }
 }
 
 // ---- copying ----

@@ -296,7 +296,8 @@ class MemTable {
   bool findKey(const std::vector<Value>& values);
 
   // Change notification. While controls are disabled (nested counts) nothing is sent; the
-  // last enableControls sends one Reset when anything happened in between. Bulk loads
+  // last enableControls sends one Reset when anything happened in between, or one Scrolled
+  // when the cursor moved and nothing else happened. Bulk loads
   // belong between disableControls and enableControls: a run of posts that nobody reads is
   // then sorted and filtered once, when the view is next read.
   using Listener = std::function<void(const TableChange&)>;
@@ -393,6 +394,7 @@ class MemTable {
 
   int disableCount_ = 0;
   bool pendingNotify_ = false;
+  bool pendingOnlyScrolled_ = false;
   int nextListenerId_ = 1;
   std::vector<std::pair<int, Listener>> listeners_;
 };

@@ -443,6 +443,26 @@ TEST(MemTable, NotificationsAreHeldWhileControlsAreDisabled) {
   t.enableControls();  // nothing happened in between
   EXPECT_TRUE(seen.empty());
 
+  t.disableControls();
+  t.last();
+  t.prior();
+  t.enableControls();  // only moves: told as one move to where the cursor is
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, ChangeKind::Scrolled);
+  EXPECT_EQ(seen[0].position, 1);
+
+  seen.clear();
+  t.disableControls();
+  t.first();
+  t.setIndexFieldNames("size:D");
+  t.next();
+  t.enableControls();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, ChangeKind::Reset);
+  t.setIndexFieldNames("");
+
+  seen.clear();
+
   t.next();
   t.edit();
   t.fieldByName("size").setAsInteger(20);
