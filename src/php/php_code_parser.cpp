@@ -23,12 +23,17 @@ ParserRun::ParserRun(TokenList& list, CSSpace& space) : list_(list), space_(spac
   nextStop_.assign(static_cast<size_t>(n) + 1, -1);
   prevExpressionStop_.assign(static_cast<size_t>(n), -1);
   codeTokensBefore_.assign(static_cast<size_t>(n) + 1, 0);
+  functionKeywordsBefore_.assign(static_cast<size_t>(n) + 1, 0);
+  wordCallsBefore_.assign(static_cast<size_t>(n) + 1, 0);
   std::vector<int32_t> parens, braces, squares;
   int32_t lastExpressionStop = -1;
   for (int32_t i = 0; i < n; ++i) {
     const Token* t = list.getByIndex(i);
     const size_t u = static_cast<size_t>(i);
     codeTokensBefore_[u + 1] = codeTokensBefore_[u] + (isComment(t) ? 0 : 1);
+    functionKeywordsBefore_[u + 1] = functionKeywordsBefore_[u] + (t->isKeyWord("function") ? 1 : 0);
+    const bool wordCall = isChar(t, '(') && i > 0 && list.getByIndex(i - 1)->type == TokenType::Word;
+    wordCallsBefore_[u + 1] = wordCallsBefore_[u] + (wordCall ? 1 : 0);
     if (isChar(t, '(')) parens.push_back(i);
     if (isChar(t, '{')) braces.push_back(i);
     if (isChar(t, '[')) squares.push_back(i);
@@ -291,8 +296,7 @@ Token* ParserRun::readTypeHeader(CSTypeObject& type, std::string* extendsPath,
       continue;
     }
     if (extendsPath && token->isWord("extends")) {
-      token = getNext();
-      if (!token) break;
+      token = requireNext();
       const Token* last = token;
       const std::string parent = readQualifiedName(token, last);
       if (parent.empty()) continue;
@@ -500,6 +504,7 @@ Token* ParserRun::findStatementStop(int32_t i) const {
 }
 
 std::string ParserRun::lineContent(int32_t lineNr) {
+  if (lineNr == cachedLineNr_) return cachedLine_;
   // Tokens are in text order, so the line's tokens form one run found by binary search.
   int32_t low = 0;
   int32_t high = list_.count();
@@ -518,6 +523,8 @@ std::string ParserRun::lineContent(int32_t lineNr) {
     line += t->content;
   }
   if (line.size() > kMaxRecordedText) line.resize(kMaxRecordedText);
+  cachedLineNr_ = lineNr;
+  cachedLine_ = line;
   return line;
 }
 

@@ -344,6 +344,26 @@ void ParserRun::parseFunctionCall(CSScope& scope, const Token* nameToken) {
     call.lineNr = first->lineNr;
     call.charNr = first->charNr;
   }
+  readCallArguments(call, nameToken);
+  scope.functionCallList.push_back(std::move(call));
+}
+
+void ParserRun::readCallArguments(CSFunctionCall& call, const Token* nameToken) {
+  const Token* open = next(nameToken);
+  const Token* close = open ? matching(open) : nullptr;
+  if (close) {
+    const auto between = [&](const std::vector<int32_t>& counts) {
+      return counts[static_cast<size_t>(close->index)] -
+             counts[static_cast<size_t>(open->index) + 1];
+    };
+    // Without a closure the arguments' parentheses balance, so the bracket tables give what
+    // the scan below would find.
+    if (between(functionKeywordsBefore_) == 0) {
+      call.hasFunctionCall = between(wordCallsBefore_) > 0;
+      setLast(call, close);
+      return;
+    }
+  }
   int32_t depth = 0;
   for (const Token* t = nameToken;;) {
     t = next(t);
@@ -363,11 +383,10 @@ void ParserRun::parseFunctionCall(CSScope& scope, const Token* nameToken) {
       --depth;
       if (depth == 0) {
         setLast(call, t);
-        break;
+        return;
       }
     }
   }
-  scope.functionCallList.push_back(std::move(call));
 }
 
 void ParserRun::readCondition(CSCondition& condition, const Token* keyword,

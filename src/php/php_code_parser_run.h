@@ -72,6 +72,8 @@ class ParserRun {
   void collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace);
   void addVar(CSScope& scope, const Token* variable);
   void parseFunctionCall(CSScope& scope, const Token* nameToken);
+  // From the "(" after a called name to its ")": end position and what the arguments hold.
+  void readCallArguments(CSFunctionCall& call, const Token* nameToken);
   void parseIfConditions(CSScope& scope, const Token* ifToken);
   void parseLoop(CSScope& scope, const Token* loopToken);
   void readCondition(CSCondition& condition, const Token* keyword, const char* unexpectedChar);
@@ -113,6 +115,8 @@ class ParserRun {
   TokenList& list_;
   CSSpace& space_;
   int functionDepth_ = 0;
+  int32_t cachedLineNr_ = -1;  // static calls on one line share its content
+  std::string cachedLine_;
   int64_t budget_ = 0;
   // Index tables over the block, built once: bracket partners, the next ";" "{" "}", the
   // last expression start boundary, and the running count of non-comment tokens.
@@ -120,6 +124,10 @@ class ParserRun {
   std::vector<int32_t> nextStop_;
   std::vector<int32_t> prevExpressionStop_;
   std::vector<int32_t> codeTokensBefore_;
+  // Running counts of "function" keywords and of "(" directly after a word, so that a call
+  // without a closure among its arguments is read in constant time.
+  std::vector<int32_t> functionKeywordsBefore_;
+  std::vector<int32_t> wordCallsBefore_;
 };
 
 }  // namespace qm::php

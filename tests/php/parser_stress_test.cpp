@@ -1,0 +1,172 @@
+// Bad input for the file driver and the parser: random bytes, random token soup, every
+// prefix of a real file, deep nesting and very long lines. Nothing may crash, hang or throw
+// anything but the parser's own error; the seed is fixed so failures reproduce.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "php/code_structure.h"
+#include "php/php_code_parser.h"
+#include "php/php_code_to_cs_file_converter.h"
+#include "php/php_code_tokenizer.h"
+
+namespace qm::php {
+namespace {
+
+// Generous limit: a hang or quadratic blow-up takes far longer even under sanitizers.
+constexpr auto kMaxSeconds = std::chrono::seconds(30);
+
+CSFile convert(const std::string& code) {
+  CSFile file("stress.php");
+  PHPCodeToCSFileConverter(10'000).execute(file, code);
+  return file;
+}
+
+// Parses without the validator, which the driver would run first; only the parser's own
+// error may come out.
+void parseUnchecked(const std::string& code) {
+  TokenList tokens;
+  PHPCodeTokenizer tokenizer;
+  tokenizer.setMaxTime(10'000);
+  tokenizer.execute(code, tokens);
+  TokenList block;
+  for (Token* t = tokens.first(); t; t = tokens.next()) {
+    if (!(t->type == TokenType::Char && t->content == " ")) block.add(t->getClone());
+  }
+  CSSpace space;
+  try {
+    PHPCodeParser().execute(block, space);
+  } catch (const PHPCodeParserError&) {
+  }
+}
+
+std::string repeat(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(ParserStressTest, RandomBytesNeverCrash) {
+  std::mt19937 random(20241231);
+  for (int round = 0; round < 300; ++round) {
+    std::string code = round % 2 ? "<?php " : "";
+    const size_t length = random() % 2000;
+    for (size_t i = 0; i < length; ++i) code += static_cast<char>(random() % 256);
+    convert(code);
+    parseUnchecked(code);
+  }
+}
+
+TEST(ParserStressTest, RandomTokenSoupNeverCrashes) {
+  static const std::vector<std::string> pieces = {
+      "{", "}", "(", ")", "[", "]", ";", ",", "=", "?", ":", "&", "|", "\\", "->", "?->", "::",
+      "function", "fn", "class", "interface", "trait", "enum", "case", "const", "use", "as",
+      "namespace", "define", "declare", "new", "return", "if", "else", "elseif", "while", "do",
+      "for", "foreach", "switch", "try", "catch", "finally", "throw", "trigger_error", "echo",
+      "global", "array", "public", "private", "static", "readonly", "abstract", "extends",
+      "implements", "$a", "$this", "foo", "Bar", "'s'", "\"d\"", "1", "-", "+", ".", "/**", "*/",
+      "//", "#", "<<<", "EOT", "?>", "<?php", "\n", " ", "\0"};
+  std::mt19937 random(7);
+  const auto started = std::chrono::steady_clock::now();
+  for (int round = 0; round < 2000; ++round) {
+    std::string code = "<?php\n";
+    const size_t count = random() % 120;
+    for (size_t i = 0; i < count; ++i) {
+      code += pieces[random() % pieces.size()];
+      code += ' ';
+    }
+    convert(code);
+    parseUnchecked(code);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kMaxSeconds);
+}
+
+TEST(ParserStressTest, EveryPrefixOfARealFileIsHandled) {
+  std::ifstream in(std::filesystem::path(QM_FIXTURES_DIR) / "php" / "function_bodies.php",
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string code = text.str();
+  ASSERT_GT(code.size(), 500u);
+  for (size_t length = 0; length <= code.size(); ++length) {
+    const std::string prefix = code.substr(0, length);
+    convert(prefix);
+    parseUnchecked(prefix);
+  }
+}
+
+struct NestingCase {
+  const char* name;
+  std::string code;
+  std::string message;  // expected error, empty when the file parses
+};
+
+void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
+
+class ParserNestingTest : public testing::TestWithParam<NestingCase> {};
+
+TEST_P(ParserNestingTest, FinishesWithExpectedResult) {
+  const auto started = std::chrono::steady_clock::now();
+  const CSFile file = convert(GetParam().code);
+  EXPECT_EQ(file.errorMsg, GetParam().message);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kMaxSeconds);
+  parseUnchecked(GetParam().code);
+}
+
+const size_t kDeep = 10'000;
+
+const NestingCase kNestingCases[] = {
+    {"Braces", "<?php\nfunction f() {\n" + repeat("{", kDeep) + repeat("}", kDeep) + "\n}\n", ""},
+    {"Parentheses", "<?php\nfunction f() {\n$a = foo" + repeat("(", kDeep) + repeat(")", kDeep) +
+                        ";\n}\n",
+     ""},
+    {"NestedCalls", "<?php\nfunction f() {\n$a = " + repeat("g(", kDeep) + repeat(")", kDeep) +
+                        ";\n}\n",
+     ""},
+    {"Subscripts", "<?php\nfunction f() {\n$a" + repeat("[$a", kDeep) + repeat("]", kDeep) +
+                       ";\n}\n",
+     ""},
+    {"Closures", "<?php\n" + repeat("$a = function () {\n", kDeep) + repeat("};\n", kDeep),
+     PHPCodeParser::kTooDeepMessage},
+    {"ClassBodies", "<?php\nclass A {\n" + repeat("{", kDeep) + repeat("}", kDeep) + "\n}\n", ""},
+    {"UnbalancedBraces", "<?php\n" + repeat("{", kDeep), "open brackets > closed brackets"},
+    {"TernariesOnOneLongLine",
+     "<?php\nfunction f() {\n$x = " + repeat("$a ? 1 : ", 50'000) + "0;\n}\n", ""},
+    {"StaticCallsOnOneLongLine", "<?php\nfunction f() {\n" + repeat("A::b();", 100'000) + "\n}\n",
+     ""},
+    {"EndsInsideClassHeader", "<?php\nclass A extends", "unexpected end"},
+    {"EndsInsideMethod", "<?php\nclass A {\n  public function f($a = ", "open brackets > closed brackets"},
+    {"EndsInsideArguments", "<?php\nfunction f(int $a,", "Parentheses mismatch"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParserNestingTest, testing::ValuesIn(kNestingCases),
+                         [](const testing::TestParamInfo<NestingCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ParserStressTest, RecordedTextsStayBoundedOnLongLines) {
+  const CSFile file =
+      convert("<?php\nfunction f() {\n$x = " + repeat("$a ? 1 : ", 20'000) + "0;\n" +
+              repeat("A::b();", 20'000) + "\n}\n");
+  ASSERT_EQ(file.errorMsg, "");
+  const CSScope& scope = file.spaceList.at(0).functionList.at(0).scope;
+  ASSERT_EQ(scope.ternaryOperatorList.size(), 20'000u);
+  EXPECT_EQ(scope.ternaryOperatorList[0].code.substr(0, 12), "$a?1:$a?1:$a");
+  for (const CSTernaryOperator& ternary : scope.ternaryOperatorList) {
+    EXPECT_LE(ternary.code.size(), 2100u);
+  }
+  ASSERT_EQ(scope.functionCallList.size(), 20'000u);
+  EXPECT_EQ(scope.functionCallList[0].lineContent.substr(0, 14), "A::b();A::b();");
+  EXPECT_LE(scope.functionCallList[0].lineContent.size(), 1024u);
+}
+
+}  // namespace
+}  // namespace qm::php
