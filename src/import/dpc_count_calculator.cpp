@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/data_base.h"
+#include "store/snapshot_schema.h"
 
 namespace qm::import {
 
@@ -13,6 +14,11 @@ bool DpcCountCalculator::execute(db::DataBase& db) {
   };
   static const Item kItems[] = {{"class", "C"}, {"enum", "E"}, {"interface", "I"}, {"trait", "T"}};
   if (onStart) onStart(4);
+  // The incoming counts look rows up by the dependency's columns; without an index on them
+  // each type would scan the whole table.
+  store::TableIndex incoming{"dpc", {"idx_dpc_object_type__dpc_object_namespace__dpc_object_name",
+                                     {"dpc_object_type", "dpc_object_namespace", "dpc_object_name"}}};
+  db.execSql(store::addIndexSql(incoming, db.dialect()));
   int index = 0;
   for (const auto& item : kItems) {
     std::string code = item.code;

@@ -1,0 +1,162 @@
+// Full import and 1% update of a generated PHP tree, into SQLite and into a MariaDB server:
+//   import_bench [--dir DIR] [--files 3000] [--mb 20] [--stores sqlite,mysql] [--jobs 1,0]
+// The server comes from QM_TEST_MYSQL_HOST/PORT/USER/PASSWORD (source /tmp/qm-mysql.env).
+// Each run is a child process of its own, so its peak memory is its own. Jobs 0 = every core.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/data_base.h"
+#include "import/import_console.h"
+#include "import/import_run.h"
+#include "php_tree_generator.h"
+#include "qm_version.h"
+#include "support/text.h"
+
+namespace fs = std::filesystem;
+using namespace qm;
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+db::DataBaseConfig configFor(const std::string& store, const fs::path& storage) {
+  db::DataBaseConfig config;
+  config.storageDir = storage.string();
+  if (store == "mysql") {
+    config.host = env("QM_TEST_MYSQL_HOST");
+    config.port = std::atoi(env("QM_TEST_MYSQL_PORT").c_str());
+    config.userName = env("QM_TEST_MYSQL_USER");
+    config.password = env("QM_TEST_MYSQL_PASSWORD");
+  }
+  return config;
+}
+
+double seconds(std::int64_t ms) { return static_cast<double>(ms) / 1000.0; }
+
+void printRun(const std::string& label, const import::ImportResult& r, double wallSeconds) {
+  const auto& s = r.stats;
+  std::int64_t rows = 0;
+  for (const auto& [t, n] : s.rowsWritten) rows += n;
+  double mb = static_cast<double>(s.bytesRead) / (1024.0 * 1024.0);
+  std::printf(
+      "%-22s %s wall %.2fs | find %.2fs parse+write %.2fs tree %.2fs dpc %.2fs counts %.2fs | "
+      "%d files %.1f MB | %.0f files/s %.2f MB/s (file phase) | %lld rows %.0f rows/s | peak RSS %.1f MB\n",
+      label.c_str(), r.success ? "ok" : ("FAILED: " + r.errorMsg).c_str(), wallSeconds,
+      seconds(s.timeInMsReadingFiles), seconds(s.timeInMsImportFiles), seconds(s.timeInMsNodeTree),
+      seconds(s.timeInMsBuildingDpc - s.timeInMsNodeTree), seconds(s.timeInMsCalculatingDpcCount), s.fileCount, mb,
+      s.fileCount / std::max(0.001, seconds(s.timeInMsImportFiles)), mb / std::max(0.001, seconds(s.timeInMsImportFiles)),
+      static_cast<long long>(rows), rows / std::max(0.001, wallSeconds),
+      static_cast<double>(import::peakRssBytes()) / (1024.0 * 1024.0));
+  std::fflush(stdout);
+}
+
+import::ImportResult runOnce(const std::string& store, const fs::path& tree, const fs::path& storage,
+                             const std::string& dbName, int jobs, bool isUpdate, double& wall) {
+  db::DataBase db(configFor(store, storage));
+  import::ImportSettings settings;
+  settings.dir = tree.string();
+  settings.phpExtensions = {"php"};
+  settings.programVersion = kProgramVersion;
+  settings.databaseName = dbName;
+  settings.jobs = jobs;
+  settings.maxFileSizeKb = 100000;
+  import::ImportRun run(settings, db);
+  std::atomic<bool> stop{false};
+  auto t0 = std::chrono::steady_clock::now();
+  auto result = run.execute(isUpdate, stop);
+  wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return result;
+}
+
+// Appends a comment to every hundredth file.
+int touchOnePercent(const fs::path& tree) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(tree))
+    if (e.is_regular_file() && e.path().extension() == ".php") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  int touched = 0;
+  for (size_t i = 0; i < files.size(); i += 100) {
+    std::ofstream(files[i], std::ios::app) << "\n// touched " << std::chrono::system_clock::now().time_since_epoch().count()
+                                           << "\n";
+    ++touched;
+  }
+  return touched;
+}
+
+// One configuration in a child process: full import, then the update after touching 1%.
+void runConfiguration(const std::string& store, const fs::path& base, const fs::path& tree, int jobs) {
+  std::fflush(stdout);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int realJobs = jobs > 0 ? jobs : static_cast<int>(std::thread::hardware_concurrency());
+    std::string label = store + " jobs=" + std::to_string(realJobs);
+    fs::path work = base / ("tree-" + store + "-" + std::to_string(jobs));
+    fs::remove_all(work);
+    fs::copy(tree, work, fs::copy_options::recursive);
+    fs::path storage = base / ("store-" + store + "-" + std::to_string(jobs));
+    fs::remove_all(storage);
+    fs::create_directories(storage);
+    std::string dbName = store == "mysql" ? "qm_h8_bench_" + std::to_string(jobs) : "tsn-00000000cc-bench";
+    double wall = 0;
+    auto full = runOnce(store, work, storage, dbName, jobs, false, wall);
+    printRun(label + " full", full, wall);
+    int touched = touchOnePercent(work);
+    auto update = runOnce(store, work, storage, dbName, jobs, true, wall);
+    printRun(label + " update " + std::to_string(touched), update, wall);
+    if (store == "mysql") {
+      db::DataBase db(configFor(store, storage));
+      if (db.connect()) db.execSql("DROP DATABASE IF EXISTS `" + dbName + "`");
+    }
+    fs::remove_all(work);
+    fs::remove_all(storage);
+    std::_Exit(full.success && update.success ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path base = fs::temp_directory_path() / "qm-import-bench";
+  size_t files = 3000, mb = 20;
+  std::string stores = "sqlite,mysql", jobsList = "1,0";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string arg = argv[i], value = argv[i + 1];
+    if (arg == "--dir") base = value;
+    else if (arg == "--files") files = std::stoul(value);
+    else if (arg == "--mb") mb = std::stoul(value);
+    else if (arg == "--stores") stores = value;
+    else if (arg == "--jobs") jobsList = value;
+    else {
+      std::cerr << "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0]\n";
+      return 2;
+    }
+  }
+  fs::path tree = base / "tree";
+  fs::remove_all(tree);
+  fs::create_directories(tree);
+  bench::PhpTreeGenerator generator(1);
+  auto t = generator.writeTree(tree, files, mb * 1024 * 1024);
+  std::printf("tree: %zu files, %zu directories, %.1f MB, %u cores\n", t.files, t.directories,
+              static_cast<double>(t.bytes) / (1024.0 * 1024.0), std::thread::hardware_concurrency());
+  for (const auto& store : text::split(stores, ','))
+    for (const auto& jobs : text::split(jobsList, ',')) runConfiguration(store, base, tree, std::stoi(jobs));
+  fs::remove_all(tree);
+  return 0;
+}
