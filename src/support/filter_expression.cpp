@@ -384,6 +384,13 @@ class FilterCompiler {
   }
 
   int parseNot() {
+    if (++depth_ > kMaxDepth) fail(tok_.start, "expression nested too deeply");
+    int node = parseNotBody();
+    --depth_;
+    return node;
+  }
+
+  int parseNotBody() {
     if (isKeyword("not")) {
       advance();
       Node n;
@@ -675,6 +682,8 @@ class FilterCompiler {
   bool ci_;
   size_t pos_ = 0;
   Token tok_;
+  static constexpr int kMaxDepth = 200;
+  int depth_ = 0;
   FilterExpression* out_ = nullptr;
 };
 

@@ -188,6 +188,16 @@ TEST(FilterExpression, MalformedTextsNameThePositionAndTheProblem) {
                                   {"kind", FieldType::String, 1},
                                   {"count", FieldType::Integer, 0},
                                   {"is_visible", FieldType::Boolean, 0}};
+  // Deep nesting is refused instead of exhausting the stack.
+  std::string deep = std::string(300, '(') + "count = 1" + std::string(300, ')');
+  EXPECT_THROW(FilterExpression::compile(deep, fields, true), FilterError);
+  try {
+    FilterExpression::compile(std::string(100000, '('), fields, true);
+    ADD_FAILURE() << "accepted deep nesting";
+  } catch (const FilterError& e) {
+    EXPECT_STREQ(e.what(), "Filter error at position 201: expression nested too deeply");
+  }
+  EXPECT_NO_THROW(FilterExpression::compile(std::string(150, '(') + "count = 1" + std::string(150, ')'), fields, true));
   for (const Case& c : cases) {
     try {
       FilterExpression::compile(c.filter, fields, true);
