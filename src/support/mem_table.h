@@ -232,7 +232,8 @@ class MemTable {
 
   // Direct reads of any stored row, for views and bulk readers.
   std::string stringAt(RowId row, int field) const;
-  std::string_view textAt(RowId row, int field) const;  // String and Memo fields only
+  // String and Memo fields only; the text stays valid until that column is written again.
+  std::string_view textAt(RowId row, int field) const;
   std::int64_t integerAt(RowId row, int field) const;
   double floatAt(RowId row, int field) const;
   bool booleanAt(RowId row, int field) const;
@@ -297,9 +298,9 @@ class MemTable {
 
   // Change notification. While controls are disabled (nested counts) nothing is sent; the
   // last enableControls sends one Reset when anything happened in between, or one Scrolled
-  // when the cursor moved and nothing else happened. Bulk loads
-  // belong between disableControls and enableControls: a run of posts that nobody reads is
-  // then sorted and filtered once, when the view is next read.
+  // when the cursor moved and nothing else happened. Bulk loads belong between the two, so
+  // views are told once; a run of more than 64 posts with no read in between is sorted and
+  // filtered once, when the view is next read, instead of row by row.
   using Listener = std::function<void(const TableChange&)>;
   int addListener(Listener listener);
   void removeListener(int id);
