@@ -282,5 +282,35 @@ TEST(FilterExpression, BlockAndRowEvaluationAgree) {
   }
 }
 
+// A table larger than one evaluation block, with deleted rows, filters to the same rows a
+// plain loop selects.
+TEST(FilterExpression, TableFilterOverManyRowsSkipsDeletedRows) {
+  MemTable t;
+  t.addField("n", FieldType::Integer);
+  t.addField("s", FieldType::String, 10);
+  t.createDataSet();
+  const int rows = 10000;
+  for (int i = 0; i < rows; ++i) {
+    t.append();
+    t.field(0).setAsInteger(i);
+    t.field(1).setAsString(i % 3 == 0 ? "Fizz" : "x");
+    t.post();
+  }
+  for (t.first(); !t.eof();) {
+    if (t.field(0).asInteger() % 7 == 0)
+      t.deleteRecord();
+    else
+      t.next();
+  }
+  t.setFilter("s = 'fizz' and n >= 100");
+  t.setFiltered(true);
+  std::vector<int> expected;
+  for (int i = 100; i < rows; ++i)
+    if (i % 3 == 0 && i % 7 != 0) expected.push_back(i);
+  std::vector<int> actual;
+  for (t.first(); !t.eof(); t.next()) actual.push_back(static_cast<int>(t.field(0).asInteger()));
+  EXPECT_EQ(actual, expected);
+}
+
 }  // namespace
 }  // namespace qm
