@@ -444,12 +444,18 @@ class TokenizerRun {
       if (t.line != cur.line) break;
       std::string_view s = text(t);
       if (s.empty() || s.size() > enabled.size()) break;
-      char lower[8];
-      for (size_t i = 0; i < s.size(); ++i) lower[i] = text::asciiLower(s[i]);
-      if (enabled.find(std::string_view(lower, s.size())) == std::string_view::npos) break;
+      if (!containsLowered(enabled, s)) break;
       appendText(cur, t);
     }
     return j;
+  }
+
+  // Whether `s`, folded to lower case, occurs in `enabled`.
+  static bool containsLowered(std::string_view enabled, std::string_view s) {
+    char buffer[32];
+    if (s.size() > sizeof(buffer)) return enabled.find(text::toLowerAscii(s)) != std::string_view::npos;
+    for (size_t i = 0; i < s.size(); ++i) buffer[i] = text::asciiLower(s[i]);
+    return enabled.find(std::string_view(buffer, s.size())) != std::string_view::npos;
   }
 
   bool isWordToken(size_t i, std::string_view lower) const {

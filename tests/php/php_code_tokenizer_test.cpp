@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"decimal", "12.5", {"number 12.5"}},
         PassCase{"exponent", "1e5", {"number 1", "word e5"}},
         PassCase{"hexadecimal", "0x1F", {"number 0", "word x1F"}},
+        PassCase{"long word after a digit", "2_______hp", {"number 2", "word _______hp"}},
         PassCase{"negative after spaces", "$a - 5", {"var $a", "number -5"}},
         PassCase{"negative without spaces", "$a-5", {"var $a", "number -5"}},
         PassCase{"tab stops the negative number", "-\t5", {"char -", "number 5"}},
