@@ -1445,12 +1445,25 @@ bool MemTable::locate(std::string_view fields, const std::vector<Value>& values,
     if (!text::isBlank(part)) idx.push_back(requireField(text::trim(part)));
   if (idx.size() != values.size())
     throw MemTableError("locate needs one value per field (" + std::string(fields) + ")");
+  // Numbers looked up in text fields are turned into text once, not per row.
+  std::vector<Value> keys;
+  keys.reserve(values.size());
+  for (size_t i = 0; i < idx.size(); ++i) {
+    const Value& v = values[i];
+    bool textField = isText(defs_[static_cast<size_t>(idx[i])].type);
+    switch (textField ? v.kind() : Value::Kind::Text) {
+      case Value::Kind::Integer: keys.emplace_back(formatInteger(v.asInteger())); break;
+      case Value::Kind::Boolean: keys.emplace_back(v.asInteger() ? "1" : "0"); break;
+      case Value::Kind::Float: keys.emplace_back(formatFloat(v.asFloat())); break;
+      case Value::Kind::Text: keys.push_back(v); break;
+    }
+  }
   ensureView();
   for (size_t pos = 0; pos < view_.size(); ++pos) {
     RowId row = view_[pos];
     bool match = true;
     for (size_t i = 0; i < idx.size() && match; ++i)
-      match = compareCell(row, idx[i], values[i], options.caseInsensitive, options.partialKey) == 0;
+      match = compareCell(row, idx[i], keys[i], options.caseInsensitive, options.partialKey) == 0;
     if (match) {
       setCursor(static_cast<int>(pos));
       bof_ = eof_ = false;
