@@ -1,6 +1,15 @@
 #include "db/active_record.h"
 
+#include <atomic>
+
 namespace qm::db {
+
+namespace {
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+}  // namespace
 
 void ActiveRecordField::setAsString(std::string_view v) {
   text_.assign(v);
@@ -27,7 +36,7 @@ void ActiveRecordField::setAsFloat(double v) {
 }
 
 ActiveRecord::ActiveRecord(std::string tableName, PostHandler onPost)
-    : onPost(std::move(onPost)), tableName_(std::move(tableName)) {
+    : onPost(std::move(onPost)), tableName_(std::move(tableName)), serial_(nextSerial()) {
   fields_.emplace_back("id").setAsInteger(0);
 }
 

@@ -57,6 +57,8 @@ class ActiveRecord {
   std::int32_t currId() const { return currId_; }
   void setCurrId(std::int32_t id) { currId_ = id; }
   ActiveRecordFieldState state() const { return state_; }
+  // Unique among all records of the process, so writers can key per-record caches.
+  std::uint64_t serial() const { return serial_; }
 
   // `id` first, then the fields in the order they were first touched.
   const std::deque<ActiveRecordField>& fields() const { return fields_; }
@@ -75,6 +77,7 @@ class ActiveRecord {
 
  private:
   std::string tableName_;
+  std::uint64_t serial_;
   std::int32_t currId_ = 0;
   ActiveRecordFieldState state_ = ActiveRecordFieldState::None;
   std::deque<ActiveRecordField> fields_;

@@ -279,6 +279,7 @@ void DataBase::setTableColumns(const std::string& tableName, std::vector<FieldDe
   flush();
   if (backend_) backend_->forgetInsertStatement(tableName);
   tableColumns_[tableName] = std::move(columns);
+  layouts_.clear();
 }
 
 const std::vector<FieldDef>* DataBase::tableColumns(std::string_view tableName) const {
@@ -301,22 +302,34 @@ void DataBase::save(ActiveRecord& record) {
 
   const std::vector<FieldDef>* columns = tableColumns(record.tableName());
   if (batchWrites_ && columns && !columns->empty()) {
-    std::vector<SqlValue> row(columns->size());
+    // Column positions of the record's fields, worked out once per record: its fields only
+    // ever grow at the end.
+    RecordLayout& layout = layouts_[record.serial()];
+    if (layout.columns != columns || layout.table != record.tableName()) {
+      layout = RecordLayout{record.tableName(), columns, {}};
+    }
+    const auto& fields = record.fields();
+    while (layout.positions.size() < fields.size()) {
+      const FieldDef* column = findColumn(columns, fields[layout.positions.size()].fieldName());
+      layout.positions.push_back(column ? static_cast<int>(column - columns->data()) : -1);
+    }
+    row_.assign(columns->size(), SqlValue());
     bool allKnown = true;
-    for (const ActiveRecordField& f : record.fields()) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const ActiveRecordField& f = fields[i];
       if (!f.hasValue()) continue;
-      const FieldDef* column = findColumn(columns, f.fieldName());
-      if (!column) {
+      int position = layout.positions[i];
+      if (position < 0) {
         allKnown = false;
         break;
       }
-      row[static_cast<size_t>(column - columns->data())] = fieldValue(f, column);
+      row_[static_cast<size_t>(position)] = fieldValue(f, &(*columns)[static_cast<size_t>(position)]);
     }
     if (allKnown) {
       if (!connect())
         throw DataBaseError("Cannot connect to the database server: " + lastConnectError_);
       backend_->selectDatabase(config_.dataBaseName);
-      backend_->bufferInsert(record.tableName(), *columns, row);
+      backend_->bufferInsert(record.tableName(), *columns, row_);
       return;
     }
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "support/mem_table.h"
@@ -200,6 +201,13 @@ class DataBase {
   std::unique_ptr<DbBackend> backend_;
   std::string lastConnectError_;
   std::map<std::string, std::vector<FieldDef>, std::less<>> tableColumns_;
+  struct RecordLayout {
+    std::string table;
+    const std::vector<FieldDef>* columns = nullptr;
+    std::vector<int> positions;  // per record field, -1 for a column the table lacks
+  };
+  std::unordered_map<std::uint64_t, RecordLayout> layouts_;  // by record serial
+  std::vector<SqlValue> row_;
   bool batchWrites_ = true;
   std::int64_t statementErrorCount_ = 0;
   std::deque<StatementError> statementErrors_;

@@ -248,6 +248,30 @@ TEST_P(DataBaseTest, ManyBatchedRowsAllArrive) {
   EXPECT_EQ(db_->getCount("SELECT SUM(n) FROM sample"), std::int64_t(count - 1) * count / 2);
 }
 
+TEST_P(DataBaseTest, RecordsOfOneTableMayTouchFieldsInAnyOrder) {
+  createSampleTable("sample");
+  db_->setTableColumns("sample", sampleColumns());
+  for (int round = 0; round < 3; ++round) {
+    // New records each round, so one may reuse the address of an earlier one.
+    auto first = std::make_unique<ActiveRecord>("sample", [this](ActiveRecord& r) { db_->save(r); });
+    auto second = std::make_unique<ActiveRecord>("sample", [this](ActiveRecord& r) { db_->save(r); });
+    first->setCurrId(round * 10);
+    second->setCurrId(round * 10 + 5);
+    first->append();
+    first->fieldByName(round % 2 ? "n" : "name").setAsString("7");
+    first->fieldByName(round % 2 ? "name" : "n").setAsString("8");
+    first->post();
+    second->append();
+    second->fieldByName("memo").setAsString("m");
+    second->fieldByName("name").setAsString("x");
+    second->post();
+  }
+  EXPECT_EQ(dumpRows(*db_, "sample"),
+            (std::vector<std::string>{"1|7|<null>|8|<null>|<null>", "6|x|<null>|<null>|<null>|m",
+                                      "11|8|<null>|7|<null>|<null>", "16|x|<null>|<null>|<null>|m",
+                                      "21|7|<null>|8|<null>|<null>", "26|x|<null>|<null>|<null>|m"}));
+}
+
 TEST_P(DataBaseTest, WriteErrorsOtherThanDuplicatesReachTheCaller) {
   db_->setTableColumns("missing", sampleColumns());
   ActiveRecord record("missing", [this](ActiveRecord& r) { db_->save(r); });
