@@ -308,3 +308,26 @@ TEST(SnapshotSchemaStoreTest, EveryTableCreatesInSqliteAndMySqlWithTheSameColumn
 
 }  // namespace
 }  // namespace qm::store
+
+namespace qm::store {
+namespace {
+
+// A table that cannot be dropped or created stops the caller; index failures do not.
+TEST(SnapshotSchemaStoreTest, FailingDropOrCreateThrowsWhileIndexFailuresAreCounted) {
+  testing::SqliteSnapshot sqlite("schema-fail");
+  sqlite.dataBase.execute("DROP TABLE \"dir\"");
+  sqlite.dataBase.execute("CREATE VIEW \"dir\" AS SELECT 1 AS \"id\"");
+  CodeDataToSql tables(sqlite.dataBase);
+  EXPECT_THROW(tables.createTable(*findTable("dir")), db::DataBaseError);
+
+  const auto errorsBefore = sqlite.dataBase.statementErrorCount();
+  tables.addFileStageIndexes();  // the index on the view fails, the others are made
+  EXPECT_EQ(sqlite.dataBase.statementErrorCount(), errorsBefore + 1);
+  auto cursor = sqlite.dataBase.openQuery(
+      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'file__idx_dir_name'");
+  ASSERT_TRUE(cursor->next());
+  EXPECT_EQ(cursor->integer(0), 1);
+}
+
+}  // namespace
+}  // namespace qm::store
