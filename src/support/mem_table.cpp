@@ -514,7 +514,6 @@ void MemTable::post() {
   }
   int pos = position_;
   view_.erase(view_.begin() + pos);
-  notify(ChangeKind::RowRemoved, pos);
   if (keyChanged && sortedValid_) {
     sorted_.erase(std::find(sorted_.begin(), sorted_.end(), row));
     sorted_.insert(sortedPlace(row), row);
@@ -523,7 +522,10 @@ void MemTable::post() {
     // Same row, new place in the order.
     position_ = viewPlace(row);
     view_.insert(view_.begin() + position_, row);
-    notify(ChangeKind::RowInserted, position_);
+    if (position_ == pos)
+      notify(ChangeKind::RowChanged, pos);
+    else
+      notify(ChangeKind::RowMoved, position_, pos);
     return;
   }
   // The row left the filtered view: the cursor moves to the row that took its place.
@@ -538,6 +540,7 @@ void MemTable::post() {
   } else {
     current_ = view_[static_cast<size_t>(pos)];
   }
+  notify(ChangeKind::RowRemoved, pos);
 }
 
 std::vector<RowId>::iterator MemTable::sortedPlace(RowId row) {
@@ -573,21 +576,22 @@ void MemTable::deleteRecord() {
     auto it = std::find(sorted_.begin(), sorted_.end(), row);
     if (it != sorted_.end()) sorted_.erase(it);
   }
-  notify(ChangeKind::RowRemoved, pos);
+  int removedAt = pos;
   if (view_.empty()) {
     position_ = -1;
     current_ = kNoRow;
     eof_ = bof_ = true;
-    return;
+  } else {
+    bof_ = false;
+    eof_ = false;
+    if (pos >= static_cast<int>(view_.size())) {
+      pos = static_cast<int>(view_.size()) - 1;
+      eof_ = true;
+    }
+    position_ = pos;
+    current_ = view_[static_cast<size_t>(pos)];
   }
-  bof_ = false;
-  eof_ = false;
-  if (pos >= static_cast<int>(view_.size())) {
-    pos = static_cast<int>(view_.size()) - 1;
-    eof_ = true;
-  }
-  position_ = pos;
-  current_ = view_[static_cast<size_t>(pos)];
+  notify(ChangeKind::RowRemoved, removedAt);
 }
 
 // ---- field access ----
@@ -1534,14 +1538,14 @@ void MemTable::enableControls() {
     notify(ChangeKind::Reset, -1);
 }
 
-void MemTable::notify(ChangeKind kind, int position) {
+void MemTable::notify(ChangeKind kind, int position, int from) {
   if (disableCount_ > 0) {
     // Held back: a cursor move alone is told as one move, anything else as a reset.
     pendingOnlyScrolled_ = (pendingNotify_ ? pendingOnlyScrolled_ : true) && kind == ChangeKind::Scrolled;
     pendingNotify_ = true;
     return;
   }
-  TableChange change{kind, position};
+  TableChange change{kind, position, from};
   // By index: a listener may add another while it is told.
   for (size_t i = 0; i < listeners_.size(); ++i) {
     Listener listener = listeners_[i].second;

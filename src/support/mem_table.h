@@ -90,18 +90,21 @@ class Value {
 
 enum class TableState { Inactive, Browse, Edit, Insert };
 
-// What a view listener is told. Positions are 0-based positions in the current view.
+// What a view listener is told, after the change is made. Positions are 0-based positions
+// in the current view.
 enum class ChangeKind {
   Reset,        // anything may have changed: re-read row count and all rows
   RowChanged,   // the row at `position` changed its values, not its place
   RowInserted,  // a row was inserted at `position`
-  RowRemoved,   // the row at `position` was removed from the view
+  RowRemoved,   // the row that was at `position` left the view
+  RowMoved,     // an edited row moved from `from` to `position` (positions as after the move)
   Scrolled,     // the current row moved to `position`
 };
 
 struct TableChange {
   ChangeKind kind = ChangeKind::Reset;
   int position = -1;
+  int from = -1;  // RowMoved only
 };
 
 class MemTable;
@@ -350,7 +353,7 @@ class MemTable {
   void rebuildView() const;
   void refilter();
   void setCursor(int position);
-  void notify(ChangeKind kind, int position);
+  void notify(ChangeKind kind, int position, int from = -1);
   std::vector<SortKey> parseIndexFields(std::string_view fields, std::string_view descFields,
                                         bool caseInsensitive) const;
   void applyOrder(std::vector<SortKey> keys);

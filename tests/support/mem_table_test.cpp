@@ -475,6 +475,26 @@ TEST(MemTable, NotificationsAreHeldWhileControlsAreDisabled) {
   EXPECT_EQ(seen[1].position, 1);
   EXPECT_EQ(seen[2].kind, ChangeKind::Reset);
 
+  // Under a sort an edited row moves; listeners see the view as it is after the change.
+  t.setFiltered(false);
+  t.setIndexFieldNames("size");  // a 1, c 3, b 20
+  std::vector<int> countsSeen;
+  int countId = t.addListener([&](const TableChange&) { countsSeen.push_back(t.recordCount()); });
+  seen.clear();
+  t.first();
+  t.edit();
+  t.fieldByName("size").setAsInteger(30);
+  t.post();
+  t.deleteRecord();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].kind, ChangeKind::RowMoved);
+  EXPECT_EQ(seen[1].from, 0);
+  EXPECT_EQ(seen[1].position, 2);
+  EXPECT_EQ(seen[2].kind, ChangeKind::RowRemoved);
+  EXPECT_EQ(seen[2].position, 2);
+  EXPECT_EQ(countsSeen, (std::vector<int>{3, 3, 2}));
+  t.removeListener(countId);
+
   t.removeListener(id);
   seen.clear();
   t.first();
