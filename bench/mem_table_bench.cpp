@@ -2,6 +2,7 @@
 // Run by hand: mem_table_bench [rows]
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -110,6 +111,15 @@ int main(int argc, char** argv) {
   int sortedMatched = t.recordCount();
   double sortedFilterSeconds = secondsSince(start);
 
+  // Key lookups through the index, the way rows are found by id.
+  t.setFiltered(false);
+  t.setIndexFieldNames("id");
+  const int lookups = 1000000;
+  int found = 0;
+  start = Clock::now();
+  for (int i = 0; i < lookups; ++i) found += t.findKey({static_cast<std::int64_t>((i * 7919LL) % rows + 1)});
+  double lookupSeconds = secondsSince(start);
+
   std::printf("rows: %d, columns: %d\n", rows, t.fieldCount());
   std::printf("append:                 %10.0f rows/s (%.3f s)\n", rows / appendSeconds, appendSeconds);
   for (size_t i = 0; i < filterSeconds.size(); ++i)
@@ -119,6 +129,7 @@ int main(int argc, char** argv) {
               sortedFilterSeconds, sortedMatched);
   std::printf("sort file_id:D;line_nr: %10.0f rows/s (%.3f s)\n", rows / sortIntSeconds, sortIntSeconds);
   std::printf("sort name;line_nr:      %10.0f rows/s (%.3f s)\n", rows / sortTextSeconds, sortTextSeconds);
+  std::printf("findKey on id:          %10.0f lookups/s (%d of %d found)\n", lookups / lookupSeconds, found, lookups);
   std::printf("memory after append:    %zu bytes, %.2f bytes per cell\n", bytes, static_cast<double>(bytes) / cells);
   std::printf("  per integer or text cell (all bytes over the 8 non-Boolean columns): %.2f\n",
               static_cast<double>(bytes) / (static_cast<double>(rows) * 8));
