@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
+#include "common/mysql_test_env.h"
 #include "store_test_support.h"
 
 namespace qm::store {
@@ -72,6 +74,43 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ConverterGoldenTest, ::testing::ValuesIn(fixt
                          [](const ::testing::TestParamInfo<fs::path>& info) {
                            return info.param.stem().string();
                          });
+
+// All fixtures of one run give the same rows in MariaDB as in SQLite.
+TEST(ConverterStoresTest, MariaDbHoldsTheSameRowsAsSqlite) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  db::DataBaseConfig config;
+  config.host = server.host;
+  config.port = server.port;
+  config.userName = server.user;
+  config.password = server.password;
+  db::DataBase mysql(config);
+  ASSERT_TRUE(mysql.connect()) << mysql.lastConnectError();
+  const std::string name = "qm_store_rows_test_" + std::to_string(::getpid());
+  mysql.execute("DROP DATABASE IF EXISTS `" + name + "`");
+  mysql.createDatabase(name);
+  mysql.setDatabaseName(name);
+  ASSERT_EQ(mysql.config().dataBaseName, name);
+  CodeDataToSql tables(mysql);
+  tables.createTables();
+  tables.createDpcTable();
+  tables.createTable(*findTable("node"));
+  db::ActiveRecordRepository repository(mysql);
+  CSFileToDatasetConverter converter(repository);
+
+  testing::SqliteSnapshot sqlite("stores");
+  for (const fs::path& php : fixtures()) {
+    const php::CSFile file = testing::parsePhp("/src/" + php.filename().string(), readFile(php));
+    converter.execute(file);
+    sqlite.converter.execute(file);
+  }
+  repository.flush();
+  sqlite.repository.flush();
+  const std::string expected = testing::dumpTables(sqlite.dataBase);
+  const std::string actual = testing::dumpTables(mysql);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_TRUE(expected == actual) << lineDiff(expected, actual);
+  mysql.execute("DROP DATABASE `" + name + "`");
+}
 
 }  // namespace
 }  // namespace qm::store

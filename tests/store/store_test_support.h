@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -80,6 +81,12 @@ inline std::string dumpTable(db::DataBase& dataBase, const TableDef& table) {
       if (cursor->isNull(c)) continue;
       const std::string name = cursor->columnName(c);
       std::string value(cursor->text(c));
+      const ColumnDef* column = table.findColumn(name);
+      if (column && column->type == ColumnType::Float) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", cursor->real(c));
+        value = buf;
+      }
       value = text::replaceAll(text::replaceAll(value, "\r", "\\r"), "\n", "\\n");
       line += name == "id" ? " " + value : " | " + name + "=" + value;
     }
