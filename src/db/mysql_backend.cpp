@@ -288,7 +288,7 @@ class MySqlBackend : public DbBackend {
     }
   }
 
-  // Replaces each `?` outside quotes and comments with the escaped literal of its value.
+  // Replaces each `?` outside quoted texts and names with the escaped literal of its value.
   std::string withParams(const std::string& sql, const std::vector<SqlValue>& params) {
     requireConnection();
     if (params.empty()) return sql;

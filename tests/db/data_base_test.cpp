@@ -435,6 +435,34 @@ TEST(MySqlDataBaseTest, ServerGoneMidSessionGivesAnErrorAndReconnects) {
   EXPECT_NE(victim.getCount("SELECT CONNECTION_ID()"), id);
 }
 
+TEST(MySqlDataBaseTest, SessionLostWithBufferedRowsReportsTheWriteError) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  DataBaseConfig config{server.host, server.port, server.user, server.password, "", ""};
+  DataBase victim(config);
+  DataBase killer(config);
+  ASSERT_TRUE(victim.connect());
+  ASSERT_TRUE(killer.connect());
+  const std::string name = "qm_h3_lost_rows";
+  victim.execSql("DROP DATABASE IF EXISTS " + name);
+  victim.createDatabase(name);
+  victim.setDatabaseName(name);
+  victim.execute(createSampleTableSql(SqlDialect::MySql, "sample"));
+  victim.setTableColumns("sample", sampleColumns());
+  ActiveRecord record("sample", [&victim](ActiveRecord& r) { victim.save(r); });
+  for (int i = 0; i < 10; ++i) {
+    record.append();
+    record.fieldByName("name").setAsString("r");
+    record.post();
+  }
+  killer.execute("KILL " + std::to_string(victim.getCount("SELECT CONNECTION_ID()")));
+  record.append();
+  record.post();
+  EXPECT_THROW(victim.flush(), DataBaseError);
+  // The rows that were written before stay; the lost buffer is not retried silently.
+  EXPECT_EQ(victim.getRecordCount("sample"), 10);
+  victim.execSql("DROP DATABASE " + name);
+}
+
 TEST(MySqlDataBaseTest, SessionTreatsBackslashesAsPlainAndUsesUtf8mb4) {
   QM_REQUIRE_MYSQL_SERVER(server);
   DataBase db({server.host, server.port, server.user, server.password, "", ""});
