@@ -52,7 +52,7 @@ const std::vector<ColumnDef>& nodeBaseColumns();
 // 'a' (capitals, digits, underscore), lower-case. Seven characters or fewer give "".
 std::string tableNameOf(std::string_view dataSetName);
 
-// The SQL type text of a column in the given dialect ("varchar(255)", "int(11)" ...).
+// The SQL type text of a column ("varchar(255)", "int(11)" ...); both dialects use it.
 std::string sqlTypeOf(const ColumnDef& column);
 
 // "DROP TABLE IF EXISTS " + table.
