@@ -35,10 +35,12 @@ struct FilterColumn {
 //   factor     := "not" factor | "(" expr ")" | comparison
 //   comparison := operand [ op operand | ["not"] "like" text | ["not"] "in" "(" literal {"," literal} ")" ]
 //   op         := "=" | "<>" | "!=" | "<" | ">" | "<=" | ">="
-//   operand    := field name | [field name] | 'text' ('' is a quote) | number | true | false
+//   operand    := field name | [field name] | `field name` | 'text' ('' is a quote) | number
+//                 | -number | true | false
 // A bare operand must be a Boolean field. Boolean fields compare with true/false, 1/0 and
 // '1'/'0'; numeric fields compare with numbers and quoted numbers; texts compare
 // ASCII case-insensitively when asked. A leading "and" is dropped. An empty text matches all.
+// Nesting deeper than 200 levels is refused.
 class FilterExpression {
  public:
   // Throws FilterError naming the 1-based position and the problem.
