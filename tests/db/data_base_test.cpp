@@ -103,6 +103,29 @@ TEST_P(DataBaseTest, ValuesKeepQuotesBackslashesAndUnicode) {
   for (auto c = db_->openQuery("SELECT memo FROM sample ORDER BY id"); c->next();)
     read.emplace_back(c->text(0));
   EXPECT_EQ(read, values);
+
+  // Marks inside quoted texts are not parameters; counts must match.
+  auto marks = db_->openQuery("SELECT '?', ? FROM sample WHERE id = 1", {"x"});
+  ASSERT_TRUE(marks->next());
+  EXPECT_EQ(marks->text(0), "?");
+  EXPECT_EQ(marks->text(1), "x");
+  EXPECT_THROW(db_->openQuery("SELECT ?, ?", {"x"}), DataBaseError);
+  EXPECT_THROW(db_->openQuery("SELECT ?", {"x", "y"}), DataBaseError);
+}
+
+TEST_P(DataBaseTest, OpenCursorsSurviveADisconnect) {
+  createSampleTable("sample");
+  db_->execute("INSERT INTO sample (id, name) VALUES (1, 'a'), (2, 'b')");
+  auto cursor = db_->openQuery("SELECT name FROM sample ORDER BY id");
+  ASSERT_TRUE(cursor->next());
+  db_->disconnect();
+  EXPECT_FALSE(db_->isConnected());
+  EXPECT_EQ(cursor->text(0), "a");
+  ASSERT_TRUE(cursor->next());
+  EXPECT_EQ(cursor->text(0), "b");
+  EXPECT_FALSE(cursor->next());
+  cursor.reset();
+  EXPECT_EQ(db_->getRecordCount("sample"), 2);  // connects again on demand
 }
 
 TEST_P(DataBaseTest, LoadDataSetCopiesFieldsByNameAndReadsNullAsEmpty) {
