@@ -9,13 +9,21 @@
 namespace qm::php {
 
 void PHPCodeParser::execute(TokenList& list, CSSpace& space) const {
-  if (onStart) onStart(list.count());
-  space.tokenCount = list.count();
-  ParserRun run(list, space);
+  std::vector<Token*> tokens;
+  tokens.reserve(static_cast<size_t>(list.count()));
+  for (int32_t i = 0; i < list.count(); ++i) tokens.push_back(list.getByIndex(i));
+  executeTokens(std::move(tokens), space);
+}
+
+void PHPCodeParser::executeTokens(std::vector<Token*> tokens, CSSpace& space) const {
+  if (onStart) onStart(static_cast<int32_t>(tokens.size()));
+  space.tokenCount = static_cast<int32_t>(tokens.size());
+  ParserRun run(TokenView(std::move(tokens)), space);
   run.parseBlock();
 }
 
-ParserRun::ParserRun(TokenList& list, CSSpace& space) : list_(list), space_(space) {
+ParserRun::ParserRun(TokenView tokens, CSSpace& space) : list_(std::move(tokens)), space_(space) {
+  const TokenView& list = list_;
   const int32_t n = list.count();
   // Generous for any real code; only inputs built to make scans quadratic get near it.
   budget_ = int64_t{256} * n + 1'000'000;
@@ -27,32 +35,40 @@ ParserRun::ParserRun(TokenList& list, CSSpace& space) : list_(list), space_(spac
   wordCallsBefore_.assign(static_cast<size_t>(n) + 1, 0);
   std::vector<int32_t> parens, braces, squares;
   int32_t lastExpressionStop = -1;
+  auto close = [&](std::vector<int32_t>& stack, int32_t i) {
+    if (stack.empty()) return;
+    match_[static_cast<size_t>(i)] = stack.back();
+    match_[static_cast<size_t>(stack.back())] = i;
+    stack.pop_back();
+  };
+  bool previousIsWord = false;
+  std::vector<uint8_t> isStop(static_cast<size_t>(n), 0);
   for (int32_t i = 0; i < n; ++i) {
-    const Token* t = list.getByIndex(i);
+    Token* t = list.getByIndex(i);
+    t->index = i;  // the block's tokens are addressed by their position in it
     const size_t u = static_cast<size_t>(i);
+    const char c = t->type == TokenType::Char && t->content.size() == 1 ? t->content[0] : '\0';
     codeTokensBefore_[u + 1] = codeTokensBefore_[u] + (isComment(t) ? 0 : 1);
-    functionKeywordsBefore_[u + 1] = functionKeywordsBefore_[u] + (t->isKeyWord("function") ? 1 : 0);
-    const bool wordCall = isChar(t, '(') && i > 0 && list.getByIndex(i - 1)->type == TokenType::Word;
-    wordCallsBefore_[u + 1] = wordCallsBefore_[u] + (wordCall ? 1 : 0);
-    if (isChar(t, '(')) parens.push_back(i);
-    if (isChar(t, '{')) braces.push_back(i);
-    if (isChar(t, '[')) squares.push_back(i);
-    auto close = [&](std::vector<int32_t>& stack) {
-      if (stack.empty()) return;
-      match_[u] = stack.back();
-      match_[static_cast<size_t>(stack.back())] = i;
-      stack.pop_back();
-    };
-    if (isChar(t, ')')) close(parens);
-    if (isChar(t, '}')) close(braces);
-    if (isChar(t, ']')) close(squares);
-    if (isChar(t, '{') || isChar(t, '}') || isChar(t, ';') || t->isOpenTag()) lastExpressionStop = i;
+    const bool isFunction = t->type == TokenType::Keyword && t->isKeyWord("function");
+    functionKeywordsBefore_[u + 1] = functionKeywordsBefore_[u] + (isFunction ? 1 : 0);
+    wordCallsBefore_[u + 1] = wordCallsBefore_[u] + (c == '(' && previousIsWord ? 1 : 0);
+    previousIsWord = t->type == TokenType::Word;
+    switch (c) {
+      case '(': parens.push_back(i); break;
+      case '{': braces.push_back(i); break;
+      case '[': squares.push_back(i); break;
+      case ')': close(parens, i); break;
+      case '}': close(braces, i); break;
+      case ']': close(squares, i); break;
+      default: break;
+    }
+    isStop[u] = c == '{' || c == '}' || c == ';';
+    if (isStop[u] || t->isOpenTag()) lastExpressionStop = i;
     prevExpressionStop_[u] = lastExpressionStop;
   }
   for (int32_t i = n - 1; i >= 0; --i) {
-    const Token* t = list.getByIndex(i);
-    const bool stop = isChar(t, ';') || isChar(t, '{') || isChar(t, '}');
-    nextStop_[static_cast<size_t>(i)] = stop ? i : nextStop_[static_cast<size_t>(i) + 1];
+    const size_t u = static_cast<size_t>(i);
+    nextStop_[u] = isStop[u] ? i : nextStop_[u + 1];
   }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "php/code_structure.h"
 #include "php/token_list.h"
@@ -44,12 +45,18 @@ class PHPCodeParser {
   static constexpr int kMaxFunctionNesting = 200;
   static constexpr const char* kTooDeepMessage = "Functions nested too deeply";
 
-  // Parses `list` into `space`. Throws PHPCodeParserError on a fault; what was recorded
-  // before the fault stays in `space`.
+  // Parses `list`, the tokens of one block without whitespace, into `space`. Throws
+  // PHPCodeParserError on a fault; what was recorded before the fault stays in `space`.
   void execute(TokenList& list, CSSpace& space) const;
 
   PHPCodeParserStartEvent onStart;        // called with the block's token count
   PHPCodeParserProgressEvent onProgress;  // never called: kept for the driver's wiring
+
+ private:
+  friend class PHPCodeToCSFileConverter;
+  // The same on a block's tokens taken from a whole file's list (whitespace left out); their
+  // index fields are renumbered to the block positions, so that list serves nothing else.
+  void executeTokens(std::vector<Token*> tokens, CSSpace& space) const;
 };
 
 }  // namespace qm::php

@@ -214,34 +214,48 @@ void ParserRun::parseBody(CSFunction& function, const Token* startToken, const T
 
 void ParserRun::dispatchBodyToken(CSFunction& function, Token* token) {
   CSScope& scope = function.scope;
-  if (token->isKeyWord("new")) {
+  switch (token->type) {
+    case TokenType::Char:
+      if (isChar(token, '?')) parseTernaryOperator(scope, token);
+      return;
+    case TokenType::Cmt:
+      scope.commentList.push_back(makeComment(*token));
+      return;
+    case TokenType::Word:
+    case TokenType::Keyword:
+      break;
+    default:
+      return;
+  }
+  // Words are compared folded to lower case; the words looked for are short.
+  char buffer[16];
+  const std::string_view word = lowerWord(*token, buffer);
+  const bool isKeyword = token->type == TokenType::Keyword;
+  if (isKeyword && word == "new") {
     parseObjectCreate(scope, token);
-  } else if (token->isKeyWord("function")) {
+  } else if (isKeyword && word == "function") {
     parseFunctionInto(space_.functionList, token, false, false);
-  } else if (isChar(token, '?')) {
-    parseTernaryOperator(scope, token);
-  } else if (token->isWord({"try", "catch", "finally", "throw", "trigger_error"})) {
+  } else if (word == "try" || word == "catch" || word == "finally" || word == "throw" ||
+             word == "trigger_error") {
     parseErrorHandling(scope, token);
-  } else if (token->isWord("return")) {
+  } else if (word == "return") {
     parseReturnStatement(function, token);
-  } else if (token->isWord("else")) {
+  } else if (word == "else") {
     ++scope.ifCount;
-  } else if (token->isWord("if")) {
+  } else if (word == "if") {
     const Token* before = prev(token);
     if (!(before && before->isWord("else"))) ++scope.ifCount;
     parseIfConditions(scope, token);
-  } else if (token->isKeyWord({"foreach", "while", "for"})) {
-    if (token->isKeyWord("foreach")) ++scope.foreachCount;
-    if (token->isKeyWord("while")) ++scope.whileCount;
-    if (token->isKeyWord("for")) ++scope.forCount;
+  } else if (isKeyword && (word == "foreach" || word == "while" || word == "for")) {
+    if (word == "foreach") ++scope.foreachCount;
+    if (word == "while") ++scope.whileCount;
+    if (word == "for") ++scope.forCount;
     parseLoop(scope, token);
-  } else if (token->isKeyWord("switch")) {
+  } else if (isKeyword && word == "switch") {
     ++scope.switchCount;
-  } else if (token->isKeyWord({"print", "echo"})) {
+  } else if (isKeyword && (word == "print" || word == "echo")) {
     scope.functionCallList.emplace_back(token->content, token->lineNr, token->charNr);
-  } else if (token->type == TokenType::Cmt) {
-    scope.commentList.push_back(makeComment(*token));
-  } else if (token->type == TokenType::Word) {
+  } else if (!isKeyword) {
     const Token* after = next(token);
     const Token* before = prev(token);
     if (after && isChar(after, '(') && !(before && before->isKeyWord("new"))) {

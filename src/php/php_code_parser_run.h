@@ -28,9 +28,42 @@ struct CSMetaData {
   const Token* startToken = nullptr;  // earliest modifier or doc comment, else the keyword
 };
 
+// The tokens of one block in order, without whitespace, each token's index its position
+// here, with the cursor operations of a token list.
+class TokenView {
+ public:
+  explicit TokenView(std::vector<Token*> tokens) : tokens_(std::move(tokens)) {}
+
+  Token* first() {
+    index_ = 0;
+    return current();
+  }
+  Token* current() const { return tokens_.empty() ? nullptr : tokens_[static_cast<size_t>(index_)]; }
+  // No whitespace is left to skip; at the end the cursor stays on the last token.
+  Token* next() {
+    if (index_ + 1 >= count()) return nullptr;
+    return tokens_[static_cast<size_t>(++index_)];
+  }
+  Token* getPrev(const Token* token) const {
+    return token && token->index > 0 ? tokens_[static_cast<size_t>(token->index) - 1] : nullptr;
+  }
+  Token* getNext(const Token* token) const {
+    return token && token->index + 1 < count() ? tokens_[static_cast<size_t>(token->index) + 1]
+                                               : nullptr;
+  }
+  Token* getLast() const { return tokens_.empty() ? nullptr : tokens_.back(); }
+  Token* getByIndex(int32_t index) const { return tokens_[static_cast<size_t>(index)]; }
+  int32_t count() const { return static_cast<int32_t>(tokens_.size()); }
+  int32_t getIndex() const { return index_; }
+
+ private:
+  std::vector<Token*> tokens_;
+  int32_t index_ = 0;
+};
+
 class ParserRun {
  public:
-  ParserRun(TokenList& list, CSSpace& space);
+  ParserRun(TokenView tokens, CSSpace& space);
 
   void parseBlock();
 
@@ -112,7 +145,7 @@ class ParserRun {
   // time-limit message instead of hanging on pathological input.
   void spend(int64_t steps, const Token* at);
 
-  TokenList& list_;
+  TokenView list_;
   CSSpace& space_;
   int functionDepth_ = 0;
   int32_t cachedLineNr_ = -1;  // static calls on one line share its content

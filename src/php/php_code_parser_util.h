@@ -3,6 +3,7 @@
 // Internal to the parser: small token tests used by every part of it.
 
 #include <cstddef>
+#include <string_view>
 
 #include "php/code_structure.h"
 #include "php/token.h"
@@ -19,8 +20,29 @@ inline bool isChar(const Token* token, char c) {
   return token->type == TokenType::Char && token->content.size() == 1 && token->content[0] == c;
 }
 
+// A whitespace token, as the list's cursor skips them.
+inline bool isBlankToken(const Token* token) {
+  if (token->type != TokenType::Char) return false;
+  for (char c : token->content) {
+    if (static_cast<unsigned char>(c) > 0x20) return false;
+  }
+  return true;
+}
+
 inline bool isComment(const Token* token) {
   return token->type == TokenType::Cmt || token->type == TokenType::Doc;
+}
+
+// The token's content folded to ASCII lower case in `buffer`; empty when it does not fit,
+// which no word that the parser looks for does.
+template <size_t N>
+std::string_view lowerWord(const Token& token, char (&buffer)[N]) {
+  if (token.content.size() >= N) return {};
+  for (size_t i = 0; i < token.content.size(); ++i) {
+    const char c = token.content[i];
+    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return {buffer, token.content.size()};
 }
 
 inline CSComment makeComment(const Token& token) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "php/php_code_parser_util.h"
 #include "support/text.h"
 
 namespace qm::php {
@@ -38,22 +39,28 @@ void PHPCodeToCSFileConverter::execute(CSFile& csFile, std::string_view code) {
     csFile.errorMsg = std::move(message);
     return;
   }
-  for (Token* token = tokens.first(); token && csFile.errorMsg.empty(); token = tokens.next()) {
+  // The walk visits what the cursor would (whitespace skipped, the first token kept). Each
+  // block is parsed on its tokens in place, so they are not copied; the file's list is only
+  // freed afterwards.
+  const int32_t count = tokens.count();
+  for (int32_t i = 0; i < count && csFile.errorMsg.empty(); ++i) {
+    Token* token = tokens.getByIndex(i);
     if (!token->isOpenTag()) continue;
     CSSpace& space = csFile.spaceList.emplace_back(std::string(), token->lineNr, token->charNr);
-    TokenList block;
-    for (; token; token = tokens.next()) {
-      block.add(token->getClone());
+    std::vector<Token*> block;
+    for (; i < count; ++i) {
+      token = tokens.getByIndex(i);
+      if (isBlankToken(token)) continue;
+      block.push_back(token);
       if (token->type == TokenType::CloseTag) break;
     }
     try {
-      parser_.execute(block, space);
+      parser_.executeTokens(std::move(block), space);
     } catch (const PHPCodeParserError& e) {
       csFile.errorMsg = e.what();
       csFile.errorLineNr = e.lineNr();
       csFile.errorCharNr = e.charNr();
     }
-    if (!token) break;
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
   csFile.elapsedMilliseconds = static_cast<int32_t>(

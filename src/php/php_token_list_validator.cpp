@@ -6,50 +6,52 @@
 
 namespace qm::php {
 
-namespace {
-
-// A parenthesis opened in a function's signature must close before any brace; the balance
-// deliberately carries over from one function to the next.
-bool hasBraceInSignature(TokenList& list) {
-  int64_t balance = 0;
-  for (Token* token = list.first(); token; token = list.next()) {
-    if (!token->isWord("function")) continue;
-    bool parenthesisPassed = false;
-    while ((token = list.next())) {
-      if (isChar(token, '(')) {
-        ++balance;
-        parenthesisPassed = true;
-      }
-      if (isChar(token, ')')) --balance;
-      const bool brace = isChar(token, '{') || isChar(token, '}');
-      if (balance > 0 && brace) return true;
-      if (parenthesisPassed && isChar(token, '{')) break;
-    }
-    if (!token) break;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::string PHPTokenListValidator::execute(TokenList& tokenList) const {
   int64_t openBraces = 0;
   int64_t closeBraces = 0;
   int64_t openParentheses = 0;
   int64_t closeParentheses = 0;
   bool closeTagSeen = false;
-  for (Token* token = tokenList.first(); token; token = tokenList.next()) {
+  // A parenthesis opened in a function's signature must close before any brace; the balance
+  // deliberately carries over from one function to the next.
+  int64_t signatureBalance = 0;
+  bool inSignature = false;
+  bool parenthesisPassed = false;
+  bool braceInSignature = false;
+  // One pass over the tokens the cursor would visit (whitespace skipped, the first token kept).
+  for (int32_t i = 0; i < tokenList.count(); ++i) {
+    const Token* token = tokenList.getByIndex(i);
+    if (i > 0 && isBlankToken(token)) continue;
     if (closeTagSeen) return "close tag found before end of file";
     if (token->type == TokenType::CloseTag) closeTagSeen = true;
-    if (isChar(token, '{')) ++openBraces;
-    if (isChar(token, '}')) ++closeBraces;
-    if (isChar(token, '(')) ++openParentheses;
-    if (isChar(token, ')')) ++closeParentheses;
+    const bool open = isChar(token, '(');
+    const bool close = isChar(token, ')');
+    const bool openBrace = isChar(token, '{');
+    const bool closeBrace = isChar(token, '}');
+    openParentheses += open;
+    closeParentheses += close;
+    openBraces += openBrace;
+    closeBraces += closeBrace;
+    if (braceInSignature) continue;
+    if (!inSignature) {
+      if (token->isWord("function")) {
+        inSignature = true;
+        parenthesisPassed = false;
+      }
+      continue;
+    }
+    if (open) {
+      ++signatureBalance;
+      parenthesisPassed = true;
+    }
+    if (close) --signatureBalance;
+    if (signatureBalance > 0 && (openBrace || closeBrace)) braceInSignature = true;
+    if (parenthesisPassed && openBrace) inSignature = false;
   }
   if (openBraces > closeBraces) return "open brackets > closed brackets";
   if (openBraces < closeBraces) return "open brackets < closed brackets";
   if (openParentheses != closeParentheses) return "Parentheses mismatch";
-  if (hasBraceInSignature(tokenList)) return "bracket found";
+  if (braceInSignature) return "bracket found";
   return {};
 }
 
