@@ -7,17 +7,15 @@
 namespace qm::rules {
 
 void CodeRule::add(std::string_view value, std::string_view optionText) {
-  valueList.push_back({std::string(value), std::string(optionText.empty() ? value : optionText)});
+  valueList.add(std::string(value), std::string(optionText.empty() ? value : optionText));
 }
 
 std::string CodeRule::getValue(std::string_view key) const {
-  for (auto it = valueList.rbegin(); it != valueList.rend(); ++it)
-    if (it->key == key) return it->text;
-  return {};
+  return valueList.getValue(std::string(key));
 }
 
 bool CodeRule::hasOption(std::string_view key) const {
-  for (const CodeRuleOption& option : valueList)
+  for (const KxListItem& option : valueList.items())
     if (option.key == key) return true;
   return false;
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/kx_string_list.h"
+
 namespace qm::rules {
 
 // The kind of value a rule takes; the order is fixed (stored values depend on it).
@@ -15,12 +17,6 @@ enum class CodeRuleValueType {
   CTBoolean,     // 0 = off, 1 = on
   CTIntRange,    // the limit; 0 = rule not used
   CTOptionList,  // the key of the chosen option; 0 = rule not used
-};
-
-// One option of an option rule: its key (a decimal integer as text) and its label.
-struct CodeRuleOption {
-  std::string key;
-  std::string text;
 };
 
 // One rule of the catalogue.
@@ -33,7 +29,8 @@ class CodeRule {
   std::string text;  // label shown to the user
   CodeRuleValueType valueType;
   std::int32_t defaultValue = 0;
-  std::vector<CodeRuleOption> valueList;  // option rules only, in their order
+  // Option rules only, in their order: key (a decimal integer as text) and label.
+  KxStringList valueList;
 
   bool isInteger() const { return valueType == CodeRuleValueType::CTIntRange; }
   // Appends an option; an empty text means the key itself is the label.

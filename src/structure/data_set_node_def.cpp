@@ -571,6 +571,9 @@ void DataSetNodeDef::createRoot() {
   fieldByName("node_type").setAsString("dir");
   fieldByName("name").setAsString("root");
   fieldByName("description").setAsString("");
+  for (const char* flag : {"is_unit", "is_abstract", "is_final", "is_magic", "is_readonly",
+                           "is_static", "__has_error"})
+    fieldByName(flag).setAsBoolean(false);
   fieldByName("is_required").setAsBoolean(true);
   fieldByName("__accept_all").setAsBoolean(true);
   fieldByName("code_rules_id").setAsInteger(1);

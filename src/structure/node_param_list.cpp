@@ -39,7 +39,8 @@ NodeParamList buildNodeParamList(DataSetNodeParam& params) {
   params.setFiltered(false);
   for (params.first(); !params.eof(); params.next()) {
     std::vector<std::string> values;
-    for (std::string_view line : text::splitLines(params.fieldByName("values").asString()))
+    const std::string text = params.fieldByName("values").asString();
+    for (std::string_view line : text::splitLines(text))
       for (const std::string& piece : text::split(line, ','))
         if (!piece.empty()) values.push_back(piece);
     list.add(params.fieldByName("name").asString(), params.fieldByName("use_values").asBoolean(),

@@ -189,7 +189,7 @@ TEST(CodeRuleSpec, CatalogueMatchesTheTableInOrderWithLabelsKindsAndDefaults) {
       EXPECT_EQ(kindLetter(rule.valueType), want.kind);
       EXPECT_EQ(rule.defaultValue, want.def);
       EXPECT_EQ(rule.isInteger(), want.kind == 'I');
-      EXPECT_EQ(rule.valueList.empty(), want.kind != 'O');
+      EXPECT_EQ(rule.valueList.count() == 0, want.kind != 'O');
       EXPECT_EQ(spec.getRule(set.name, rule.name), &rule);
     }
   }
@@ -201,7 +201,7 @@ TEST(CodeRuleSpec, OptionListsInOrder) {
   using Options = std::vector<std::pair<std::string, std::string>>;
   auto options = [](const CodeRule* rule) {
     Options out;
-    for (const CodeRuleOption& o : rule->valueList) out.emplace_back(o.key, o.text);
+    for (const KxListItem& o : rule->valueList.items()) out.emplace_back(o.key, o.value);
     return out;
   };
   const Options nameFormats = {
@@ -255,7 +255,7 @@ TEST(CodeRuleSpec, BuildingBlocks) {
   CodeRule rule("r", "R", CodeRuleValueType::CTOptionList);
   rule.add("7", "");
   rule.add("7", "seven");
-  EXPECT_EQ(rule.valueList.front().text, "7");
+  EXPECT_EQ(rule.valueList.items().front().value, "7");
   EXPECT_EQ(rule.getValue("7"), "seven");
 }
 
