@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "support/text.h"
+
 namespace qm::import {
 
 namespace {
@@ -46,11 +48,11 @@ void ImportConsole::attach(ImportEvents& events) {
   events.onFoundPath = [this](const std::string& text) {
     // Every path met while listing goes to the bar; the panel's summaries become lines.
     if (!text.empty() && text[0] == ' ')
-      line(text.substr(1));
+      line(std::string(text::trim(text)));
     else
       progress(ImportPhase::FindFiles, index_ + 1, text);
   };
-  events.onMessage = [this](const std::string& text) { line(text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '))); };
+  events.onMessage = [this](const std::string& text) { line(std::string(text::trim(text))); };
 }
 
 void ImportConsole::start(ImportPhase phase, int max) {

@@ -261,11 +261,12 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     for (const auto& e : entries)
       if (!e.isDir) ++fileCount;
     bool wrote = false;
-    if (entries.empty() || (!full && fileCount == 0 && !removed && entries.empty())) {
+    if (fileCount == 0)
       foundPath(full ? " No files found" : " No changed files found");
-    } else {
+    else
       foundPath((full ? " File count: " : " Changed file count: ") + std::to_string(fileCount));
-    }
+    // An update without new entries or removed rows has nothing to rebuild. A full run always
+    // goes on, so even an empty project gets its tables, its root node and a completed row.
     if (!full && entries.empty() && !removed) {
       result.success = true;
       stats.totalTimeInMs = msSince(started_);

@@ -134,18 +134,26 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   EXPECT_EQ(column(db, "SELECT t_value FROM summary WHERE name = 'File'"), (std::vector<std::string>{"12"}));
 }
 
-TEST(ImportRunTest, UnreadableFileGetsAnErrorRowAndTheRunGoesOn) {
+TEST(ImportRunTest, UnreadableOrVanishedFilesGetErrorRowsAndTheRunGoesOn) {
   fs::path tmp = scratchDir("unreadable");
   fs::path dir = tmp / "proj";
   writeFile(dir / "a.php", "<?php\nclass A {}\n");
   // Reading this process's memory at offset 0 fails with an I/O error for any user.
   fs::create_symlink("/proc/self/mem", dir / "b.php");
   writeFile(dir / "c.php", "<?php\nclass C {}\n");
+  writeFile(dir / "d.php", "<?php\nclass D {}\n");
   TestStore store(Store::Sqlite, tmp, kSqliteName);
-  ImportResult result = runImport(store.db(), settingsFor(dir, kSqliteName, 1), false);
+  ImportRun run(settingsFor(dir, kSqliteName, 1), store.db());
+  // d.php vanishes between listing and reading.
+  run.events.onStart = [&](ImportPhase phase, int) {
+    if (phase == ImportPhase::ParseFiles) fs::remove(dir / "d.php");
+  };
+  std::atomic<bool> stop{false};
+  ImportResult result = run.execute(false, stop);
   ASSERT_TRUE(result.success) << result.errorMsg;
-  EXPECT_EQ(column(store.db(), "SELECT name, error_msg FROM file_error"),
-            (std::vector<std::string>{"/b.php|Input/output error"}));
+  EXPECT_EQ(result.stats.errorFileCount, 2);
+  EXPECT_EQ(column(store.db(), "SELECT name, error_msg FROM file_error ORDER BY id"),
+            (std::vector<std::string>{"/b.php|Input/output error", "/d.php|No such file or directory"}));
   EXPECT_EQ(column(store.db(), "SELECT name FROM file ORDER BY id"), (std::vector<std::string>{"/a.php", "/c.php"}));
 }
 
