@@ -33,6 +33,7 @@ ParserRun::ParserRun(TokenView tokens, CSSpace& space) : list_(std::move(tokens)
   codeTokensBefore_.assign(static_cast<size_t>(n) + 1, 0);
   functionKeywordsBefore_.assign(static_cast<size_t>(n) + 1, 0);
   wordCallsBefore_.assign(static_cast<size_t>(n) + 1, 0);
+  if (n == 0) return;
   std::vector<int32_t> parens, braces, squares;
   int32_t lastExpressionStop = -1;
   auto close = [&](std::vector<int32_t>& stack, int32_t i) {
