@@ -9,6 +9,8 @@ namespace qm::rules {
 
 std::string ignoreToXml(DataSetIgnore& dataSet) {
   KxDataSetState state = KxDataSetHelper::getState(dataSet);
+  // A filtered view must not drop the hidden entries from the file.
+  dataSet.setFiltered(false);
   KxTagDocumentBuffer buffer;
   KxTagDocument doc(buffer);
   doc.openTag("list", {}, true, true);

@@ -10,7 +10,8 @@ namespace qm::rules {
 // group_name and rule_name. Attribute values are escaped ("&", "\"", "<", ">") so any name
 // reads back intact; names without those characters are written as they are.
 
-// The file text for every row of the table, in table order (its view state is kept).
+// The file text for every row of the table, filtered out or not, in table order (its view
+// state is kept).
 std::string ignoreToXml(DataSetIgnore& dataSet);
 // Empties the table and fills it from the text.
 void ignoreFromXml(DataSetIgnore& dataSet, const std::string& xml);

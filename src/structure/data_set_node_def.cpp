@@ -621,4 +621,14 @@ int DataSetNodeValue::add(std::string_view valueName, std::string_view value) {
   return static_cast<int>(fieldByName("id").asInteger());
 }
 
+DataSetNodeExample::DataSetNodeExample() : MemTable("DataSetNodeExample") {
+  const store::TableDef* node = store::findDataSet("DataSetNode");
+  if (node == nullptr) throw std::logic_error("The snapshot schema has no DataSetNode table");
+  for (const FieldDef& def : node->columns)
+    addField(def.name, def.name == "id" ? FieldType::AutoInc : def.type, def.size);
+  addField("file_def_parent_id", FieldType::Integer);
+  addField("file_def_parent_ids", FieldType::String, 255);
+  createDataSet();
+}
+
 }  // namespace qm::structure

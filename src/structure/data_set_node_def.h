@@ -122,4 +122,11 @@ class DataSetNodeValue : public MemTable {
   int add(std::string_view name, std::string_view value);
 };
 
+// The node tree of a generated example project: the project node table's fields with an
+// auto-increment id, then file_def_parent_id and file_def_parent_ids.
+class DataSetNodeExample : public MemTable {
+ public:
+  DataSetNodeExample();
+};
+
 }  // namespace qm::structure

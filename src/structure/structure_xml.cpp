@@ -69,7 +69,9 @@ void replaceRows(MemTable& to, MemTable& from) {
 std::string dataSetToXml(DataSetNodeDef& nodeDef, DataSetNodeParam& nodeParam) {
   KxDataSetState nodeState = KxDataSetHelper::getState(nodeDef);
   KxDataSetState paramState = KxDataSetHelper::getState(nodeParam);
+  // Hidden rows are written too: a filtered view must not shrink the file.
   nodeParam.setFiltered(false);
+  nodeDef.setFiltered(false);
 
   KxTagDocumentBuffer buffer;
   KxTagDocument doc(buffer);

@@ -10,8 +10,8 @@ namespace qm::structure {
 // "\"", "<", ">") so any name or description reads back intact; values without those
 // characters are written as they are.
 
-// The file text (lines ended by CR LF): nodes in the table's current order, params in
-// theirs (the param filter is removed). Both tables' view state is kept.
+// The file text (lines ended by CR LF): every node in the table's current order, every
+// param in theirs (filters do not hide rows from the file). Both tables' view state is kept.
 std::string dataSetToXml(DataSetNodeDef& nodeDef, DataSetNodeParam& nodeParam);
 
 // Reads a structure text into the two tables. The text is read into scratch tables first:

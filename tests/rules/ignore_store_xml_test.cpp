@@ -67,6 +67,7 @@ TEST(IgnoreStoreXml, NamesWithMarkupCharactersSurviveSaveAndLoad) {
       {"<tpl>/x</item>.php", "class", "block_stdclass"},
       {"&amp;&lt;.php", "var", "block_globals"},
       {"a/>b.php", "file", "max_file_size"},
+      {"Stra\xC3\x9F""e/caf\xC3\xA9.php", "file", "max_line_count"},
       {"", "", ""},
   };
   DataSetIgnore t;
@@ -91,6 +92,29 @@ TEST(IgnoreStoreXml, NamesWithMarkupCharactersSurviveSaveAndLoad) {
   EXPECT_EQ(loaded.fieldByName("remarks").asString(), "");
   ASSERT_EQ(saveIgnore(loaded, path.string()), "");
   EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST(IgnoreStoreXml, FilteredTableSavesEveryEntry) {
+  DataSetIgnore t;
+  t.add("a.php", "file", "max_line_count");
+  t.add("b.php", "file", "max_line_count");
+  t.setFilter("file_name = 'b.php'");
+  t.setFiltered(true);
+  const std::string xml = ignoreToXml(t);
+  EXPECT_NE(xml.find("a.php"), std::string::npos);
+  EXPECT_NE(xml.find("b.php"), std::string::npos);
+  EXPECT_TRUE(t.filtered());
+  EXPECT_EQ(t.recordCount(), 1);
+}
+
+TEST(IgnoreStoreXml, FileOfAnOlderVersionInWindows1252) {
+  fs::path path = scratchDir("cp1252") / "ignore.xml";
+  std::ofstream(path, std::ios::binary)
+      << "  <list>\r\n    <item file_name=\"caf\xE9.php\" group_name=\"file\" rule_name=\"r\">\r\n"
+         "    </item>\r\n  </list>\r\n";
+  DataSetIgnore t;
+  ASSERT_EQ(loadIgnore(t, path.string()), "");
+  EXPECT_EQ(entriesOf(t), (std::vector<Entry>{{"caf\xC3\xA9.php", "file", "r"}}));
 }
 
 TEST(IgnoreStoreXml, HandEditedTruncatedAndMissingFiles) {

@@ -310,5 +310,34 @@ TEST(NodeDefTypes, ChildrenOfferedPerType) {
   EXPECT_TRUE(DataSetNodeDef::childTypesOf("const").empty());
 }
 
+TEST(NodeDefTables, FieldsInOrder) {
+  auto names = [](const MemTable& t) {
+    std::vector<std::string> out;
+    for (const FieldDef& def : t.fieldDefs()) out.push_back(def.name);
+    return out;
+  };
+  DataSetNodeDef def;
+  EXPECT_EQ(def.name(), "DataSetFileDef");
+  EXPECT_EQ(names(def),
+            (std::vector<std::string>{"id", "parent_id", "__parent_ids", "__rulename", "sequence", "level",
+                                      "node_type", "name", "is_required", "__accept_all", "description",
+                                      "file_type", "code_rules_id", "__code_rules_id", "is_unit", "access",
+                                      "is_abstract", "is_final", "is_magic", "is_readonly", "is_static",
+                                      "__has_error", "__error_msg"}));
+  DataSetNodeParam param;
+  EXPECT_EQ(param.name(), "DataSetParam");
+  EXPECT_EQ(names(param), (std::vector<std::string>{"id", "name", "description", "min_char_count",
+                                                    "max_char_count", "use_values", "values"}));
+  EXPECT_EQ(param.add("p", true, {"a", "b"}), 1);
+  EXPECT_EQ(param.fieldByName("values").asString(), "a,b");
+  EXPECT_EQ(param.fieldByName("max_char_count").asInteger(), 255);
+  DataSetNodeValue value;
+  EXPECT_EQ(value.name(), "DataSetValue");
+  EXPECT_EQ(names(value), (std::vector<std::string>{"id", "file_id", "param_name", "name", "value"}));
+  DataSetNodeExample example;
+  EXPECT_EQ(example.fieldDefs().front().type, FieldType::AutoInc);
+  EXPECT_EQ(names(example).back(), "file_def_parent_ids");
+}
+
 }  // namespace
 }  // namespace qm::structure

@@ -95,9 +95,16 @@ TEST(StructureXml, PlainFileLoadsAndSavesByteForByte) {
   EXPECT_EQ(list.getByName("version")->maxCharCount, 5);
   EXPECT_EQ(list.getByName("Name"), nullptr);
 
+  // A filtered view of either table still saves everything.
+  nodes.setFilter("node_type = 'dir'");
+  nodes.setFiltered(true);
+  params.setFilter("name = 'version'");
+  params.setFiltered(true);
   fs::path out = scratchDir("plain") / "structure.xml";
   ASSERT_EQ(saveStructureFile(out.string(), nodes, params), "");
   EXPECT_EQ(readBytes(out), readBytes(kPlain));
+  EXPECT_TRUE(nodes.filtered());
+  EXPECT_EQ(params.recordCount(), 1);
 }
 
 TEST(StructureXml, OddNamesAndDescriptionsSurviveARoundTrip) {
