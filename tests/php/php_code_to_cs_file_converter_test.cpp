@@ -1,0 +1,82 @@
+#include "php/php_code_to_cs_file_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "php/code_structure_dump.h"
+
+namespace qm::php {
+namespace {
+
+using Action = PHPCodeToCSFileConverterSet;
+
+TEST(PHPCodeToCSFileConverterTest, ForwardsTokenizerAndParserEvents) {
+  PHPCodeToCSFileConverter converter;
+  std::vector<std::pair<int32_t, Action>> starts;
+  std::vector<std::pair<int32_t, Action>> progress;
+  converter.onStart = [&](int32_t n, Action a) { starts.emplace_back(n, a); };
+  converter.onProgress = [&](int32_t n, Action a) { progress.emplace_back(n, a); };
+  CSFile file("a.php");
+  converter.execute(file, "<?php\n$a = 1;\n");
+  ASSERT_EQ(file.errorMsg, "");
+  EXPECT_EQ(starts, (std::vector<std::pair<int32_t, Action>>{{100, Action::Tokenize},
+                                                             {5, Action::Parse}}));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), std::make_pair(100, Action::Tokenize));
+  for (const auto& [value, action] : progress) EXPECT_EQ(action, Action::Tokenize);
+}
+
+TEST(PHPCodeToCSFileConverterTest, AcceptsBlanksBeforeOpenTagAndCountsLines) {
+  CSFile file("a.php");
+  PHPCodeToCSFileConverter().execute(file, "\n  \t<?php\nclass A {}\n\n");
+  EXPECT_EQ(file.errorMsg, "");
+  EXPECT_EQ(file.lineCount, 4);
+  ASSERT_EQ(file.spaceList.size(), 1u);
+  EXPECT_EQ(file.spaceList[0].lineNr, 2);
+  EXPECT_EQ(file.spaceList[0].charNr, 4);
+  ASSERT_EQ(file.spaceList[0].classList.size(), 1u);
+}
+
+TEST(PHPCodeToCSFileConverterTest, ShortOpenTagIsRecorded) {
+  CSFile file("a.php");
+  PHPCodeToCSFileConverter().execute(file, "<?= $title ?>");
+  ASSERT_EQ(file.errorMsg, "");
+  ASSERT_EQ(file.spaceList.size(), 1u);
+  EXPECT_TRUE(file.spaceList[0].hasShortOpenTag);
+  ASSERT_TRUE(file.spaceList[0].closeTag.has_value());
+  EXPECT_EQ(file.spaceList[0].closeTag->charNr, 12);
+}
+
+TEST(PHPCodeToCSFileConverterTest, ParallelConvertersGiveTheSameStructure) {
+  std::string code = "<?php\nnamespace App;\n";
+  for (int i = 0; i < 200; ++i) {
+    code += "class C" + std::to_string(i) +
+            " { public function run($a) { if ($a > 1) { return new Item($a); } "
+            "foreach ($a as $b) { echo $b ? 'x' : 'y'; } } }\n";
+  }
+  CSFile reference("a.php");
+  PHPCodeToCSFileConverter().execute(reference, code);
+  ASSERT_EQ(reference.errorMsg, "");
+  const std::string expected = dumpCodeStructure(reference);
+  std::vector<std::string> dumps(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < dumps.size(); ++t) {
+    threads.emplace_back([&, t] {
+      PHPCodeToCSFileConverter converter;
+      for (int round = 0; round < 5; ++round) {
+        CSFile file("a.php");
+        converter.execute(file, code);
+        dumps[t] = dumpCodeStructure(file);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& dump : dumps) EXPECT_EQ(dump, expected);
+}
+
+}  // namespace
+}  // namespace qm::php
