@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "import/file_reading.h"
+#include "support/file_helper.h"
 #include "support/text.h"
 
 namespace qm::import {
@@ -23,8 +23,8 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
     struct stat st {};
     bool changed = true;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      std::string md5;
-      changed = !md5OfFile(path, md5) || md5 != f.md5;
+      std::string md5 = KxFileHelper::md5File(path);
+      changed = md5.empty() || md5 != f.md5;
     }
     if (changed)
       changes.removedFileIds.push_back(f.id);

@@ -1,12 +1,13 @@
 #include "import/file_reading.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "support/file_helper.h"
 
 namespace qm::import {
 
@@ -41,25 +42,6 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& err
   return true;
 }
 
-std::string md5Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0f];
-  }
-  return out;
-}
-
-bool md5OfFile(const std::string& path, std::string& md5) {
-  std::string bytes, error;
-  if (!readFileBytes(path, bytes, error)) return false;
-  md5 = md5Hex(bytes);
-  return true;
-}
+std::string md5Hex(std::string_view bytes) { return KxFileHelper::md5String(bytes); }
 
 }  // namespace qm::import

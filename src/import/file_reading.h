@@ -9,8 +9,7 @@ namespace qm::import {
 // ("No such file or directory", "Permission denied", ...).
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-// Lower-case hexadecimal MD5 of a byte text, and of a file's bytes (false when unreadable).
+// Lower-case hexadecimal MD5 of a byte text (KxFileHelper::md5String).
 std::string md5Hex(std::string_view bytes);
-bool md5OfFile(const std::string& path, std::string& md5);
 
 }  // namespace qm::import

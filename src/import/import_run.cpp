@@ -31,6 +31,7 @@
 #include "store/code_data_to_sql.h"
 #include "store/cs_file_to_dataset_converter.h"
 #include "store/snapshot_schema.h"
+#include "support/file_helper.h"
 #include "support/text.h"
 
 namespace qm::import {
@@ -334,7 +335,7 @@ ParsedEntry ImportRun::Impl::parseEntry(const KxFile& entry) const {
   }
   parsed.bytes = static_cast<std::int64_t>(bytes.size());
   auto file = std::make_unique<php::CSFile>(parsed.relName);
-  file->md5 = md5Hex(bytes);
+  file->md5 = KxFileHelper::md5String(bytes);
   file->size = static_cast<int32_t>(bytes.size());
   std::int64_t kb = roundHalfEven(static_cast<double>(bytes.size()) / 1024.0);
   if (kb > settings_.maxFileSizeKb) {

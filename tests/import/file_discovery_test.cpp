@@ -12,6 +12,7 @@
 #include "import/file_list_vendor_filter.h"
 #include "import/file_reading.h"
 #include "import/kx_directory.h"
+#include "support/file_helper.h"
 
 namespace fs = std::filesystem;
 using namespace qm::import;
@@ -144,11 +145,11 @@ TEST(FileListComparatorTest, FindsNewChangedDeletedFilesIncludingSameSizeEdits) 
   tree.write("/broken.php", "<?php (");
 
   StoredSnapshotFiles stored;
-  stored.files = {{1, "/same.php", md5Hex("<?php echo 1;"), 13},
-                  {2, "/edited.php", md5Hex("<?php echo 1;"), 13},
-                  {3, "/grown.php", md5Hex("<?php echo 3;"), 13},
-                  {4, "/deleted.php", md5Hex("x"), 1},
-                  {5, "/src/User.php", md5Hex("<?php"), 5}};
+  stored.files = {{1, "/same.php", qm::KxFileHelper::md5String("<?php echo 1;"), 13},
+                  {2, "/edited.php", qm::KxFileHelper::md5String("<?php echo 1;"), 13},
+                  {3, "/grown.php", qm::KxFileHelper::md5String("<?php echo 3;"), 13},
+                  {4, "/deleted.php", qm::KxFileHelper::md5String("x"), 1},
+                  {5, "/src/User.php", qm::KxFileHelper::md5String("<?php"), 5}};
   stored.dirs = {{1, "/src"}, {2, "/gone"}};
   stored.errorFileNames = {"/broken.php", "/vanished.php"};
 
@@ -171,7 +172,7 @@ TEST(FileReadingTest, ReadsBytesAndReportsTheReasonOfAFailure) {
   std::string bytes, error;
   ASSERT_TRUE(readFileBytes(tree.path() + "/a.php", bytes, error));
   EXPECT_EQ(bytes, std::string("<?php\r\n\xe9", 8));
-  EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(qm::KxFileHelper::md5String(""), "d41d8cd98f00b204e9800998ecf8427e");
 
   EXPECT_FALSE(readFileBytes(tree.path() + "/missing.php", bytes, error));
   EXPECT_EQ(error, "No such file or directory");
