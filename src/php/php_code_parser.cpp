@@ -300,12 +300,14 @@ std::vector<std::string> ParserRun::readNameListUpToBrace(Token*& token) {
   return names;
 }
 
-Token* ParserRun::readTypeHeader(CSTypeObject& type, std::string* extendsPath,
+Token* ParserRun::readTypeHeader(CSTypeObject* implementing, std::string* extendsPath,
                                  std::vector<std::string>* extendsList) {
   Token* token = getNext();
   while (token && !isChar(token, '{')) {
-    if (token->isWord("implements")) {
-      for (std::string& name : readNameListUpToBrace(token)) type.implementList.push_back(std::move(name));
+    if (implementing && token->isWord("implements")) {
+      for (std::string& name : readNameListUpToBrace(token)) {
+        implementing->implementList.push_back(std::move(name));
+      }
       continue;
     }
     if (extendsList && token->isWord("extends")) {
@@ -372,7 +374,7 @@ void ParserRun::parseClass(CSClass& csClass) {
   csClass.docComment = meta.docComment;
   csClass.isAbstract = meta.isAbstract;
   csClass.name = requireNext()->content;
-  Token* openBrace = readTypeHeader(csClass, &csClass.extends, nullptr);
+  Token* openBrace = readTypeHeader(&csClass, &csClass.extends, nullptr);
   const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
     if (token->isWord("const")) {
       const Token* modifier = prev(token);
@@ -403,7 +405,7 @@ void ParserRun::parseInterface(CSInterface& csInterface) {
   const CSMetaData meta = parseMetaData(list_.current());
   csInterface.docComment = meta.docComment;
   csInterface.name = requireNext()->content;
-  Token* openBrace = readTypeHeader(csInterface, nullptr, &csInterface.extends);
+  Token* openBrace = readTypeHeader(nullptr, nullptr, &csInterface.extends);
   const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
     if (token->isWord("const")) {
       if (std::optional<CSConst> constant = readConst()) {
@@ -451,7 +453,7 @@ void ParserRun::parseEnum(CSEnum& csEnum) {
     csEnum.enumType = requireNext()->content;
     csEnum.isBacked = true;
   }
-  Token* openBrace = readTypeHeader(csEnum, nullptr, nullptr);
+  Token* openBrace = readTypeHeader(&csEnum, nullptr, nullptr);
   const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
     if (token->isWord("use")) {
       addUseTrait(csEnum.useTraitList, false);

@@ -76,10 +76,10 @@ class ParserRun {
   void parseProperty(CSProperty& property);
   CSMetaData parseMetaData(const Token* token) const;
   CSMetaData parsePropertyMetaData(const Token* variable) const;
-  // Walks a type's header up to its "{", reading "implements" and, where given, "extends"
-  // (a resolved path for classes, a list of names for interfaces). Returns the "{", or
-  // nullptr at the end of the list.
-  Token* readTypeHeader(CSTypeObject& type, std::string* extendsPath,
+  // Walks a type's header up to its "{", reading what is given: "implements" into the
+  // type's list, "extends" as a resolved path (classes) or a list of names (interfaces).
+  // Returns the "{", or nullptr at the end of the list.
+  Token* readTypeHeader(CSTypeObject* implementing, std::string* extendsPath,
                         std::vector<std::string>* extendsList);
   // Reads the names after "extends" or "implements" up to "{", each qualified name as one;
   // leaves `token` on the "{" (nullptr at the end of the list).
