@@ -103,17 +103,17 @@ TEST(ParserStressTest, EveryPrefixOfARealFileIsHandled) {
   }
 }
 
-struct NestingCase {
+struct HostileCase {
   const char* name;
   std::string code;
   std::string message;  // expected error, empty when the file parses
 };
 
-void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-class ParserNestingTest : public testing::TestWithParam<NestingCase> {};
+class ParserHostileInputTest : public testing::TestWithParam<HostileCase> {};
 
-TEST_P(ParserNestingTest, FinishesWithExpectedResult) {
+TEST_P(ParserHostileInputTest, FinishesWithExpectedResult) {
   const auto started = std::chrono::steady_clock::now();
   const CSFile file = convert(GetParam().code);
   EXPECT_EQ(file.errorMsg, GetParam().message);
@@ -123,7 +123,7 @@ TEST_P(ParserNestingTest, FinishesWithExpectedResult) {
 
 const size_t kDeep = 10'000;
 
-const NestingCase kNestingCases[] = {
+const HostileCase kHostileCases[] = {
     {"Braces", "<?php\nfunction f() {\n" + repeat("{", kDeep) + repeat("}", kDeep) + "\n}\n", ""},
     {"Parentheses", "<?php\nfunction f() {\n$a = foo" + repeat("(", kDeep) + repeat(")", kDeep) +
                         ";\n}\n",
@@ -145,10 +145,16 @@ const NestingCase kNestingCases[] = {
     {"EndsInsideClassHeader", "<?php\nclass A extends", "unexpected end"},
     {"EndsInsideMethod", "<?php\nclass A {\n  public function f($a = ", "open brackets > closed brackets"},
     {"EndsInsideArguments", "<?php\nfunction f(int $a,", "Parentheses mismatch"},
+    {"UnterminatedString", "<?php\nfunction f() { $a = 'abc }\n", "open brackets > closed brackets"},
+    {"UnterminatedComment", "<?php\nclass A { /* never closed }\n", "open brackets > closed brackets"},
+    {"UnterminatedHeredoc", "<?php\nfunction f() {\n$a = <<<EOT\ntext }\n", "open brackets > closed brackets"},
+    {"NulBytes", std::string("<?php\nfunction f() { $a = 1; \0 }\n\0", 34), ""},
+    {"MegabyteLineOfLetters", "<?php\n" + std::string(2'000'000, 'a') + ";\n", ""},
+    {"MegabyteString", "<?php\nfunction f() { return '" + std::string(2'000'000, 'x') + "'; }\n", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParserNestingTest, testing::ValuesIn(kNestingCases),
-                         [](const testing::TestParamInfo<NestingCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, ParserHostileInputTest, testing::ValuesIn(kHostileCases),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
                            return std::string(info.param.name);
                          });
 
