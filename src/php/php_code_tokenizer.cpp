@@ -86,11 +86,13 @@ constexpr std::array<OperatorRule, 21> kOperatorRules = {{
     {':', ':', 0, TokenType::Double, "::"},
 }};
 
-constexpr bool isOperatorStart(char c) {
-  for (const auto& rule : kOperatorRules)
-    if (rule.first == c) return true;
-  return false;
-}
+constexpr std::array<bool, 256> kOperatorStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const auto& rule : kOperatorRules) starts[static_cast<unsigned char>(rule.first)] = true;
+  return starts;
+}();
+
+constexpr bool isOperatorStart(char c) { return kOperatorStarts[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -136,10 +138,54 @@ bool PHPCodeTokenizer::isKeyWord(std::string_view lowerWord) { return keyWordTab
 
 // One execution: the token array of the passes, worked on in place (each pass writes behind
 // the position it reads, since merges only ever swallow the tokens after the current one).
+namespace {
+
+// Working arrays kept per thread between runs, so that tokenizing many files does not ask
+// the system for fresh pages each time. A run started from inside another run's event on the
+// same thread gets arrays of its own.
+struct Scratch {
+  std::vector<Line> lines;
+  std::vector<Lite> toks;
+  bool inUse = false;
+};
+
+constexpr size_t kKeptScratchTokens = size_t{1} << 20;
+
+class ScratchLease {
+ public:
+  ScratchLease() {
+    thread_local Scratch shared;
+    scratch_ = shared.inUse ? &own_ : &shared;
+    scratch_->inUse = true;
+    scratch_->lines.clear();
+    scratch_->toks.clear();
+  }
+  ~ScratchLease() {
+    scratch_->inUse = false;
+    if (scratch_->toks.capacity() > kKeptScratchTokens) {
+      scratch_->toks = std::vector<Lite>();
+      scratch_->lines = std::vector<Line>();
+    }
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& get() { return *scratch_; }
+
+ private:
+  Scratch own_;
+  Scratch* scratch_;
+};
+
+}  // namespace
+
 class TokenizerRun {
  public:
   TokenizerRun(PHPCodeTokenizer& owner, std::string_view code)
-      : owner_(owner), code_(code), hasProgress_(static_cast<bool>(owner.onProgress)) {}
+      : owner_(owner),
+        code_(code),
+        hasProgress_(static_cast<bool>(owner.onProgress)),
+        lines_(lease_.get().lines),
+        toks_(lease_.get().toks) {}
 
   int32_t run(TokenList& list) {
     int32_t lineCount = splitLines();
@@ -163,7 +209,7 @@ class TokenizerRun {
  private:
   std::string_view text(const Lite& t) const {
     if (t.composed) return composed_[t.begin];
-    return code_.substr(t.begin, t.length);
+    return std::string_view(code_.data() + t.begin, t.length);
   }
 
   static bool isBlankChar(std::string_view s) {
@@ -312,6 +358,13 @@ class TokenizerRun {
 
   void passStringsAndComments() {
     runPass(2, [this](Lite& cur, size_t r) -> size_t {
+      // Only "<<<", "/", "#" and quotes start anything in this pass.
+      if (cur.type == TokenType::Char && !cur.composed && cur.length == 1) {
+        char c = code_[cur.begin];
+        if (c != '/' && c != '#' && c != '\'' && c != '"') return r + 1;
+      } else if (cur.type == TokenType::Word) {
+        return r + 1;
+      }
       const size_t n = toks_.size();
       std::string_view s = text(cur);
       if (cur.type == TokenType::DocStart) {
@@ -590,9 +643,10 @@ class TokenizerRun {
   PHPCodeTokenizer& owner_;
   std::string_view code_;
   const bool hasProgress_;
-  std::vector<Line> lines_;
+  ScratchLease lease_;
+  std::vector<Line>& lines_;
   size_t rawTotal_ = 0;
-  std::vector<Lite> toks_;
+  std::vector<Lite>& toks_;
   std::vector<std::string> composed_;
 };
 

@@ -43,18 +43,15 @@ TokenList::~TokenList() = default;
 TokenList::TokenList(TokenList&&) noexcept = default;
 TokenList& TokenList::operator=(TokenList&&) noexcept = default;
 
-std::vector<Token>& TokenList::chunkWithRoom() {
-  if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
-    size_t size = chunks_.empty() ? kFirstChunkSize : std::min(chunks_.back().capacity() * 2, kMaxChunkSize);
-    chunks_.emplace_back().reserve(size);
-  }
-  return chunks_.back();
+void TokenList::addChunk(size_t atLeast) {
+  size_t size = chunks_.empty() ? kFirstChunkSize : std::min(chunks_.back().capacity() * 2, kMaxChunkSize);
+  chunks_.emplace_back().reserve(std::max(size, atLeast));
 }
 
 void TokenList::reserve(size_t n) {
   items_.reserve(items_.size() + n);
   if (!chunks_.empty() && chunks_.back().capacity() - chunks_.back().size() >= n) return;
-  chunks_.emplace_back().reserve(std::max(n, kFirstChunkSize));
+  addChunk(n);
 }
 
 void TokenList::clear() {
@@ -64,23 +61,8 @@ void TokenList::clear() {
 }
 
 Token& TokenList::add(Token token) {
-  Token* t = &chunkWithRoom().emplace_back(std::move(token));
-  t->index = static_cast<int32_t>(items_.size());
-  items_.push_back(t);
-  index_ = t->index;
-  return *t;
-}
-
-Token& TokenList::emplace(int32_t lineNr, int32_t charNr, TokenType type, std::string_view content) {
-  Token* t = &chunkWithRoom().emplace_back();
-  t->type = type;
-  t->lineNr = lineNr;
-  t->charNr = charNr;
-  // Most tokens are one character; appending it avoids a library copy call.
-  if (content.size() == 1)
-    t->content.push_back(content[0]);
-  else
-    t->content.assign(content.data(), content.size());
+  if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) addChunk(0);
+  Token* t = &chunks_.back().emplace_back(std::move(token));
   t->index = static_cast<int32_t>(items_.size());
   items_.push_back(t);
   index_ = t->index;

@@ -29,7 +29,22 @@ class TokenList {
   // Appends the token; the cursor and the token's index become the new last index.
   Token& add(Token token);
   // add() without building the token first.
-  Token& emplace(int32_t lineNr, int32_t charNr, TokenType type, std::string_view content);
+  Token& emplace(int32_t lineNr, int32_t charNr, TokenType type, std::string_view content) {
+    if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) addChunk(0);
+    Token* t = &chunks_.back().emplace_back();
+    t->type = type;
+    t->lineNr = lineNr;
+    t->charNr = charNr;
+    // Most tokens are one character; appending it avoids a library copy call.
+    if (content.size() == 1)
+      t->content.push_back(content[0]);
+    else
+      t->content.assign(content.data(), content.size());
+    t->index = static_cast<int32_t>(items_.size());
+    items_.push_back(t);
+    index_ = t->index;
+    return *t;
+  }
   // Room for n more tokens without reallocation.
   void reserve(size_t n);
   // Removes every token; the cursor returns to 0.
@@ -77,7 +92,8 @@ class TokenList {
   void loadFromString(std::string_view s);
 
  private:
-  std::vector<Token>& chunkWithRoom();
+  // Starts a new chunk with room for at least `atLeast` tokens.
+  void addChunk(size_t atLeast);
   void appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const;
   bool isEscapedQuote(size_t quoteIndex) const;
 
