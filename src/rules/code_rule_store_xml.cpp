@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "rules/stored_file.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
 #include "support/markup_block_reader.h"
@@ -102,7 +103,8 @@ std::string CodeRuleStoreXML::fromXml(DataSetValidationRule& dataSet, const std:
 }
 
 std::string CodeRuleStoreXML::load(DataSetValidationRule& dataSet, const std::string& fileName) {
-  const std::string xml = KxFileHelper::fileToStr(fileName);
+  std::string xml, error;
+  if (!readStoredFile(fileName, xml, error)) return error;
   return fromXml(dataSet, xml, fileName);
 }
 

@@ -15,8 +15,8 @@ class CodeRuleStoreXML {
   std::string save(DataSetValidationRule& dataSet, const std::string& fileName);
   // Fills the table with one row per catalogue rule outside "structure": the file's value
   // where it has one, the default elsewhere (an absent file gives all defaults). A value
-  // that is not a whole number fitting 32 bits leaves the table as it was and returns a
-  // message naming the file.
+  // that is not a whole number fitting 32 bits, or a file that exists but cannot be read,
+  // leaves the table as it was and returns a message naming the file.
   std::string load(DataSetValidationRule& dataSet, const std::string& fileName);
 
   // The file text for the table's rows (lines ended by CR LF).

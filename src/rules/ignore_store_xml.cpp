@@ -1,5 +1,6 @@
 #include "rules/ignore_store_xml.h"
 
+#include "rules/stored_file.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
 #include "support/markup_block_reader.h"
@@ -46,7 +47,9 @@ std::string saveIgnore(DataSetIgnore& dataSet, const std::string& fileName) {
 }
 
 std::string loadIgnore(DataSetIgnore& dataSet, const std::string& fileName) {
-  ignoreFromXml(dataSet, KxFileHelper::fileToStr(fileName));
+  std::string xml, error;
+  if (!readStoredFile(fileName, xml, error)) return error;
+  ignoreFromXml(dataSet, xml);
   return {};
 }
 

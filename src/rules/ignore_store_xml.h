@@ -18,8 +18,9 @@ void ignoreFromXml(DataSetIgnore& dataSet, const std::string& xml);
 
 // Writes the table to `fileName`; the file routine's error text, "" on success.
 std::string saveIgnore(DataSetIgnore& dataSet, const std::string& fileName);
-// Empties the table and, when the file exists, fills it from the file. "" on success, or a
-// message naming the file when it cannot be read.
+// Empties the table and, when the file exists, fills it from the file; "" on success. A
+// file that exists but cannot be read leaves the table as it was and gives a message
+// naming it.
 std::string loadIgnore(DataSetIgnore& dataSet, const std::string& fileName);
 
 }  // namespace qm::rules

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/stored_file.h"
 #include "structure/node_param_list.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
@@ -209,7 +210,9 @@ std::string structureXmlToDataSet(const std::string& xml, DataSetNodeDef& nodeDe
 
 std::string loadStructureFile(const std::string& fileName, DataSetNodeDef& nodeDef,
                               DataSetNodeParam& nodeParam) {
-  return structureXmlToDataSet(KxFileHelper::fileToStr(fileName), nodeDef, nodeParam, fileName);
+  std::string xml, error;
+  if (!rules::readStoredFile(fileName, xml, error)) return error;
+  return structureXmlToDataSet(xml, nodeDef, nodeParam, fileName);
 }
 
 std::string saveStructureFile(const std::string& fileName, DataSetNodeDef& nodeDef,

@@ -21,8 +21,9 @@ std::string dataSetToXml(DataSetNodeDef& nodeDef, DataSetNodeParam& nodeParam);
 std::string structureXmlToDataSet(const std::string& xml, DataSetNodeDef& nodeDef,
                                   DataSetNodeParam& nodeParam, const std::string& fileName = {});
 
-// File forms. Loading a missing file empties both tables and returns "". Saving returns the
-// file routine's error text, "" on success.
+// File forms. Loading a missing file empties both tables and returns ""; a file that exists
+// but cannot be read leaves them as they were and gives a message naming it. Saving returns
+// the file routine's error text, "" on success.
 std::string loadStructureFile(const std::string& fileName, DataSetNodeDef& nodeDef,
                               DataSetNodeParam& nodeParam);
 std::string saveStructureFile(const std::string& fileName, DataSetNodeDef& nodeDef,

@@ -185,6 +185,17 @@ TEST(CodeRuleStoreXML, ValueThatIsNotAWholeNumberIsReportedAndChangesNothing) {
   }
 }
 
+TEST(CodeRuleStoreXML, UnreadableFileIsReportedAndChangesNothing) {
+  fs::path path = scratchDir("unreadable") / "coderules.xml";
+  fs::create_directory(path);  // a folder where the file should be
+  DataSetValidationRule t;
+  t.setRuleValue("file", "max_line_count", 9);
+  CodeRuleStoreXML store;
+  EXPECT_EQ(store.load(t, path.string()),
+            "Error reading \"" + path.string() + "\": the file can't be read");
+  EXPECT_EQ(rowsOf(t), (std::vector<Row>{{"file", "max_line_count", 9}}));
+}
+
 TEST(CodeRuleStoreXML, TruncatedFilesNeverFail) {
   DataSetValidationRule full;
   loadDefaultCodeRules(full);

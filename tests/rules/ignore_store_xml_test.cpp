@@ -145,6 +145,13 @@ TEST(IgnoreStoreXml, HandEditedTruncatedAndMissingFiles) {
   EXPECT_TRUE(t.isEmpty());
   EXPECT_EQ(saveIgnore(t, (scratchDir("missing") / "none" / "ignore.xml").string()),
             "Error saving file: directory not found.");
+
+  fs::path folder = scratchDir("unreadable") / "ignore.xml";
+  fs::create_directory(folder);
+  t.add("kept", "g", "r");
+  EXPECT_EQ(loadIgnore(t, folder.string()),
+            "Error reading \"" + folder.string() + "\": the file can't be read");
+  EXPECT_EQ(entriesOf(t), (std::vector<Entry>{{"kept", "g", "r"}}));
 }
 
 }  // namespace

@@ -221,6 +221,13 @@ TEST(StructureXml, MissingFileEmptiesTheTables) {
   EXPECT_EQ(loadStructureFile((scratchDir("missing") / "structure.xml").string(), nodes, params), "");
   EXPECT_TRUE(nodes.isEmpty());
   EXPECT_TRUE(params.isEmpty());
+
+  fs::path folder = scratchDir("unreadable") / "structure.xml";
+  fs::create_directory(folder);
+  nodes.createRoot();
+  EXPECT_EQ(loadStructureFile(folder.string(), nodes, params),
+            "Error reading \"" + folder.string() + "\": the file can't be read");
+  EXPECT_EQ(nodes.recordCount(), 1);
 }
 
 }  // namespace
