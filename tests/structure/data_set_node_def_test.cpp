@@ -1,4 +1,5 @@
 #include "structure/data_set_node_def.h"
+#include "structure/node_param_list.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,24 @@ TEST(NodeDefTypes, ChildrenOfferedPerType) {
   EXPECT_EQ(DataSetNodeDef::childTypesOf("argument"), (std::vector<std::string>{"argument_type"}));
   EXPECT_TRUE(DataSetNodeDef::childTypesOf("property").empty());
   EXPECT_TRUE(DataSetNodeDef::childTypesOf("const").empty());
+}
+
+TEST(IdToParentIdList, ChainsAndMissingIds) {
+  IdToParentIdList list;
+  EXPECT_TRUE(list.add(1, 0));
+  EXPECT_TRUE(list.add(2, 1));
+  EXPECT_TRUE(list.add(5, 2));
+  EXPECT_FALSE(list.add(2, 9));
+  EXPECT_EQ(list.getParentId(2), 1);
+  EXPECT_EQ(list.getParentId(3), -1);
+  EXPECT_TRUE(list.hasId(5));
+  EXPECT_FALSE(list.hasId(0));
+  EXPECT_EQ(list.getParentIds(5), (std::vector<int>{5, 2, 1, 0}));
+  EXPECT_EQ(list.getParentIds(7), (std::vector<int>{7}));
+  IdToParentIdList cycle;
+  cycle.add(1, 2);
+  cycle.add(2, 1);
+  EXPECT_EQ(cycle.getParentIds(1), (std::vector<int>{1, 2, 1}));
 }
 
 TEST(NodeDefTables, FieldsInOrder) {

@@ -156,6 +156,11 @@ TEST(StructureXml, ReadingRules) {
        "<node id=\"3\" parent_id=\"9\" node_type=\"dir\" name=\"lost\" /></nodes>",
        "1 0 dir root |  | 1 1\n"},
       {"no nodes at all", "<structure></structure>", ""},
+      {"a parent cycle is cut off",
+       "<nodes><node id=\"1\" parent_id=\"0\" /><node id=\"2\" parent_id=\"3\" node_type=\"dir\" name=\"a\" />"
+       "<node id=\"3\" parent_id=\"2\" node_type=\"dir\" name=\"b\" />"
+       "<node id=\"4\" parent_id=\"4\" node_type=\"dir\" name=\"c\" /></nodes>",
+       "1 0 dir root |  | 1 1\n"},
       {"truncated inside a node",
        "  <structure>\r\n    <nodes>\r\n    <node id=\"1\" parent_id=\"0\" node_type=\"dir\" name=\"root\" />\r\n"
        "    <node id=\"2\" parent_id=\"1\" node_ty",
