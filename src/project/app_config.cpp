@@ -1,0 +1,109 @@
+#include "project/app_config.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "project/ini_file.h"
+#include "project/kx_encryption.h"
+#include "support/file_helper.h"
+#include "support/text.h"
+
+namespace fs = std::filesystem;
+
+namespace qm::project {
+
+namespace {
+
+constexpr const char* kFileName = "config.ini";
+constexpr const char* kDatabase = "database";
+constexpr const char* kProject = "project";
+
+}  // namespace
+
+AppConfig::AppConfig(std::string configFileName) : configFileName_(std::move(configFileName)) {
+  onWarning = [](const std::string& message) { std::cerr << "warning: " << message << '\n'; };
+}
+
+std::string AppConfig::defaultConfigFileName() {
+  const std::string workDir = KxFileHelper::getWorkDir();
+  if (!workDir.empty() && ::access(workDir.c_str(), W_OK) == 0) return workDir + "/" + kFileName;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.config";
+  } else {
+    base = ".config";
+  }
+  return base + "/quillmark/" + kFileName;
+}
+
+std::string AppConfig::getConfigFileName() const {
+  return configFileName_.empty() ? defaultConfigFileName() : configFileName_;
+}
+
+bool AppConfig::passwordFromEnvironment() const {
+  return environmentPasswordSet_ && database_.password == environmentPassword_;
+}
+
+void AppConfig::load() {
+  const std::string fileName = getConfigFileName();
+  IniFile ini(fileName);
+  if (ini.fileExisted()) {
+    database_.dbType = ini.readString(kDatabase, "type", database_.dbType);
+    database_.host = ini.readString(kDatabase, "host", database_.host);
+    database_.port = ini.readInteger(kDatabase, "port", database_.port);
+    database_.userName = ini.readString(kDatabase, "username", database_.userName);
+    const std::string stored = ini.readString(kDatabase, "password", {});
+    std::string bytes;
+    if (kx_encryption::decrypt(stored, kx_encryption::kConfigKey, bytes)) {
+      filePassword_ = text::decodeProgramText(bytes);
+    } else {
+      filePassword_.clear();
+      if (onWarning) onWarning("the password in " + fileName + " is not readable and is taken as empty");
+    }
+    database_.password = filePassword_;
+    lastOpenedProjectDir = ini.readString(kProject, "dir", {});
+  }
+  environmentPasswordSet_ = false;
+  environmentPassword_.clear();
+  if (const char* fromEnv = std::getenv(kPasswordVariable)) {
+    environmentPasswordSet_ = true;
+    environmentPassword_ = fromEnv;
+    database_.password = environmentPassword_;
+  }
+  changed();
+}
+
+void AppConfig::save() {
+  const std::string fileName = getConfigFileName();
+  if (configFileName_.empty()) {
+    // The standard folder under ~/.config may not exist yet.
+    std::error_code ec;
+    const fs::path folder = fs::path(fileName).parent_path();
+    if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  }
+  const std::string password = passwordFromEnvironment() ? filePassword_ : database_.password;
+
+  IniFile ini(fileName);
+  ini.writeString(kDatabase, "type", database_.dbType);
+  ini.writeString(kDatabase, "host", database_.host);
+  ini.writeInteger(kDatabase, "port", database_.port);
+  ini.writeString(kDatabase, "username", database_.userName);
+  ini.writeString(kDatabase, "password", kx_encryption::encrypt(password, kx_encryption::kConfigKey));
+  ini.writeString(kProject, "dir", lastOpenedProjectDir);
+  const std::string error = ini.updateFile(0600);
+  if (!error.empty()) throw std::runtime_error(error + " (" + fileName + ")");
+  filePassword_ = password;
+  changed();
+}
+
+void AppConfig::changed() {
+  if (onChangedEvent) onChangedEvent();
+}
+
+}  // namespace qm::project

@@ -1,0 +1,187 @@
+#include "project/app_project.h"
+
+#include <openssl/rand.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+
+#include "support/file_helper.h"
+#include "support/markup_block_reader.h"
+#include "support/text.h"
+
+namespace fs = std::filesystem;
+
+namespace qm::project {
+
+namespace {
+
+constexpr std::int32_t kDefaultLimit = 500;
+
+// A decimal 32-bit number above 10, else the default limit.
+std::int32_t readLimit(const std::string& value) {
+  std::string_view digits = value;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  std::int32_t number = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || number <= 10) {
+    return kDefaultLimit;
+  }
+  return number;
+}
+
+std::string randomGuidText() {
+  unsigned char b[16];
+  if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("No random numbers for a new project id");
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  char text[39];
+  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
+}
+
+}  // namespace
+
+std::string canonicalProjectDir(const std::string& dir) {
+  fs::path path = dir.empty() ? fs::current_path() : fs::absolute(fs::path(dir));
+  std::string result = path.lexically_normal().string();
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+void AppProject::setDir(const std::string& dir) { dir_ = canonicalProjectDir(dir); }
+
+std::string AppProject::getName() const {
+  const std::vector<std::string> parts = text::split(text::replaceAll(dir_, "\\", "/"), '/');
+  return parts.back();
+}
+
+std::string AppProject::getStorageDir() const { return dir_ + "/" + kStorageFolder; }
+std::string AppProject::getProjectFileName() const { return getStorageDir() + "/project.xml"; }
+std::string AppProject::getStructureFileName() const { return getStorageDir() + "/structure.xml"; }
+std::string AppProject::getValidationConfigFileName() const { return getStorageDir() + "/coderules.xml"; }
+std::string AppProject::getIgnoreFileName() const { return getStorageDir() + "/ignore.xml"; }
+
+bool AppProject::isProjectDir(const std::string& dir) {
+  std::error_code ec;
+  return fs::is_directory(fs::path(dir) / kStorageFolder, ec);
+}
+
+bool AppProject::isValidDataBaseName(const std::string& name) {
+  static const std::regex pattern("^tsn-[0-9a-f]{10}-[a-z0-9_-]{0,20}$");
+  return std::regex_match(name, pattern);
+}
+
+std::string AppProject::createId() { return KxFileHelper::md5String(randomGuidText()).substr(0, 10); }
+
+std::string AppProject::createDataBaseName() const {
+  static constexpr std::string_view kAllowed = "abcdefghijklmnopqrstuvwxyz0123456789_-";
+  std::string kept;
+  for (char c : text::toLowerAscii(getName())) {
+    if (kAllowed.find(c) != std::string_view::npos && kept.size() < 20) kept.push_back(c);
+  }
+  return "tsn-" + createId() + "-" + kept;
+}
+
+std::string AppProject::getDataBaseName() {
+  // Only a well-formed name is used: it becomes a MySQL identifier and a file name.
+  if (!isValidDataBaseName(dataBaseName_)) dataBaseName_ = createDataBaseName();
+  return dataBaseName_;
+}
+
+std::string AppProject::setContentValue(const std::string& value) {
+  std::string s = text::replaceAll(value, "&", "&amp;");
+  s = text::replaceAll(s, "<", "&lt;");
+  return text::replaceAll(s, ">", "&gt;");
+}
+
+std::string AppProject::getContentValue(const std::string& xmlBlock, const std::string& tagName) {
+  std::string s = markup::getContent(xmlBlock, tagName, true);
+  s = text::replaceAll(s, "&lt;", "<");
+  s = text::replaceAll(s, "&gt;", ">");
+  return text::replaceAll(s, "&amp;", "&");
+}
+
+bool AppProject::stringToBoolean(const std::string& value) {
+  return value == "1" || text::equalsIgnoreCase(value, "true");
+}
+
+std::vector<std::string> AppProject::getSubDirs() const {
+  std::vector<std::string> dirs;
+  for (std::string_view line : text::splitLines(vendorDirs)) {
+    if (!text::isBlank(line)) dirs.emplace_back(line);
+  }
+  return dirs;
+}
+
+std::string AppProject::toXml() {
+  getDataBaseName();
+  std::string xml;
+  xml += "<project>\r\n";
+  xml += "  <database_name>" + dataBaseName_ + "</database_name>\r\n";
+  xml += "  <vendor_dirs>" + setContentValue(vendorDirs) + "</vendor_dirs>\r\n";
+  xml += "  <max_parsing_time>" + std::to_string(maxTokenizerTime) + "</max_parsing_time>\r\n";
+  xml += "  <max_file_size>" + std::to_string(maxFileSize) + "</max_file_size>\r\n";
+  xml += std::string("  <include_code>") + booleanToString(includeCode) + "</include_code>\r\n";
+  xml += "  <php_file_extensions>" + setContentValue(phpExtensions) + "</php_file_extensions>\r\n";
+  xml += "  <doc_file_extensions>" + setContentValue(docExtensions) + "</doc_file_extensions>\r\n";
+  xml += "</project>\r\n";
+  return xml;
+}
+
+bool AppProject::fromXml(const std::string& xml) {
+  const std::string block = markup::getFirstBlockByTagname(xml, "project");
+  if (block.empty()) return false;
+  dataBaseName_ = markup::getContent(block, "database_name", true);
+  vendorDirs = getContentValue(block, "vendor_dirs");
+  useVendorSubdir = !vendorDirs.empty();
+  maxTokenizerTime = readLimit(markup::getContent(block, "max_parsing_time", true));
+  maxFileSize = readLimit(markup::getContent(block, "max_file_size", true));
+  includeCode = markup::getContent(block, "include_code", true) == "1";
+  phpExtensions = getContentValue(block, "php_file_extensions");
+  docExtensions = getContentValue(block, "doc_file_extensions");
+  return true;
+}
+
+std::string AppProject::saveProject() {
+  const std::string xml = toXml();
+  const fs::path storage = getStorageDir();
+  std::error_code ec;
+  if (!fs::is_directory(storage, ec)) {
+    if (!fs::create_directory(storage, ec) || ec) {
+      throw std::runtime_error("Can't create folder " + storage.string() + ": " + ec.message());
+    }
+  }
+  return KxFileHelper::strToFile(xml, getProjectFileName());
+}
+
+std::string AppProject::loadProject() {
+  const std::string fileName = getProjectFileName();
+  std::error_code ec;
+  if (fs::exists(fileName, ec)) {
+    // A damaged file is reported and left alone, so a later save can't overwrite what the
+    // user may still repair.
+    if (!fromXml(KxFileHelper::fileToStr(fileName))) {
+      return "Error reading file: " + fileName + " holds no complete project element";
+    }
+    if (dataBaseName_.empty()) saveProject();
+  }
+  if (onChangedEvent) onChangedEvent();
+  return {};
+}
+
+std::string AppProject::load(const FileLoaders& loaders) {
+  std::string message = loadProject();
+  if (!message.empty()) return message;
+  if (loaders.structure && !(message = loaders.structure(getStructureFileName())).empty()) return message;
+  if (loaders.validationConfig && !(message = loaders.validationConfig(getValidationConfigFileName())).empty()) {
+    return message;
+  }
+  if (loaders.ignore) message = loaders.ignore(getIgnoreFileName());
+  return message;
+}
+
+}  // namespace qm::project
