@@ -2,8 +2,11 @@
 // "bytes_per_second" column is the throughput; "s_per_byte" should not grow with size.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <map>
 #include <string>
+#include <vector>
 
 #include "php/php_code_tokenizer.h"
 #include "php_tree_generator.h"
@@ -33,9 +36,45 @@ void tokenize(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["source_bytes"] = static_cast<double>(code.size());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 BENCHMARK(tokenize)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// A code base's worth of files of realistic sizes (3,000 files, about 20 MB), one after the
+// other on one thread, as one import worker sees them.
+void tokenizeFiles(benchmark::State& state) {
+  static const std::vector<std::string> files = [] {
+    qm::bench::PhpTreeGenerator generator(7);
+    std::vector<std::string> out;
+    for (int i = 0; i < 3000; ++i) {
+      // The same skewed spread of sizes as the tree writer: mostly small files, a few large.
+      double u = static_cast<double>((i * 7919) % 1000 + 1) / 1001.0;
+      size_t target = static_cast<size_t>((0.2 + u * u * u * 6.0) * 4400);
+      out.push_back(generator.generateFile(target, "App\\Module", "Service" + std::to_string(i)));
+    }
+    return out;
+  }();
+  size_t bytes = 0;
+  for (const auto& f : files) bytes += f.size();
+  for (auto _ : state) {
+    for (const auto& code : files) {
+      qm::php::TokenList list;
+      qm::php::PHPCodeTokenizer tokenizer;
+      benchmark::DoNotOptimize(tokenizer.execute(code, list));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * files.size()));
+  state.counters["source_MB"] = static_cast<double>(bytes) / (1 << 20);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+BENCHMARK(tokenizeFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -108,7 +108,7 @@ Token* TokenList::getPrev(const Token* token) const {
 }
 
 Token* TokenList::getNext(const Token* token) const {
-  if (!token || token->index < -1 || token->index + 1 >= count()) return nullptr;
+  if (!token || token->index < 0 || token->index + 1 >= count()) return nullptr;
   return items_[static_cast<size_t>(token->index + 1)];
 }
 
