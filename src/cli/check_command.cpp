@@ -1,16 +1,84 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <iostream>
+#include <string>
 
 #include "cli/cli_context.h"
+#include "import/import_project.h"
+#include "project/app_project.h"
+#include "rules/code_rule_store_xml.h"
+#include "structure/structure_xml.h"
 
 namespace qm::cli {
 
-// Not built yet: the command exists so --help lists it, and it says so when run.
+// Shared with the import and summary commands (import_command.cpp, summary_command.cpp).
+int runImportCommand(const std::string& command, const std::string& dir, bool isUpdate, bool yes, bool quiet,
+                     bool stats, int jobs, const CliContext& context, import::ImportProject& project);
+int printSummary(const import::ImportProject& project, const std::string& format, const std::string& html);
+
+namespace {
+
+struct CheckOptions {
+  std::string dir = ".";
+  bool quiet = false;
+  bool stats = false;
+  int jobs = 0;
+  std::string format = "text";
+};
+
+// Makes Dir a project with the defaults, as "init --yes" does: project.xml, the default
+// coderules.xml and an empty structure.xml. Returns "" or the message.
+std::string createDefaultProject(const std::string& dir) {
+  project::AppProject project;
+  project.setDir(dir);
+  struct stat st {};
+  if (::stat(project.dir().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return "Project directory not found: " + project.dir();
+  if (::access(project.dir().c_str(), W_OK) != 0) return "Selected dir is readonly";
+  std::string message;
+  try {
+    message = project.saveProject();
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  if (!message.empty()) return message;
+  if (!rules::writeDefaultCodeRules(project.getValidationConfigFileName(), message)) return message;
+  if (!structure::writeEmptyStructureXml(project.getStructureFileName(), message)) return message;
+  std::cerr << "Created a project with the default settings in " << project.getStorageDir() << "\n";
+  return {};
+}
+
+}  // namespace
+
 void registerCheckCommand(CLI::App& app, CliContext& context) {
-  auto* cmd = app.add_subcommand("check", "Update the snapshot and report on it: the main job");
-  cmd->allow_extras();
-  cmd->callback([&context] {
-    std::cerr << "quillmark check: not available in this build yet\n";
-    context.exitCode = kExitUsage;
+  auto* cmd = app.add_subcommand(
+      "check", "Update the snapshot of DIR (creating the project and the snapshot when needed) and print its summary");
+  auto options = std::make_shared<CheckOptions>();
+  cmd->add_option("dir", options->dir, "Project directory (default: the current folder)");
+  cmd->add_flag("-q,--quiet", options->quiet, "No progress, messages or report");
+  cmd->add_flag("--stats", options->stats, "Print files/s, MB/s, rows per table and peak memory on stderr");
+  cmd->add_option("-j,--jobs", options->jobs, "Parser threads (default: one per core)")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--format", options->format, "Summary format: text or json")->check(CLI::IsMember({"text", "json"}));
+  cmd->callback([options, &context] {
+    std::string dir = project::canonicalProjectDir(options->dir);
+    if (!project::AppProject::isProjectDir(dir)) {
+      std::string message = createDefaultProject(dir);
+      if (!message.empty()) {
+        std::cerr << "quillmark check: " << message << "\n";
+        context.exitCode = kExitUsage;
+        return;
+      }
+    }
+    import::ImportProject project;
+    int code = runImportCommand("check", dir, true, false, options->quiet, options->stats, options->jobs, context,
+                                project);
+    if (code != kExitOk && code != kExitFindings) {
+      context.exitCode = code;
+      return;
+    }
+    int summary = printSummary(project, options->format, {});
+    context.exitCode = summary != kExitOk ? summary : code;
   });
 }
 

@@ -1,16 +1,124 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <iostream>
+#include <string>
 
 #include "cli/cli_context.h"
+#include "db/data_base.h"
+#include "import/import_console.h"
+#include "import/import_project.h"
+#include "import/import_run.h"
+#include "support/text.h"
 
 namespace qm::cli {
 
-// Not built yet: the command exists so --help lists it, and it says so when run.
+namespace {
+
+// Ctrl-C is the Stop button: the run ends at its next step and the project row stays not
+// completed.
+std::atomic<bool> gStop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) { gStop.store(true); }
+
+struct ImportOptions {
+  std::string dir = ".";
+  bool update = false;
+  bool yes = false;
+  bool quiet = false;
+  bool stats = false;
+  int jobs = 0;
+};
+
+bool askContinue(const ImportOptions& options) {
+  if (options.yes) return true;
+  if (!::isatty(STDIN_FILENO)) {
+    std::cerr << "quillmark: the snapshot is valid and a full import clears it (\"The active project data will be "
+                 "cleared.\"); pass --yes to continue, or --update to update it\n";
+    return false;
+  }
+  std::cerr << "Continue?\nThe active project data will be cleared. [y/N] " << std::flush;
+  std::string answer;
+  std::getline(std::cin, answer);
+  answer = text::toLowerAscii(text::trim(answer));
+  return answer == "y" || answer == "yes";
+}
+
+}  // namespace
+
+// Runs an import for the import and check commands: opens the project, imports, prints the
+// messages and the report. Returns the exit code; Project receives the opened project.
+int runImportCommand(const std::string& command, const std::string& dir, bool isUpdate, bool yes, bool quiet,
+                     bool stats, int jobs, const CliContext& context, import::ImportProject& project) {
+  std::string message = import::openImportProject(dir, context.configFile, project);
+  if (!message.empty()) {
+    std::cerr << "quillmark " << command << ": " << message << "\n";
+    return kExitUsage;
+  }
+  project.settings.jobs = jobs;
+
+  db::DataBase db(project.dbConfig);
+  if (!db.connect()) {
+    std::cerr << "quillmark " << command << ": Can't connect to server: " << db.lastConnectError() << "\n";
+    return kExitUsage;
+  }
+  import::ImportRun run(project.settings, db);
+  std::string missing = run.missingVendorDirs();
+  if (!missing.empty()) {
+    std::cerr << "Vendor dir(s)not found; edit in \"Project Options\"\n" << text::replaceAll(missing, "\r\n", "\n");
+    return kExitUsage;
+  }
+  try {
+    if (!isUpdate && run.hasValidSnapshot()) {
+      ImportOptions options;
+      options.yes = yes;
+      if (!askContinue(options)) return kExitUsage;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Import stopped\n" << e.what() << "\n";
+    return kExitUsage;
+  }
+
+  import::ImportConsole console(std::cerr, ::isatty(STDERR_FILENO) != 0, quiet);
+  console.attach(run.events);
+  gStop = false;
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  ::sigaction(SIGINT, &action, &previous);
+  import::ImportResult result = run.execute(isUpdate, gStop);
+  ::sigaction(SIGINT, &previous, nullptr);
+  console.finish();
+
+  if (stats) std::cerr << import::ImportConsole::statsText(result.stats);
+  if (!result.success) {
+    std::cerr << "Import stopped\n";
+    if (result.stopped && result.errorMsg.empty())
+      std::cerr << "Stopped by the user\n";
+    else if (!result.errorMsg.empty())
+      std::cerr << result.errorMsg << "\n";
+    return result.stopped ? kExitInterrupted : kExitUsage;
+  }
+  if (!quiet) std::cout << "Import ready\n" << text::replaceAll(result.report(), "\r\n", "\n") << "\n";
+  return result.stats.errorFileCount > 0 ? kExitFindings : kExitOk;
+}
+
 void registerImportCommand(CLI::App& app, CliContext& context) {
-  auto* cmd = app.add_subcommand("import", "Create or update the snapshot of a project");
-  cmd->allow_extras();
-  cmd->callback([&context] {
-    std::cerr << "quillmark import: not available in this build yet\n";
-    context.exitCode = kExitUsage;
+  auto* cmd = app.add_subcommand("import", "Create the snapshot of a project, or update it with --update");
+  auto options = std::make_shared<ImportOptions>();
+  cmd->add_option("dir", options->dir, "Project directory (default: the current folder)");
+  cmd->add_flag("--update", options->update, "Read only new and changed files (a full import when there is no valid snapshot)");
+  cmd->add_flag("-y,--yes", options->yes, "Answer \"Continue?\" with yes when a full import clears a valid snapshot");
+  cmd->add_flag("-q,--quiet", options->quiet, "No progress, messages or report");
+  cmd->add_flag("--stats", options->stats, "Print files/s, MB/s, rows per table and peak memory on stderr");
+  cmd->add_option("-j,--jobs", options->jobs, "Parser threads (default: one per core)")->check(CLI::NonNegativeNumber);
+  cmd->callback([options, &context] {
+    import::ImportProject project;
+    context.exitCode = runImportCommand("import", options->dir, options->update, options->yes, options->quiet,
+                                        options->stats, options->jobs, context, project);
   });
 }
 
