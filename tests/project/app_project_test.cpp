@@ -1,0 +1,241 @@
+#include "project/app_project.h"
+
+#include <regex>
+
+#include "project_test_dir.h"
+
+namespace qm::project {
+namespace {
+
+class AppProjectTest : public ProjectTestDir {
+ protected:
+  AppProject projectAt(const std::string& name) {
+    std::filesystem::create_directories(root_ / name);
+    AppProject p;
+    p.setDir(path(name));
+    return p;
+  }
+};
+
+const std::regex kNamePattern("^tsn-[0-9a-f]{10}-[a-z0-9_-]{0,20}$");
+
+TEST(AppProjectNames, DatabaseNameFromTheLastComponent) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* suffix;
+  } cases[] = {
+      {"/home/u/My Shop!", "My Shop!", "myshop"},
+      {"/x/Abcdefghijklmnopqrstuvwxyz", "Abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
+      {"/x/!!! ###", "!!! ###", ""},
+      {"/x/a_b-C.9", "a_b-C.9", "a_b-c9"},
+      {"/x/caf\xC3\xA9", "caf\xC3\xA9", "caf"},
+  };
+  for (const auto& c : cases) {
+    AppProject p;
+    p.setDir(c.dir);
+    EXPECT_EQ(p.getName(), c.name);
+    const std::string db = p.createDataBaseName();
+    EXPECT_TRUE(std::regex_match(db, kNamePattern)) << db;
+    EXPECT_EQ(db.substr(15), c.suffix) << c.dir;
+    EXPECT_LE(db.size(), 35u);
+  }
+  EXPECT_NE(AppProject::createId(), AppProject::createId());
+}
+
+TEST(AppProjectNames, OnlyWellFormedNamesAreKept) {
+  struct Case {
+    const char* stored;
+    bool kept;
+  } cases[] = {
+      {"tsn-0123456789-shop", true},
+      {"tsn-0123456789-", true},
+      {"tsn-0123456789-abcdefghijklmnopqrstu", false},
+      {"tsn-ABCDEF0123-shop", false},
+      {"tsn-0123456789-x`; DROP DATABASE y", false},
+      {"tsn-0123456789-../../etc", false},
+      {"shop", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    AppProject p;
+    p.setDir("/x/shop");
+    p.setDataBaseName(c.stored);
+    const std::string name = p.getDataBaseName();
+    EXPECT_EQ(name == c.stored, c.kept) << c.stored;
+    EXPECT_TRUE(std::regex_match(name, kNamePattern)) << name;
+    EXPECT_EQ(p.getDataBaseName(), name) << "the new name is kept";
+  }
+}
+
+TEST(AppProjectNames, DirIsCanonical) {
+  struct Case {
+    const char* given;
+    const char* canonical;
+  } cases[] = {{"/a/b/", "/a/b"}, {"/a/./b/../c//", "/a/c"}, {"/", "/"}};
+  for (const auto& c : cases) EXPECT_EQ(canonicalProjectDir(c.given), c.canonical) << c.given;
+  EXPECT_EQ(canonicalProjectDir("."), std::filesystem::current_path().string());
+  AppProject p;
+  p.setDir("/srv/shop/");
+  EXPECT_EQ(p.dir(), "/srv/shop");
+  EXPECT_EQ(p.getStorageDir(), "/srv/shop/.code");
+  EXPECT_EQ(p.getProjectFileName(), "/srv/shop/.code/project.xml");
+  EXPECT_EQ(p.getStructureFileName(), "/srv/shop/.code/structure.xml");
+  EXPECT_EQ(p.getValidationConfigFileName(), "/srv/shop/.code/coderules.xml");
+  EXPECT_EQ(p.getIgnoreFileName(), "/srv/shop/.code/ignore.xml");
+}
+
+TEST(AppProjectNames, SmallHelpers) {
+  EXPECT_EQ(AppProject::setContentValue("a<b>&lt;"), "a&lt;b&gt;&amp;lt;");
+  EXPECT_EQ(AppProject::getContentValue("<x> a&lt;b&gt;&amp;lt; </x>", "x"), "a<b>&lt;");
+  for (const char* t : {"1", "true", "TRUE", "True"}) EXPECT_TRUE(AppProject::stringToBoolean(t)) << t;
+  for (const char* f : {"0", "", "yes", " 1"}) EXPECT_FALSE(AppProject::stringToBoolean(f)) << f;
+  EXPECT_EQ(AppProject::booleanToString(true), "1");
+  EXPECT_EQ(AppProject::booleanToString(false), "0");
+  AppProject p;
+  p.vendorDirs = "/vendor\r\n  \r\n/lib/ext \r\n";
+  EXPECT_EQ(p.getSubDirs(), (std::vector<std::string>{"/vendor", "/lib/ext "}));
+  EXPECT_EQ(AppProject::getAllFileExtensions(), (std::vector<std::string>{"php", "md", "txt"}));
+}
+
+TEST_F(AppProjectTest, SaveWritesTheExactFileAndLoadReadsItBack) {
+  AppProject p = projectAt("shop");
+  p.setDataBaseName("tsn-0123456789-shop");
+  p.vendorDirs = "/vendor\r\n/lib/ext";
+  p.maxTokenizerTime = 750;
+  p.maxFileSize = 900;
+  p.includeCode = true;
+  p.phpExtensions = "inc<x>";
+  p.docExtensions = "&lt;kept";
+  ASSERT_EQ(p.saveProject(), "");
+  EXPECT_EQ(readBytes("shop/.code/project.xml"),
+            "<project>\r\n"
+            "  <database_name>tsn-0123456789-shop</database_name>\r\n"
+            "  <vendor_dirs>/vendor\r\n/lib/ext</vendor_dirs>\r\n"
+            "  <max_parsing_time>750</max_parsing_time>\r\n"
+            "  <max_file_size>900</max_file_size>\r\n"
+            "  <include_code>1</include_code>\r\n"
+            "  <php_file_extensions>inc&lt;x&gt;</php_file_extensions>\r\n"
+            "  <doc_file_extensions>&amp;lt;kept</doc_file_extensions>\r\n"
+            "</project>\r\n");
+
+  AppProject q;
+  q.setDir(path("shop"));
+  int fired = 0;
+  q.onChangedEvent = [&] { ++fired; };
+  ASSERT_EQ(q.loadProject(), "");
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(q.dataBaseName(), "tsn-0123456789-shop");
+  EXPECT_EQ(q.vendorDirs, "/vendor\r\n/lib/ext");
+  EXPECT_TRUE(q.useVendorSubdir);
+  EXPECT_EQ(q.getSubDirs(), (std::vector<std::string>{"/vendor", "/lib/ext"}));
+  EXPECT_EQ(q.maxTokenizerTime, 750);
+  EXPECT_EQ(q.maxFileSize, 900);
+  EXPECT_TRUE(q.includeCode);
+  EXPECT_EQ(q.phpExtensions, "inc<x>");
+  EXPECT_EQ(q.docExtensions, "&lt;kept");
+}
+
+TEST_F(AppProjectTest, ReadingRulesForLimitsAndFlags) {
+  struct Case {
+    const char* children;
+    std::int32_t maxTime;
+    bool includeCode;
+  } cases[] = {
+      {"<max_parsing_time>5</max_parsing_time><include_code>true</include_code>", 500, false},
+      {"<max_parsing_time>abc</max_parsing_time><include_code>1</include_code>", 500, true},
+      {"<include_code> 1 </include_code>", 500, true},
+      {"<max_parsing_time> 20 </max_parsing_time>", 20, false},
+      {"<max_parsing_time>11</max_parsing_time>", 11, false},
+      {"<max_parsing_time>10</max_parsing_time>", 500, false},
+      {"<max_parsing_time>99999999999</max_parsing_time>", 500, false},
+      {"<MAX_PARSING_TIME>30</MAX_PARSING_TIME>", 30, false},
+  };
+  for (const auto& c : cases) {
+    AppProject p;
+    ASSERT_TRUE(p.fromXml(std::string("<project><database_name>tsn-0123456789-x</database_name>") + c.children +
+                          "</project>"));
+    EXPECT_EQ(p.maxTokenizerTime, c.maxTime) << c.children;
+    EXPECT_EQ(p.maxFileSize, 500) << c.children;
+    EXPECT_EQ(p.includeCode, c.includeCode) << c.children;
+    EXPECT_FALSE(p.useVendorSubdir);
+  }
+}
+
+TEST_F(AppProjectTest, NewProjectStartsWithLimitsOf500) {
+  AppProject p;
+  EXPECT_EQ(p.maxTokenizerTime, 500);
+  EXPECT_EQ(p.maxFileSize, 500);
+  EXPECT_FALSE(p.includeCode);
+  EXPECT_FALSE(p.useVendorSubdir);
+}
+
+TEST_F(AppProjectTest, EmptyDatabaseNameIsCreatedAndSaved) {
+  writeBytes("shop/.code/project.xml", "<project>\r\n  <vendor_dirs>/vendor</vendor_dirs>\r\n</project>\r\n");
+  AppProject p;
+  p.setDir(path("shop"));
+  ASSERT_EQ(p.loadProject(), "");
+  EXPECT_TRUE(std::regex_match(p.dataBaseName(), kNamePattern));
+  const std::string saved = readBytes("shop/.code/project.xml");
+  EXPECT_NE(saved.find("<database_name>" + p.dataBaseName() + "</database_name>"), std::string::npos);
+  EXPECT_NE(saved.find("<vendor_dirs>/vendor</vendor_dirs>"), std::string::npos);
+
+  AppProject again;
+  again.setDir(path("shop"));
+  ASSERT_EQ(again.loadProject(), "");
+  EXPECT_EQ(again.dataBaseName(), p.dataBaseName()) << "the same root keeps its database";
+}
+
+TEST_F(AppProjectTest, MissingOrDamagedFiles) {
+  AppProject missing = projectAt("none");
+  int fired = 0;
+  missing.onChangedEvent = [&] { ++fired; };
+  EXPECT_EQ(missing.loadProject(), "");
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(std::filesystem::exists(path("none/.code")));
+
+  const std::string truncated = "<project>\r\n  <database_name>tsn-0123456789-shop</database_name>\r\n  <vendor_d";
+  writeBytes("cut/.code/project.xml", truncated);
+  AppProject cut;
+  cut.setDir(path("cut"));
+  cut.onChangedEvent = [&] { ++fired; };
+  const std::string message = cut.loadProject();
+  EXPECT_NE(message.find(path("cut/.code/project.xml")), std::string::npos) << message;
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(readBytes("cut/.code/project.xml"), truncated) << "a damaged file is left for the user";
+}
+
+TEST_F(AppProjectTest, SaveCreatesOneFolderLevelOnly) {
+  AppProject p = projectAt("shop");
+  EXPECT_FALSE(AppProject::isProjectDir(path("shop")));
+  ASSERT_EQ(p.saveProject(), "");
+  EXPECT_TRUE(AppProject::isProjectDir(path("shop")));
+  EXPECT_TRUE(std::regex_match(p.dataBaseName(), kNamePattern));
+
+  AppProject noRoot;
+  noRoot.setDir(path("no/such/root"));
+  EXPECT_THROW(noRoot.saveProject(), std::runtime_error);
+}
+
+TEST_F(AppProjectTest, LoadRunsTheFilesInOrderAndStopsAtTheFirstMessage) {
+  AppProject p = projectAt("shop");
+  ASSERT_EQ(p.saveProject(), "");
+  std::vector<std::string> calls;
+  auto loader = [&](std::string result) {
+    return [&calls, result](const std::string& fileName) {
+      calls.push_back(std::filesystem::path(fileName).filename().string());
+      return result;
+    };
+  };
+  AppProject::FileLoaders ok{loader(""), loader(""), loader("")};
+  EXPECT_EQ(p.load(ok), "");
+  EXPECT_EQ(calls, (std::vector<std::string>{"structure.xml", "coderules.xml", "ignore.xml"}));
+
+  calls.clear();
+  AppProject::FileLoaders failing{loader(""), loader("bad rules"), loader("")};
+  EXPECT_EQ(p.load(failing), "bad rules");
+  EXPECT_EQ(calls, (std::vector<std::string>{"structure.xml", "coderules.xml"}));
+}
+
+}  // namespace
+}  // namespace qm::project
