@@ -227,3 +227,36 @@ TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImportDeterminismTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
+
+TEST(ImportRunTest, LostServerConnectionStopsTheRunAndTheNextUpdateIsFull) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  (void)server;
+  fs::path tmp = scratchDir("lost-server");
+  fs::path shop = copyShop(tmp);
+  TestStore other(Store::MySql, tmp, "qm_h8_lost_other");
+  TestStore store(Store::MySql, tmp, "qm_h8_lost");
+  // Another snapshot on the same server, which the failing run must not touch.
+  ASSERT_TRUE(runImport(other.db(), settingsFor(shop, other.name(), 1), false).success);
+  auto before = dumpSnapshot(other.db());
+
+  auto settings = settingsFor(shop, store.name(), 2);
+  ImportRun run(settings, store.db());
+  ASSERT_FALSE(run.hasValidSnapshot());
+  auto id = column(store.db(), "SELECT CONNECTION_ID()");
+  ASSERT_EQ(id.size(), 1u);
+  // The server ends the import's session in the middle of the file phase.
+  run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) {
+    if (phase == ImportPhase::ParseFiles && index == 4) other.db().execSql("KILL " + id[0]);
+  };
+  std::atomic<bool> stop{false};
+  ImportResult result = run.execute(false, stop);
+  EXPECT_FALSE(result.success);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_FALSE(result.errorMsg.empty());
+
+  EXPECT_EQ(dumpSnapshot(other.db()), before);
+  EXPECT_FALSE(run.hasValidSnapshot());
+  ImportResult next = runImport(store.db(), settings, true);
+  ASSERT_TRUE(next.success) << next.errorMsg;
+  EXPECT_TRUE(next.wasFull);
+}
