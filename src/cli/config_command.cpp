@@ -1,17 +1,110 @@
+#include <unistd.h>
+
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "cli/cli_context.h"
+#include "db/data_base.h"
+#include "project/app_config.h"
 
 namespace qm::cli {
 
-// Not built yet: the command exists so --help lists it, and it says so when run.
+namespace {
+
+struct ConfigOptions {
+  std::optional<std::string> host;
+  std::optional<int> port;
+  std::optional<std::string> user;
+  bool passwordStdin = false;
+  bool embedded = false;
+  CLI::App* test = nullptr;
+
+  bool changesSomething() const { return host || port || user || passwordStdin || embedded; }
+};
+
+void printSettings(const project::AppConfig& config) {
+  const project::AppConfigDatabase& db = config.database();
+  std::cout << "config file: " << config.getConfigFileName() << "\n";
+  if (db.host.empty()) {
+    std::cout << "store:       embedded (SQLite files in each project's .code folder)\n";
+  } else {
+    std::cout << "store:       " << db.dbType << " server\n";
+  }
+  std::cout << "host:        " << db.host << "\n";
+  std::cout << "port:        " << db.port << "\n";
+  std::cout << "user:        " << db.userName << "\n";
+  std::string password = db.password.empty() ? "not set" : "set";
+  if (config.passwordFromEnvironment()) password += " (from " + std::string(project::AppConfig::kPasswordVariable) + ")";
+  std::cout << "password:    " << password << "\n";
+}
+
+// One line from stdin without its line end; false when stdin is closed.
+bool readPassword(std::string& password) {
+  if (::isatty(STDIN_FILENO)) std::cerr << "Password: " << std::flush;
+  if (!std::getline(std::cin, password)) return false;
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return true;
+}
+
+int testConnection(const project::AppConfig& config) {
+  db::DataBaseConfig settings;
+  settings.host = config.database().host;
+  settings.port = config.database().port;
+  settings.userName = config.database().userName;
+  settings.password = config.database().password;
+  db::DataBase connection(settings);
+  if (connection.connect()) {
+    std::cout << "Successfully connected to the database.\n";
+    if (settings.isEmbedded()) std::cout << "(embedded store: no MySQL server is set up)\n";
+    connection.disconnect();
+    return kExitOk;
+  }
+  std::cerr << "Can't connect to MySQL server\n" << connection.lastConnectError() << "\n";
+  return kExitUsage;
+}
+
+int runConfig(const ConfigOptions& options, const CliContext& context) {
+  project::AppConfig config(context.configFile);
+  config.load();
+
+  project::AppConfigDatabase& db = config.database();
+  if (options.embedded) db.host.clear();
+  if (options.host) db.host = *options.host;
+  if (options.port) db.port = *options.port;
+  if (options.user) db.userName = *options.user;
+  if (options.passwordStdin) {
+    std::string password;
+    if (!readPassword(password)) {
+      std::cerr << "quillmark config: no password on stdin\n";
+      return kExitUsage;
+    }
+    db.password = password;
+  }
+
+  // With "test", changed values are tried without being saved.
+  if (options.test->parsed()) return testConnection(config);
+  if (options.changesSomething()) {
+    config.save();
+    std::cout << "Saved " << config.getConfigFileName() << "\n";
+  }
+  printSettings(config);
+  return kExitOk;
+}
+
+}  // namespace
+
 void registerConfigCommand(CLI::App& app, CliContext& context) {
   auto* cmd = app.add_subcommand("config", "Show or change the database connection settings");
-  cmd->allow_extras();
-  cmd->callback([&context] {
-    std::cerr << "quillmark config: not available in this build yet\n";
-    context.exitCode = kExitUsage;
-  });
+  auto options = std::make_shared<ConfigOptions>();
+  auto* host = cmd->add_option("--host", options->host, "MySQL/MariaDB server host");
+  cmd->add_option("--port", options->port, "Server TCP port")->check(CLI::Range(1, 65535));
+  cmd->add_option("--user", options->user, "User name");
+  cmd->add_flag("--password-stdin", options->passwordStdin, "Read the password from the first line of stdin");
+  cmd->add_flag("--embedded", options->embedded, "Use the embedded store (clears the host)")->excludes(host);
+  options->test = cmd->add_subcommand("test", "Open a separate connection with the settings and report the result");
+  cmd->callback([options, &context] { context.exitCode = runConfig(*options, context); });
 }
 
 }  // namespace qm::cli

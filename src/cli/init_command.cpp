@@ -1,17 +1,112 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "cli/cli_context.h"
+#include "db/data_base.h"
+#include "project/app_data.h"
+#include "rules/code_rule_store_xml.h"
+#include "structure/structure_xml.h"
 
 namespace qm::cli {
 
-// Not built yet: the command exists so --help lists it, and it says so when run.
+namespace {
+
+struct InitOptions {
+  std::string dir = ".";
+  bool yes = false;
+};
+
+// The Windows read-only attribute has no exact twin: a folder counts as read-only when we
+// may not write to it or nobody has write permission on it.
+bool isReadOnlyDir(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return true;
+  return ::access(dir.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+
+// Asks on the terminal; anything but y or yes is no.
+bool confirm(const std::string& question, const std::string& info) {
+  std::cerr << info << "\n" << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+// Writes .code with project.xml, the default coderules.xml and an empty structure.xml.
+// On failure the half-made .code folder is removed again, so the user can simply retry.
+std::string createProjectFiles(project::AppProject& project) {
+  std::string message;
+  try {
+    message = project.saveProject();
+    if (message.empty()) rules::writeDefaultCodeRules(project.getValidationConfigFileName(), message);
+    if (message.empty()) structure::writeEmptyStructureXml(project.getStructureFileName(), message);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  if (!message.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(project.getStorageDir(), ec);
+  }
+  return message;
+}
+
+int runInit(const InitOptions& options, const CliContext& context) {
+  auto fail = [](const std::string& message) {
+    std::cerr << "quillmark init: " << message << "\n";
+    return kExitUsage;
+  };
+  const std::string dir = project::canonicalProjectDir(options.dir);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return fail("Project directory not found: " + dir);
+  if (project::AppProject::isProjectDir(dir)) {
+    return fail("Selected dir is already a project root, remove '.code' to start again");
+  }
+  if (!options.yes) {
+    if (!::isatty(STDIN_FILENO)) {
+      return fail("no terminal to answer \"Create project?\": run with --yes to create the project in \"" + dir +
+                  "\"");
+    }
+    if (!confirm("Create project?", "Create project with root dir \"" + dir + "\"")) {
+      std::cerr << "quillmark init: not created\n";
+      return kExitUsage;
+    }
+  }
+
+  project::AppData app(context.configFile);
+  app.config().load();
+  project::AppProject& project = app.project();
+  project.setDir(dir);
+  if (isReadOnlyDir(dir)) return fail("Selected dir is readonly");
+
+  db::DataBase connection(app.dataBaseConfig());
+  if (!connection.connect()) {
+    std::cerr << "quillmark init: Can't connect to server\n";
+    if (!connection.lastConnectError().empty()) std::cerr << "  " << connection.lastConnectError() << "\n";
+    return kExitUsage;
+  }
+  connection.disconnect();
+
+  const std::string message = createProjectFiles(project);
+  if (!message.empty()) return fail(message);
+  std::cout << "Created project in " << project.getStorageDir() << " (database " << project.dataBaseName() << ", "
+            << (app.config().database().host.empty() ? "embedded store" : "MySQL server " + app.config().database().host)
+            << ")\n";
+  return kExitOk;
+}
+
+}  // namespace
+
 void registerInitCommand(CLI::App& app, CliContext& context) {
   auto* cmd = app.add_subcommand("init", "Create a project in DIR (default: the current folder)");
-  cmd->allow_extras();
-  cmd->callback([&context] {
-    std::cerr << "quillmark init: not available in this build yet\n";
-    context.exitCode = kExitUsage;
-  });
+  auto options = std::make_shared<InitOptions>();
+  cmd->add_option("dir", options->dir, "Project root directory (default: the current folder)");
+  cmd->add_flag("-y,--yes", options->yes, "Answer yes to \"Create project?\"");
+  cmd->callback([options, &context] { context.exitCode = runInit(*options, context); });
 }
 
 }  // namespace qm::cli

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "common/mysql_test_env.h"
+#include "project/app_project.h"
+#include "settings_cli_run.h"
+
+namespace qm::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::freshDir;
+using testing::readFileText;
+using testing::runQuillmark;
+
+testing::SettingsRun init(const fs::path& dir, std::vector<std::string> args, const fs::path& cwd = {}) {
+  args.insert(args.begin(), {"--config", (dir / "config.ini").string(), "init"});
+  return runQuillmark(args, dir / "run", {}, cwd, {{"QUILLMARK_DB_PASSWORD", std::nullopt}});
+}
+
+void writeConfig(const fs::path& dir, const std::string& text) { std::ofstream(dir / "config.ini") << text; }
+
+TEST(InitCommand, CreatesTheProjectFilesInTheCurrentFolder) {
+  const fs::path dir = freshDir("create");
+  fs::create_directories(dir / "My Shop!");
+  const auto run = init(dir, {"--yes"}, dir / "My Shop!");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const fs::path code = dir / "My Shop!" / ".code";
+  EXPECT_NE(run.out.find(code.string()), std::string::npos) << run.out;
+
+  project::AppProject project;
+  project.setDir((dir / "My Shop!").string());
+  ASSERT_EQ(project.loadProject(), "");
+  EXPECT_TRUE(std::regex_match(project.dataBaseName(), std::regex("^tsn-[0-9a-f]{10}-myshop$")))
+      << project.dataBaseName();
+  EXPECT_EQ(project.maxFileSize, 500);
+  EXPECT_EQ(project.maxTokenizerTime, 500);
+  EXPECT_NE(readFileText(code / "coderules.xml").find("<config>"), std::string::npos);
+  EXPECT_NE(readFileText(code / "structure.xml").find("<structure>"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "config.ini")) << "init does not write the settings";
+}
+
+TEST(InitCommand, RefusalsCreateNothing) {
+  const fs::path dir = freshDir("refuse");
+  fs::create_directories(dir / "project/.code");
+  fs::create_directories(dir / "plain");
+  fs::create_directories(dir / "locked");
+  ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"already a project", {(dir / "project").string(), "--yes"},
+       "quillmark init: Selected dir is already a project root, remove '.code' to start again\n"},
+      {"missing folder", {(dir / "missing").string(), "--yes"},
+       "quillmark init: Project directory not found: " + (dir / "missing").string() + "\n"},
+      {"read-only folder", {(dir / "locked").string(), "--yes"}, "quillmark init: Selected dir is readonly\n"},
+  };
+  for (const auto& c : cases) {
+    const auto run = init(dir, c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.name;
+    EXPECT_EQ(run.err, c.message) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "locked/.code"));
+
+  // No terminal and no --yes: nobody can answer "Create project?".
+  const auto unanswered = init(dir, {(dir / "plain").string()});
+  EXPECT_EQ(unanswered.exitCode, 2);
+  EXPECT_NE(unanswered.err.find("--yes"), std::string::npos) << unanswered.err;
+  EXPECT_FALSE(fs::exists(dir / "plain/.code"));
+  ::chmod((dir / "locked").c_str(), 0755);
+}
+
+TEST(InitCommand, UnreachableServerIsReported) {
+  const fs::path dir = freshDir("noserver");
+  fs::create_directories(dir / "shop");
+  writeConfig(dir, "[database]\nhost=127.0.0.1\nport=1\nusername=nobody\n");
+  const auto run = init(dir, {(dir / "shop").string(), "--yes"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.rfind("quillmark init: Can't connect to server\n", 0), 0u) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "shop/.code"));
+}
+
+TEST(InitCommand, CreatesAProjectWithAServerSetUp) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  const fs::path dir = freshDir("server");
+  fs::create_directories(dir / "shop");
+  auto set = runQuillmark({"--config", (dir / "config.ini").string(), "config", "--host", server.host, "--port",
+                           std::to_string(server.port), "--user", server.user, "--password-stdin"},
+                          dir / "set", server.password + "\n");
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  const auto run = init(dir, {(dir / "shop").string(), "--yes"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("MySQL server " + server.host), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::exists(dir / "shop/.code/project.xml"));
+}
+
+}  // namespace
+}  // namespace qm::cli
