@@ -29,13 +29,13 @@ void noteAllocation(void* p) {
 
 }  // namespace
 
-void* operator new(size_t size) {
+[[gnu::noinline]] void* operator new(size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (!p) throw std::bad_alloc();
   noteAllocation(p);
   return p;
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   if (!p) return;
   heapInUse -= static_cast<int64_t>(malloc_usable_size(p));
   std::free(p);
