@@ -201,6 +201,20 @@ std::string randomText(std::mt19937& rng, size_t pieces) {
   return s;
 }
 
+// The first line where two token dumps differ, with its neighbours, for readable failures.
+std::string firstDifference(const std::string& actual, const std::string& expected) {
+  auto a = text::splitLines(actual);
+  auto e = text::splitLines(expected);
+  size_t i = 0;
+  while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+  std::string out = "first difference at token " + std::to_string(i) + "\n";
+  for (size_t k = i >= 2 ? i - 2 : 0; k < i + 3; ++k) {
+    out += "  actual:   " + (k < a.size() ? ::testing::PrintToString(std::string(a[k])) : "-") + "\n";
+    out += "  expected: " + (k < e.size() ? ::testing::PrintToString(std::string(e[k])) : "-") + "\n";
+  }
+  return out;
+}
+
 // Every token lies inside the text: its line exists and its column is within that line, and
 // the tokens come in text order.
 void expectPositionsInText(std::string_view code, const TokenList& list) {
@@ -225,7 +239,8 @@ TEST(TokenizerStress, MatchesTheListMergesOnRandomMixes) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int rounds = 0;
   while (std::chrono::steady_clock::now() < deadline || rounds < 50) {
-    std::string code = randomText(rng, 1 + rng() % 120);
+    // Now and then a longer text, so that the passes' interleaving crosses many boundaries.
+    std::string code = randomText(rng, rounds % 16 == 0 ? 1500 + rng() % 1500 : 1 + rng() % 120);
     TokenList expected, actual;
     // Every other round follows the progress, which takes the tokenizer's other road.
     std::vector<int32_t> expectedEvents, events;
@@ -240,7 +255,9 @@ TEST(TokenizerStress, MatchesTheListMergesOnRandomMixes) {
     int32_t lines = tokenizer.execute(code, actual);
     ASSERT_EQ(lines, expectedLines);
     ASSERT_EQ(events, expectedEvents) << ::testing::PrintToString(code);
-    ASSERT_EQ(actual.getAsString(), expected.getAsString()) << "input: " << ::testing::PrintToString(code);
+    ASSERT_TRUE(actual.getAsString() == expected.getAsString())
+        << firstDifference(actual.getAsString(), expected.getAsString())
+        << "input: " << ::testing::PrintToString(code);
     ASSERT_EQ(actual.getIndex(), expected.getIndex());
     expectPositionsInText(code, actual);
     if (++rounds > 200000) break;
