@@ -21,7 +21,13 @@ namespace {
 std::atomic<bool> gStop{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onInterrupt(int) { gStop.store(true); }
+// A second Ctrl-C ends the program at once.
+extern "C" void onInterrupt(int) {
+  if (gStop.exchange(true)) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+}
 
 struct ImportOptions {
   std::string dir = ".";

@@ -119,6 +119,7 @@ class ImportRun::Impl {
   ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
 
  private:
+  void run(bool isUpdate, const std::atomic<bool>& stop, ImportResult& result);
   int writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText);
   void writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted);
   bool filePhase(const KxFiles& entries, bool isUpdate, const std::atomic<bool>& stop, ImportStats& stats);
@@ -204,6 +205,12 @@ void ImportRun::Impl::writeProjectEnd(db::ActiveRecordRepository& repository, in
 ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& stop) {
   ImportResult result;
   started_ = Clock::now();
+  run(isUpdate, stop, result);
+  result.stats.totalTimeInMs = msSince(started_);
+  return result;
+}
+
+void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportResult& result) {
   ImportStats& stats = result.stats;
   bool full = true;
   int projectId = 0;
@@ -212,7 +219,7 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     // Checked before any table is touched, so a vanished directory never wipes a snapshot.
     if (!isDirectory(settings_.dir)) {
       result.errorMsg = "Project directory not found";
-      return result;
+      return;
     }
     full = !isUpdate || !hasValidSnapshot();
     result.wasFull = full;
@@ -238,7 +245,7 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     stats.timeInMsReadingFiles = msSince(started_);
     if (lister.isStopped() || stop) {
       result.stopped = true;
-      return result;
+      return;
     }
     FileListVendorFilter vendorFilter(settings_.dir, vendorSubDirs(settings_.vendorDirs));
     KxFiles entries = vendorFilter.execute(listed);
@@ -270,8 +277,7 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     // goes on, so even an empty project gets its tables, its root node and a completed row.
     if (!full && entries.empty() && !removed) {
       result.success = true;
-      stats.totalTimeInMs = msSince(started_);
-      return result;
+      return;
     }
 
     if (!entries.empty()) {
@@ -279,7 +285,7 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
       stats.timeInMsImportFiles = msSince(started_) - stats.timeInMsReadingFiles;
       if (stop) {
         result.stopped = true;
-        return result;
+        return;
       }
     }
     updateDirTotals();
@@ -295,7 +301,7 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
       if (stop) {
         if (full) writeProjectEnd(*projectRepository, projectId, false);
         result.stopped = true;
-        return result;
+        return;
       }
       bool counted = calculateDependencyCounts(stop);
       stats.timeInMsCalculatingDpcCount = msSince(started_) - stats.timeInMsReadingFiles -
@@ -303,7 +309,7 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
       if (!counted || stop) {
         if (full) writeProjectEnd(*projectRepository, projectId, false);
         result.stopped = true;
-        return result;
+        return;
       }
     }
     if (full) writeProjectEnd(*projectRepository, projectId, true);
@@ -319,8 +325,6 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     } catch (const std::exception&) {
     }
   }
-  stats.totalTimeInMs = msSince(started_);
-  return result;
 }
 
 ParsedEntry ImportRun::Impl::parseEntry(const KxFile& entry) const {
