@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 
 #include "support/file_helper.h"
@@ -71,8 +70,19 @@ bool AppProject::isProjectDir(const std::string& dir) {
 }
 
 bool AppProject::isValidDataBaseName(const std::string& name) {
-  static const std::regex pattern("^tsn-[0-9a-f]{10}-[a-z0-9_-]{0,20}$");
-  return std::regex_match(name, pattern);
+  constexpr size_t kPrefix = 4;  // "tsn-"
+  constexpr size_t kIdEnd = kPrefix + 10;
+  if (name.size() < kIdEnd + 1 || name.size() > kIdEnd + 1 + 20) return false;
+  if (name.compare(0, kPrefix, "tsn-") != 0 || name[kIdEnd] != '-') return false;
+  for (size_t i = kPrefix; i < kIdEnd; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  for (size_t i = kIdEnd + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
+  }
+  return true;
 }
 
 std::string AppProject::createId() { return KxFileHelper::md5String(randomGuidText()).substr(0, 10); }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
 
 #include "common/mysql_test_env.h"
 #include "project/app_project.h"
@@ -33,8 +32,11 @@ TEST(InitCommand, CreatesTheProjectFilesInTheCurrentFolder) {
   project::AppProject project;
   project.setDir((dir / "My Shop!").string());
   ASSERT_EQ(project.loadProject(), "");
-  EXPECT_TRUE(std::regex_match(project.dataBaseName(), std::regex("^tsn-[0-9a-f]{10}-myshop$")))
-      << project.dataBaseName();
+  const std::string name = project.dataBaseName();
+  ASSERT_EQ(name.size(), 21u) << name;
+  EXPECT_EQ(name.substr(0, 4), "tsn-");
+  EXPECT_EQ(name.substr(4, 10).find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+  EXPECT_EQ(name.substr(14), "-myshop");
   EXPECT_EQ(project.maxFileSize, 500);
   EXPECT_EQ(project.maxTokenizerTime, 500);
   EXPECT_NE(readFileText(code / "coderules.xml").find("<config>"), std::string::npos);

@@ -1,6 +1,6 @@
 #include "project/app_project.h"
 
-#include <regex>
+#include <algorithm>
 
 #include "project_test_dir.h"
 
@@ -17,7 +17,13 @@ class AppProjectTest : public ProjectTestDir {
   }
 };
 
-const std::regex kNamePattern("^tsn-[0-9a-f]{10}-[a-z0-9_-]{0,20}$");
+// "tsn-", ten lower-case hex digits, "-", then up to 20 of a-z, 0-9, "_" and "-".
+bool isDatabaseName(const std::string& name) {
+  if (name.size() < 15 || name.size() > 35 || name.rfind("tsn-", 0) != 0 || name[14] != '-') return false;
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  auto kept = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; };
+  return std::all_of(name.begin() + 4, name.begin() + 14, hex) && std::all_of(name.begin() + 15, name.end(), kept);
+}
 
 TEST(AppProjectNames, DatabaseNameFromTheLastComponent) {
   struct Case {
@@ -36,7 +42,7 @@ TEST(AppProjectNames, DatabaseNameFromTheLastComponent) {
     p.setDir(c.dir);
     EXPECT_EQ(p.getName(), c.name);
     const std::string db = p.createDataBaseName();
-    EXPECT_TRUE(std::regex_match(db, kNamePattern)) << db;
+    EXPECT_TRUE(isDatabaseName(db)) << db;
     EXPECT_EQ(db.substr(15), c.suffix) << c.dir;
     EXPECT_LE(db.size(), 35u);
   }
@@ -63,7 +69,7 @@ TEST(AppProjectNames, OnlyWellFormedNamesAreKept) {
     p.setDataBaseName(c.stored);
     const std::string name = p.getDataBaseName();
     EXPECT_EQ(name == c.stored, c.kept) << c.stored;
-    EXPECT_TRUE(std::regex_match(name, kNamePattern)) << name;
+    EXPECT_TRUE(isDatabaseName(name)) << name;
     EXPECT_EQ(p.getDataBaseName(), name) << "the new name is kept";
   }
 }
@@ -175,7 +181,7 @@ TEST_F(AppProjectTest, EmptyDatabaseNameIsCreatedAndSaved) {
   AppProject p;
   p.setDir(path("shop"));
   ASSERT_EQ(p.loadProject(), "");
-  EXPECT_TRUE(std::regex_match(p.dataBaseName(), kNamePattern));
+  EXPECT_TRUE(isDatabaseName(p.dataBaseName()));
   const std::string saved = readBytes("shop/.code/project.xml");
   EXPECT_NE(saved.find("<database_name>" + p.dataBaseName() + "</database_name>"), std::string::npos);
   EXPECT_NE(saved.find("<vendor_dirs>/vendor</vendor_dirs>"), std::string::npos);
@@ -210,7 +216,7 @@ TEST_F(AppProjectTest, SaveCreatesOneFolderLevelOnly) {
   EXPECT_FALSE(AppProject::isProjectDir(path("shop")));
   ASSERT_EQ(p.saveProject(), "");
   EXPECT_TRUE(AppProject::isProjectDir(path("shop")));
-  EXPECT_TRUE(std::regex_match(p.dataBaseName(), kNamePattern));
+  EXPECT_TRUE(isDatabaseName(p.dataBaseName()));
 
   AppProject noRoot;
   noRoot.setDir(path("no/such/root"));
