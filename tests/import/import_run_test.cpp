@@ -115,6 +115,7 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   writeFile(shop / "src/Support/Money.php", money);
   fs::remove(shop / "src/Order/CartLine.php");
   writeFile(shop / "src/Extra/Tool.php", "<?php\nfunction tool(): void {}\n");
+  fs::remove_all(shop / "src/Catalog");
   messages.clear();
   ImportResult update = runImport(db, settings, true, &messages);
   ASSERT_TRUE(update.success) << update.errorMsg;
@@ -131,7 +132,15 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
             (std::vector<std::string>{"1"}));
   // broken.php was read again: still exactly one error row.
   EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
-  EXPECT_EQ(column(db, "SELECT t_value FROM summary WHERE name = 'File'"), (std::vector<std::string>{"12"}));
+  // The removed types take their interface implementations along; vanished directories lose
+  // their rows.
+  EXPECT_EQ(column(db, "SELECT interface_name FROM interface_implement ORDER BY id"),
+            (std::vector<std::string>{"Countable", "Logger"}));
+  EXPECT_EQ(column(db, "SELECT name FROM dir ORDER BY id"),
+            (std::vector<std::string>{"/public", "/src", "/src/Order", "/src/Support", "/src/Extra"}));
+  EXPECT_EQ(column(db, "SELECT count(*) FROM node WHERE node_type = 'dir' AND name = 'Catalog'"),
+            (std::vector<std::string>{"0"}));
+  EXPECT_EQ(column(db, "SELECT t_value FROM summary WHERE name = 'File'"), (std::vector<std::string>{"9"}));
 }
 
 TEST(ImportRunTest, UnreadableOrVanishedFilesGetErrorRowsAndTheRunGoesOn) {
