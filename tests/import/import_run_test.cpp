@@ -151,6 +151,8 @@ TEST(ImportRunTest, UnreadableOrVanishedFilesGetErrorRowsAndTheRunGoesOn) {
   fs::create_symlink("/proc/self/mem", dir / "b.php");
   writeFile(dir / "c.php", "<?php\nclass C {}\n");
   writeFile(dir / "d.php", "<?php\nclass D {}\n");
+  // Not PHP at all: an error row, not a failed run.
+  writeFile(dir / "e.php", std::string("\x00\xff\xfe<?php \x01 { ( [ \"", 16));
   TestStore store(Store::Sqlite, tmp, kSqliteName);
   ImportRun run(settingsFor(dir, kSqliteName, 1), store.db());
   // d.php vanishes between listing and reading.
@@ -160,9 +162,10 @@ TEST(ImportRunTest, UnreadableOrVanishedFilesGetErrorRowsAndTheRunGoesOn) {
   std::atomic<bool> stop{false};
   ImportResult result = run.execute(false, stop);
   ASSERT_TRUE(result.success) << result.errorMsg;
-  EXPECT_EQ(result.stats.errorFileCount, 2);
+  EXPECT_EQ(result.stats.errorFileCount, 3);
   EXPECT_EQ(column(store.db(), "SELECT name, error_msg FROM file_error ORDER BY id"),
-            (std::vector<std::string>{"/b.php|Input/output error", "/d.php|No such file or directory"}));
+            (std::vector<std::string>{"/b.php|Input/output error", "/d.php|No such file or directory",
+                                      "/e.php|No PHP opening tag was found on the first line."}));
   EXPECT_EQ(column(store.db(), "SELECT name FROM file ORDER BY id"), (std::vector<std::string>{"/a.php", "/c.php"}));
 }
 
