@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct Lite {
   uint32_t length;
   TokenType type;
   bool composed;
+  // A whitespace or control character. Such tokens are never merged into (no rule starts at
+  // one), so the flag set by the first pass stays true for their whole life.
+  bool blank;
 };
 
 struct Line {
@@ -217,11 +221,7 @@ class TokenizerRun {
       if (static_cast<unsigned char>(c) > 0x20) return false;
     return true;
   }
-  bool isBlankCharToken(const Lite& t) const {
-    if (t.type != TokenType::Char) return false;
-    if (!t.composed && t.length == 1) return static_cast<unsigned char>(code_[t.begin]) <= 0x20;
-    return isBlankChar(text(t));
-  }
+  static bool isBlankCharToken(const Lite& t) { return t.blank; }
 
   void visit(int32_t loopNr, size_t cursor, size_t count) {
     if ((owner_.visits_++ & 1023u) == 0) owner_.checkTime();
@@ -278,9 +278,20 @@ class TokenizerRun {
     int32_t nr = 0;
     size_t i = 0;
     const size_t n = code_.size();
+    const char* data = code_.data();
+    const char* lf = nullptr;  // next LF at or after i, or the end
+    const char* cr = nullptr;  // next CR at or after i, or the end
     while (i < n) {
       size_t start = i;
-      while (i < n && code_[i] != '\r' && code_[i] != '\n') ++i;
+      if (!lf || lf < data + i) {
+        lf = static_cast<const char*>(std::memchr(data + i, '\n', n - i));
+        if (!lf) lf = data + n;
+      }
+      if (!cr || cr < data + i) {
+        cr = static_cast<const char*>(std::memchr(data + i, '\r', n - i));
+        if (!cr) cr = data + n;
+      }
+      i = static_cast<size_t>(std::min(lf, cr) - data);
       ++nr;
       bool blank = true;
       for (size_t k = start; k < i && blank; ++k)
@@ -316,7 +327,7 @@ class TokenizerRun {
             while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
           }
         }
-        toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false});
+        toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20});
         consumed += e - p;
         p = e;
       }
