@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "cli/cli_context.h"
+#include "db/data_base.h"
 #include "import/import_project.h"
+#include "project/app_data.h"
 #include "project/app_project.h"
 #include "rules/code_rule_store_xml.h"
 #include "structure/structure_xml.h"
@@ -27,24 +30,34 @@ struct CheckOptions {
   std::string format = "text";
 };
 
-// Makes Dir a project with the defaults, as "init --yes" does: project.xml, the default
-// coderules.xml and an empty structure.xml. Returns "" or the message.
-std::string createDefaultProject(const std::string& dir) {
-  project::AppProject project;
-  project.setDir(dir);
+// Makes Dir a project with the defaults, as "init --yes" does: the same checks, then
+// project.xml, the default coderules.xml and an empty structure.xml. Returns "" or the
+// message; a half-made .code folder is removed again.
+std::string createDefaultProject(const std::string& dir, const std::string& configFile) {
   struct stat st {};
-  if (::stat(project.dir().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return "Project directory not found: " + project.dir();
-  if (::access(project.dir().c_str(), W_OK) != 0) return "Selected dir is readonly";
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "Project directory not found: " + dir;
+  project::AppData app(configFile);
+  app.config().load();
+  project::AppProject& project = app.project();
+  project.setDir(dir);
+  if (::access(dir.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) return "Selected dir is readonly";
+  db::DataBase connection(app.dataBaseConfig());
+  if (!connection.connect()) return "Can't connect to server: " + connection.lastConnectError();
+  connection.disconnect();
+
   std::string message;
   try {
     message = project.saveProject();
+    if (message.empty()) rules::writeDefaultCodeRules(project.getValidationConfigFileName(), message);
+    if (message.empty()) structure::writeEmptyStructureXml(project.getStructureFileName(), message);
   } catch (const std::exception& e) {
     message = e.what();
   }
-  if (!message.empty()) return message;
-  if (!rules::writeDefaultCodeRules(project.getValidationConfigFileName(), message)) return message;
-  if (!structure::writeEmptyStructureXml(project.getStructureFileName(), message)) return message;
+  if (!message.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(project.getStorageDir(), ec);
+    return message;
+  }
   std::cerr << "Created a project with the default settings in " << project.getStorageDir() << "\n";
   return {};
 }
@@ -63,7 +76,7 @@ void registerCheckCommand(CLI::App& app, CliContext& context) {
   cmd->callback([options, &context] {
     std::string dir = project::canonicalProjectDir(options->dir);
     if (!project::AppProject::isProjectDir(dir)) {
-      std::string message = createDefaultProject(dir);
+      std::string message = createDefaultProject(dir, context.configFile);
       if (!message.empty()) {
         std::cerr << "quillmark check: " << message << "\n";
         context.exitCode = kExitUsage;
