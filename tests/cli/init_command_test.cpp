@@ -76,6 +76,28 @@ TEST(InitCommand, RefusalsCreateNothing) {
   ::chmod((dir / "locked").c_str(), 0755);
 }
 
+// "script" gives the program a terminal, so init asks before creating anything.
+TEST(InitCommand, AsksOnATerminal) {
+  const fs::path dir = freshDir("ask");
+  struct Case {
+    const char* answer;
+    int exitCode;
+    bool created;
+  } cases[] = {{"y\n", 0, true}, {"yes\n", 0, true}, {"n\n", 2, false}, {"\n", 2, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path root = dir / ("p" + std::to_string(n++));
+    fs::create_directories(root);
+    const std::string command = "'" + std::string(QM_CLI_PATH) + "' --config '" + (dir / "config.ini").string() +
+                                "' init '" + root.string() + "'";
+    const auto run = testing::runProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, dir / "run", c.answer);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.answer << run.out;
+    EXPECT_NE(run.out.find("Create project with root dir \"" + root.string() + "\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Create project? [y/N]"), std::string::npos) << run.out;
+    EXPECT_EQ(fs::exists(root / ".code/project.xml"), c.created) << c.answer;
+  }
+}
+
 TEST(InitCommand, UnreachableServerIsReported) {
   const fs::path dir = freshDir("noserver");
   fs::create_directories(dir / "shop");

@@ -28,15 +28,17 @@ inline std::string readFileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline SettingsRun runQuillmark(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                                const std::string& input = {}, const std::filesystem::path& cwd = {},
-                                const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+inline SettingsRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                              const std::filesystem::path& scratch, const std::string& input = {},
+                              const std::filesystem::path& cwd = {}, const EnvChanges& env = {}) {
   std::filesystem::create_directories(scratch);
   const auto inPath = scratch / "stdin.txt";
   const auto outPath = scratch / "stdout.txt";
   const auto errPath = scratch / "stderr.txt";
   std::ofstream(inPath, std::ios::binary) << input;
-  std::vector<std::string> argvText{QM_CLI_PATH};
+  std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());
@@ -61,6 +63,12 @@ inline SettingsRun runQuillmark(const std::vector<std::string>& args, const std:
   run.out = readFileText(outPath);
   run.err = readFileText(errPath);
   return run;
+}
+
+inline SettingsRun runQuillmark(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                                const std::string& input = {}, const std::filesystem::path& cwd = {},
+                                const EnvChanges& env = {}) {
+  return runProgram(QM_CLI_PATH, args, scratch, input, cwd, env);
 }
 
 // A fresh folder below QM_TEST_TMP.

@@ -157,8 +157,52 @@ TEST_F(FileHelperTest, ExecuteFileStartsAProgramWithoutAShell) {
   EXPECT_EQ(readBytes("marker"), "one|$HOME|" + path("work") + "\n");
 }
 
-TEST_F(FileHelperTest, FindExeOfAMissingFileIsEmpty) {
-  EXPECT_EQ(KxFileHelper::findExe(path("missing.txt")), "");
+// Sets an environment variable for the scope, restoring the old value afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (hadOld_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+// A desktop with fake xdg-open and xdg-mime in PATH, and one application for PHP files.
+TEST_F(FileHelperTest, DocumentsGoToTheDesktopHandler) {
+  const std::string bin = path("bin");
+  fs::create_directories(bin);
+  fs::create_directories(dir_ / "share/applications");
+  auto script = [&](const std::string& name, const std::string& body) {
+    writeBytes("bin/" + name, "#!/bin/sh\n" + body);
+    ASSERT_EQ(::chmod(path("bin/" + name).c_str(), 0755), 0);
+  };
+  script("xdg-open", "echo \"$1\" > \"" + path("opened.part") + "\" && /bin/mv \"" + path("opened.part") + "\" \"" +
+                         path("opened") + "\"\n");
+  script("xdg-mime", "if [ \"$2\" = filetype ]; then echo application/x-php; else echo fake-editor.desktop; fi\n");
+  script("fake-editor", "exit 0\n");
+  writeBytes("share/applications/fake-editor.desktop", "[Desktop Entry]\nName=Fake\nExec=fake-editor %F\n");
+  writeBytes("a.php", "<?php\n");
+
+  ScopedEnv pathEnv("PATH", bin);
+  ScopedEnv dataHome("XDG_DATA_HOME", path("share"));
+  EXPECT_EQ(KxFileHelper::findExe(path("a.php")), path("bin/fake-editor"));
+  EXPECT_EQ(KxFileHelper::findExe(path("missing.php")), "");
+
+  EXPECT_GT(KxFileHelper::executeFile(path("a.php")), 32);
+  for (int i = 0; i < 200 && !fs::exists(path("opened")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(readBytes("opened"), path("a.php") + "\n");
+
+  ScopedEnv noTools("PATH", path("nothing"));
+  EXPECT_LE(KxFileHelper::executeFile(path("a.php")), 32);
+  EXPECT_EQ(KxFileHelper::findExe(path("a.php")), "");
 }
 
 TEST(KxStringHelper, IsInteger) {
