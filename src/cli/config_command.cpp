@@ -1,3 +1,4 @@
+#include <termios.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -41,9 +42,22 @@ void printSettings(const project::AppConfig& config) {
 }
 
 // One line from stdin without its line end; false when stdin is closed.
+// On a terminal the typed characters are not echoed.
 bool readPassword(std::string& password) {
-  if (::isatty(STDIN_FILENO)) std::cerr << "Password: " << std::flush;
-  if (!std::getline(std::cin, password)) return false;
+  termios saved {};
+  const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios silent = saved;
+    silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    std::cerr << "Password: " << std::flush;
+  }
+  const bool read = static_cast<bool>(std::getline(std::cin, password));
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::cerr << "\n";
+  }
+  if (!read) return false;
   if (!password.empty() && password.back() == '\r') password.pop_back();
   return true;
 }

@@ -172,6 +172,7 @@ std::string AppProject::loadProject() {
   const std::string fileName = getProjectFileName();
   std::error_code ec;
   if (fs::exists(fileName, ec)) {
+    if (KxFileHelper::isFileOpen(fileName)) return "Error reading file: " + fileName + " can't be opened";
     // A damaged file is reported and left alone, so a later save can't overwrite what the
     // user may still repair.
     if (!fromXml(KxFileHelper::fileToStr(fileName))) {
