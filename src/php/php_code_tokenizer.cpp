@@ -140,8 +140,6 @@ const KeyWordTable& keyWordTable() {
 
 bool PHPCodeTokenizer::isKeyWord(std::string_view lowerWord) { return keyWordTable().contains(lowerWord); }
 
-// One execution: the token array of the passes, worked on in place (each pass writes behind
-// the position it reads, since merges only ever swallow the tokens after the current one).
 namespace {
 
 // Working arrays kept per thread between runs, so that tokenizing many files does not ask
@@ -182,6 +180,8 @@ class ScratchLease {
 
 }  // namespace
 
+// One execution: the token array of the passes, worked on in place (each pass writes behind
+// the position it reads, since merges only ever swallow the tokens after the current one).
 class TokenizerRun {
  public:
   TokenizerRun(PHPCodeTokenizer& owner, std::string_view code)
