@@ -374,7 +374,8 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   start(ImportPhase::ParseFiles, static_cast<int>(entries.size()));
   bool wrote = false;
   std::string previousName;
-  OrderedPipeline<ParsedEntry> pipeline(jobs, static_cast<size_t>(jobs) * 8);
+  // A short window: the writer is the slower side, and parsed files are large in memory.
+  OrderedPipeline<ParsedEntry> pipeline(jobs, static_cast<size_t>(jobs) * 2);
   pipeline.run(
       entries.size(), [&](size_t i) { return parseEntry(entries[i]); },
       [&](size_t i, ParsedEntry& entry) {
