@@ -494,7 +494,13 @@ void ImportRun::Impl::updateDirTotals() {
 }
 
 int ImportRun::Impl::buildNodeTree() {
-  store::CodeDataToSql(db_).createTable(*store::findTable("node"));
+  // The table is created anew; in SQLite its name index follows the rows, which builds it
+  // in one pass instead of growing it row by row.
+  const store::TableDef& nodeTable = *store::findTable("node");
+  std::vector<std::string> statements = store::createTableStatements(nodeTable, db_.dialect());
+  db_.execute(statements[0]);
+  db_.execute(statements[1]);
+  db_.setTableColumns(nodeTable.tableName, nodeTable.sqlColumns());
   NodeSource source = loadNodeSource(db_);
   db::ActiveRecord record("node", [this](db::ActiveRecord& r) { db_.save(r); });
   NodeBuilder builder;
@@ -520,6 +526,7 @@ int ImportRun::Impl::buildNodeTree() {
   };
   int count = builder.execute(source);
   db_.flush();
+  for (size_t i = 2; i < statements.size(); ++i) db_.execSql(statements[i]);
   return count;
 }
 
