@@ -54,11 +54,12 @@ void printRun(const std::string& label, const import::ImportResult& r, double wa
   for (const auto& [t, n] : s.rowsWritten) rows += n;
   double mb = static_cast<double>(s.bytesRead) / (1024.0 * 1024.0);
   std::printf(
-      "%-22s %s wall %.2fs | find %.2fs parse+write %.2fs tree %.2fs dpc %.2fs counts %.2fs | "
+      "%-22s %s wall %.2fs | find %.2fs parse+write %.2fs indexes %.2fs tree %.2fs dpc %.2fs counts %.2fs | "
       "%d files %.1f MB | %.0f files/s %.2f MB/s (file phase) | %lld rows %.0f rows/s | peak RSS %.1f MB\n",
       label.c_str(), r.success ? "ok" : ("FAILED: " + r.errorMsg).c_str(), wallSeconds,
-      seconds(s.timeInMsReadingFiles), seconds(s.timeInMsImportFiles), seconds(s.timeInMsNodeTree),
-      seconds(s.timeInMsBuildingDpc - s.timeInMsNodeTree), seconds(s.timeInMsCalculatingDpcCount), s.fileCount, mb,
+      seconds(s.timeInMsReadingFiles), seconds(s.timeInMsImportFiles), seconds(s.timeInMsIndexes),
+      seconds(s.timeInMsNodeTree), seconds(s.timeInMsBuildingDpc - s.timeInMsIndexes - s.timeInMsNodeTree),
+      seconds(s.timeInMsCalculatingDpcCount), s.fileCount, mb,
       s.fileCount / std::max(0.001, seconds(s.timeInMsImportFiles)), mb / std::max(0.001, seconds(s.timeInMsImportFiles)),
       static_cast<long long>(rows), rows / std::max(0.001, wallSeconds),
       static_cast<double>(import::peakRssBytes()) / (1024.0 * 1024.0));

@@ -91,6 +91,21 @@ bool isBelowOrEqual(const std::string& dirName, const std::string& dir) {
                             dirName[dir.size()] == '/');
 }
 
+// Drops and creates a table; returns the statements that add its indexes (SQLite's name
+// index), which a bulk writer runs after the rows: an index built in one pass is much
+// cheaper than one grown row by row. MySQL keeps its key inside CREATE TABLE.
+std::vector<std::string> createTableDeferringIndexes(db::DataBase& db, const store::TableDef& table) {
+  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+  db.execute(statements[0]);
+  db.execute(statements[1]);
+  db.setTableColumns(table.tableName, table.sqlColumns());
+  return {statements.begin() + 2, statements.end()};
+}
+
+void runIndexStatements(db::DataBase& db, const std::vector<std::string>& statements) {
+  for (const auto& statement : statements) db.execSql(statement);
+}
+
 }  // namespace
 
 std::int64_t roundedSeconds(std::int64_t milliseconds) { return roundHalfEven(static_cast<double>(milliseconds) / 1000.0); }
@@ -226,7 +241,13 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     openDatabase();
     store::CodeDataToSql schema(db_);
     store::CodeDataToSql::registerTableColumns(db_);
-    if (full) schema.createTables();
+    std::vector<std::string> deferredIndexes;
+    if (full)
+      for (const auto& table : store::snapshotTables())
+        if (table.tableName != "node" && table.tableName != "dpc") {
+          auto indexes = createTableDeferringIndexes(db_, table);
+          deferredIndexes.insert(deferredIndexes.end(), indexes.begin(), indexes.end());
+        }
     projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
     std::string vendorText = std::string(text::trim(
         (isDirectory(settings_.dir + "/vendor") ? std::string("/vendor\r\n") : std::string()) + settings_.vendorDirs));
@@ -288,9 +309,14 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         return;
       }
     }
+    auto indexStart = Clock::now();
     updateDirTotals();
 
-    if (full) schema.addFileStageIndexes();
+    if (full) {
+      runIndexStatements(db_, deferredIndexes);
+      schema.addFileStageIndexes();
+    }
+    stats.timeInMsIndexes = msSince(indexStart);
 
     if (wrote || full || removed) {
       auto treeStart = Clock::now();
@@ -494,13 +520,7 @@ void ImportRun::Impl::updateDirTotals() {
 }
 
 int ImportRun::Impl::buildNodeTree() {
-  // The table is created anew; in SQLite its name index follows the rows, which builds it
-  // in one pass instead of growing it row by row.
-  const store::TableDef& nodeTable = *store::findTable("node");
-  std::vector<std::string> statements = store::createTableStatements(nodeTable, db_.dialect());
-  db_.execute(statements[0]);
-  db_.execute(statements[1]);
-  db_.setTableColumns(nodeTable.tableName, nodeTable.sqlColumns());
+  std::vector<std::string> indexes = createTableDeferringIndexes(db_, *store::findTable("node"));
   NodeSource source = loadNodeSource(db_);
   db::ActiveRecord record("node", [this](db::ActiveRecord& r) { db_.save(r); });
   NodeBuilder builder;
@@ -526,7 +546,7 @@ int ImportRun::Impl::buildNodeTree() {
   };
   int count = builder.execute(source);
   db_.flush();
-  for (size_t i = 2; i < statements.size(); ++i) db_.execSql(statements[i]);
+  runIndexStatements(db_, indexes);
   return count;
 }
 

@@ -47,6 +47,7 @@ struct ImportStats {
   std::int64_t timeInMsBuildingDpc = 0;
   std::int64_t timeInMsCalculatingDpcCount = 0;
   std::int64_t timeInMsNodeTree = 0;
+  std::int64_t timeInMsIndexes = 0;   // directory totals and the indexes after the file phase
   std::int64_t totalTimeInMs = 0;
   int fileCount = 0;        // files read in the file phase
   int dirCount = 0;
