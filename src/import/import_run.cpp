@@ -241,6 +241,9 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     openDatabase();
     store::CodeDataToSql schema(db_);
     store::CodeDataToSql::registerTableColumns(db_);
+    // A bulk writer: SQLite's default page cache of 2 MB makes every index insert of a large
+    // snapshot a cache miss. 64 MB keeps memory well bounded.
+    if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -65536");
     std::vector<std::string> deferredIndexes;
     if (full)
       for (const auto& table : store::snapshotTables())
