@@ -2,8 +2,13 @@
 // "bytes_per_second" column is the throughput; "s_per_byte" should not grow with size.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,9 +25,50 @@ const std::string& sourceOfSize(size_t bytes) {
   return it->second;
 }
 
+// Heap in use, counted by replacing the global allocation functions; malloc_usable_size
+// makes a free subtract exactly what its allocation added.
+std::atomic<int64_t> heapInUse{0};
+std::atomic<int64_t> heapPeak{0};
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  int64_t now = heapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
+                static_cast<int64_t>(malloc_usable_size(p));
+  int64_t peak = heapPeak.load(std::memory_order_relaxed);
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  if (!p) return;
+  heapInUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+  std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// The most heap in use above the level at construction, as bytes per source byte.
+class PeakMemory {
+ public:
+  PeakMemory() : before_(heapInUse.load()) { heapPeak.store(before_); }
+  double bytesPer(size_t sourceBytes) const {
+    return static_cast<double>(heapPeak.load() - before_) / static_cast<double>(sourceBytes);
+  }
+
+ private:
+  int64_t before_;
+};
+
 void tokenize(benchmark::State& state) {
   const std::string& code = sourceOfSize(static_cast<size_t>(state.range(0)));
   size_t tokens = 0;
+  PeakMemory memory;
   for (auto _ : state) {
     qm::php::TokenList list;
     qm::php::PHPCodeTokenizer tokenizer;
@@ -36,6 +82,7 @@ void tokenize(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["tokens"] = static_cast<double>(tokens);
   state.counters["source_bytes"] = static_cast<double>(code.size());
+  state.counters["peak_B_per_src_B"] = memory.bytesPer(code.size());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
@@ -58,7 +105,12 @@ void tokenizeFiles(benchmark::State& state) {
     return out;
   }();
   size_t bytes = 0;
-  for (const auto& f : files) bytes += f.size();
+  size_t largest = 0;
+  for (const auto& f : files) {
+    bytes += f.size();
+    largest = std::max(largest, f.size());
+  }
+  PeakMemory memory;
   for (auto _ : state) {
     for (const auto& code : files) {
       qm::php::TokenList list;
@@ -69,6 +121,8 @@ void tokenizeFiles(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * files.size()));
   state.counters["source_MB"] = static_cast<double>(bytes) / (1 << 20);
+  // Relative to the largest file, since one file is tokenized at a time.
+  state.counters["peak_B_per_largest_src_B"] = memory.bytesPer(largest);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;

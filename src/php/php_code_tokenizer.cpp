@@ -192,6 +192,11 @@ class TokenizerRun {
         toks_(lease_.get().toks) {}
 
   int32_t run(TokenList& list) {
+    // The tokens borrow their texts from the list's copy of the source, so the list does not
+    // depend on the caller's buffer.
+    if (code_.size() >= std::numeric_limits<uint32_t>::max())
+      throw std::length_error("source text too large to tokenize");
+    code_ = list.keepText(code_);
     int32_t lineCount = splitLines();
     if (owner_.onStart) owner_.onStart(100);
     owner_.prevPct_ = 0;
@@ -271,8 +276,6 @@ class TokenizerRun {
 
   // Step 0: lines split at CR LF, CR and LF; lines that are blank after trimming give no tokens.
   int32_t splitLines() {
-    if (code_.size() >= std::numeric_limits<uint32_t>::max())
-      throw std::length_error("source text too large to tokenize");
     owner_.startCpuNs_ = threadCpuNs();
     owner_.visits_ = 0;
     int32_t nr = 0;
@@ -641,14 +644,21 @@ class TokenizerRun {
         markKeyWord(cur, r);
         next = mergeNegativeNumber(cur, r);
       }
-      list.emplace(cur.line, cur.col, cur.type, text(cur));
+      emitOne(list, cur);
       r = next;
     }
   }
 
   void emit(TokenList& list) {
     list.reserve(toks_.size());
-    for (const Lite& t : toks_) list.emplace(t.line, t.col, t.type, text(t));
+    for (const Lite& t : toks_) emitOne(list, t);
+  }
+
+  void emitOne(TokenList& list, const Lite& t) {
+    if (t.composed)
+      list.emplace(t.line, t.col, t.type, composed_[t.begin]);
+    else
+      list.emplaceKept(t.line, t.col, t.type, text(t));
   }
 
   PHPCodeTokenizer& owner_;

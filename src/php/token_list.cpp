@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 #include "support/text.h"
@@ -10,8 +11,8 @@ namespace qm::php {
 
 namespace {
 
-constexpr size_t kFirstChunkSize = 256;
-constexpr size_t kMaxChunkSize = size_t{1} << 16;
+constexpr size_t kFirstBlockSize = size_t{1} << 10;
+constexpr size_t kMaxBlockSize = size_t{1} << 20;
 
 bool isBlankCharToken(const Token& t) { return t.type == TokenType::Char && text::isBlank(t.content); }
 
@@ -43,30 +44,43 @@ TokenList::~TokenList() = default;
 TokenList::TokenList(TokenList&&) noexcept = default;
 TokenList& TokenList::operator=(TokenList&&) noexcept = default;
 
-void TokenList::addChunk(size_t atLeast) {
-  size_t size = chunks_.empty() ? kFirstChunkSize : std::min(chunks_.back().capacity() * 2, kMaxChunkSize);
-  chunks_.emplace_back().reserve(std::max(size, atLeast));
+std::string_view TokenList::keepText(std::string_view s) {
+  if (s.empty()) return {};
+  if (s.size() > freeSize_) {
+    if (nextBlockSize_ == 0) nextBlockSize_ = kFirstBlockSize;
+    // A large text (a whole source) gets a block of its own and leaves the open block open.
+    if (s.size() > nextBlockSize_ / 4) {
+      auto& block = blocks_.emplace_back(new char[s.size()]);
+      std::memcpy(block.get(), s.data(), s.size());
+      return {block.get(), s.size()};
+    }
+    free_ = blocks_.emplace_back(new char[nextBlockSize_]).get();
+    freeSize_ = nextBlockSize_;
+    nextBlockSize_ = std::min(nextBlockSize_ * 2, kMaxBlockSize);
+  }
+  std::memcpy(free_, s.data(), s.size());
+  std::string_view kept(free_, s.size());
+  free_ += s.size();
+  freeSize_ -= s.size();
+  return kept;
 }
 
-void TokenList::reserve(size_t n) {
-  items_.reserve(items_.size() + n);
-  if (!chunks_.empty() && chunks_.back().capacity() - chunks_.back().size() >= n) return;
-  addChunk(n);
-}
+void TokenList::reserve(size_t n) { tokens_.reserve(tokens_.size() + n); }
 
 void TokenList::clear() {
-  items_.clear();
-  chunks_.clear();
+  tokens_.clear();
+  blocks_.clear();
+  free_ = nullptr;
+  freeSize_ = 0;
+  nextBlockSize_ = 0;
   index_ = 0;
 }
 
 Token& TokenList::add(Token token) {
-  if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) addChunk(0);
-  Token* t = &chunks_.back().emplace_back(std::move(token));
-  t->index = static_cast<int32_t>(items_.size());
-  items_.push_back(t);
-  index_ = t->index;
-  return *t;
+  Token& t = tokens_.emplace_back(std::move(token));
+  t.index = static_cast<int32_t>(tokens_.size() - 1);
+  index_ = t.index;
+  return t;
 }
 
 Token* TokenList::first() {
@@ -75,41 +89,41 @@ Token* TokenList::first() {
 }
 
 Token* TokenList::current() const {
-  if (items_.empty()) return nullptr;
-  return items_[static_cast<size_t>(index_)];
+  if (tokens_.empty()) return nullptr;
+  return at(static_cast<size_t>(index_));
 }
 
 Token* TokenList::next() {
-  if (items_.empty()) return nullptr;
+  if (tokens_.empty()) return nullptr;
   size_t i = static_cast<size_t>(index_) + 1;
-  while (i < items_.size() && isBlankCharToken(*items_[i])) ++i;
-  if (i >= items_.size()) {
+  while (i < tokens_.size() && isBlankCharToken(*at(i))) ++i;
+  if (i >= tokens_.size()) {
     index_ = count() - 1;
     return nullptr;
   }
   index_ = static_cast<int32_t>(i);
-  return items_[i];
+  return at(i);
 }
 
 bool TokenList::hasNext(std::string_view content) const {
   size_t i = static_cast<size_t>(index_) + 1;
-  return i < items_.size() && items_[i]->content == content;
+  return i < tokens_.size() && at(i)->content == content;
 }
 
 Token* TokenList::find(std::string_view previousContent, std::string_view content) const {
-  for (size_t i = std::max<size_t>(static_cast<size_t>(index_), 1); i < items_.size(); ++i)
-    if (items_[i]->content == content && items_[i - 1]->content == previousContent) return items_[i];
+  for (size_t i = std::max<size_t>(static_cast<size_t>(index_), 1); i < tokens_.size(); ++i)
+    if (at(i)->content == content && at(i - 1)->content == previousContent) return at(i);
   return nullptr;
 }
 
 Token* TokenList::getPrev(const Token* token) const {
   if (!token || token->index <= 0 || token->index > count()) return nullptr;
-  return items_[static_cast<size_t>(token->index - 1)];
+  return at(static_cast<size_t>(token->index - 1));
 }
 
 Token* TokenList::getNext(const Token* token) const {
   if (!token || token->index < 0 || token->index + 1 >= count()) return nullptr;
-  return items_[static_cast<size_t>(token->index + 1)];
+  return at(static_cast<size_t>(token->index + 1));
 }
 
 Token* TokenList::getPrevNotSpace(const Token* token) const {
@@ -118,11 +132,12 @@ Token* TokenList::getPrevNotSpace(const Token* token) const {
   return nullptr;
 }
 
-Token* TokenList::getLast() const { return items_.empty() ? nullptr : items_.back(); }
+Token* TokenList::getLast() const { return tokens_.empty() ? nullptr : at(tokens_.size() - 1); }
 
 std::string TokenList::getLine(int32_t lineNr) const {
   std::string line;
-  for (const Token* t : items_) {
+  for (const Token& token : tokens_) {
+    const Token* t = &token;
     if (t->lineNr > lineNr) break;
     if (t->lineNr == lineNr) line += t->content;
   }
@@ -130,14 +145,13 @@ std::string TokenList::getLine(int32_t lineNr) const {
 }
 
 void TokenList::packItems(int32_t n) {
-  if (n == 0 || items_.empty() || n <= index_) return;
+  if (n == 0 || tokens_.empty() || n <= index_) return;
   size_t from = static_cast<size_t>(index_) + 1;
-  size_t to = std::min(static_cast<size_t>(n), items_.size());
+  size_t to = std::min(static_cast<size_t>(n), tokens_.size());
   if (from >= to) return;
-  for (size_t i = from; i < to; ++i) items_[i]->content = std::string();
-  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(from),
-               items_.begin() + static_cast<std::ptrdiff_t>(to));
-  for (size_t i = from; i < items_.size(); ++i) items_[i]->index = static_cast<int32_t>(i);
+  tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(from),
+                tokens_.begin() + static_cast<std::ptrdiff_t>(to));
+  for (size_t i = from; i < tokens_.size(); ++i) tokens_[i].index = static_cast<int32_t>(i);
 }
 
 void TokenList::appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const {
@@ -150,7 +164,7 @@ void TokenList::mergeLine() {
   Token* cur = current();
   if (!cur) return;
   size_t k = static_cast<size_t>(index_) + 1;
-  for (; k < items_.size() && items_[k]->lineNr == cur->lineNr; ++k) cur->content += items_[k]->content;
+  for (; k < tokens_.size() && at(k)->lineNr == cur->lineNr; ++k) cur->content += at(k)->content;
   packItems(static_cast<int32_t>(k));
 }
 
@@ -158,8 +172,8 @@ void TokenList::mergeWord(std::string_view enabledChars) {
   Token* cur = current();
   if (!cur) return;
   size_t k = static_cast<size_t>(index_) + 1;
-  for (; k < items_.size(); ++k) {
-    const Token& t = *items_[k];
+  for (; k < tokens_.size(); ++k) {
+    const Token& t = *at(k);
     if (t.lineNr != cur->lineNr || t.content.empty()) break;
     if (enabledChars.find(text::toLowerAscii(t.content)) == std::string_view::npos) break;
     cur->content += t.content;
@@ -174,10 +188,10 @@ void TokenList::mergeDoc() {
   int32_t previousLine = cur->lineNr;
   size_t c = static_cast<size_t>(index_);
   size_t k = c + 1;
-  for (; k < items_.size(); ++k) {
-    const Token& t = *items_[k];
+  for (; k < tokens_.size(); ++k) {
+    const Token& t = *at(k);
     appendWithLineBreaks(*cur, t, previousLine);
-    std::string_view before = k - 1 == c ? std::string_view(opening) : items_[k - 1]->content;
+    std::string_view before = k - 1 == c ? std::string_view(opening) : at(k - 1)->content.view();
     if (t.content == "/" && before == "*") {
       ++k;
       break;
@@ -190,7 +204,7 @@ void TokenList::mergeDoc() {
 bool TokenList::isEscapedQuote(size_t quoteIndex) const {
   size_t run = 0;
   for (size_t i = quoteIndex; i > 0; --i) {
-    const Token& t = *items_[i - 1];
+    const Token& t = *at(i - 1);
     if (t.type != TokenType::Char || t.content != "\\") break;
     ++run;
   }
@@ -204,8 +218,8 @@ void TokenList::mergeQuotedString(bool isDouble) {
   cur->content.clear();
   int32_t previousLine = cur->lineNr;
   size_t k = static_cast<size_t>(index_) + 1;
-  for (; k < items_.size(); ++k) {
-    const Token& t = *items_[k];
+  for (; k < tokens_.size(); ++k) {
+    const Token& t = *at(k);
     if (t.content == quote && !isEscapedQuote(k)) {
       ++k;
       break;
@@ -219,14 +233,14 @@ void TokenList::mergeHereDoc() {
   Token* cur = current();
   if (!cur) return;
   const size_t c = static_cast<size_t>(index_);
-  const size_t n = items_.size();
+  const size_t n = tokens_.size();
   size_t j = c + 1;
-  while (j < n && isBlankCharToken(*items_[j])) ++j;
+  while (j < n && isBlankCharToken(*at(j))) ++j;
   if (j >= n) return;
 
   std::string identifier;
   size_t body = 0;
-  const std::string& opener = items_[j]->content;
+  const std::string opener = at(j)->content;
   if (opener == "'" || opener == "\"") {
     cur->type = TokenType::NowDoc;
     if (j + 1 >= n) {
@@ -234,9 +248,9 @@ void TokenList::mergeHereDoc() {
       packItems(static_cast<int32_t>(n));
       return;
     }
-    identifier = items_[j + 1]->content;
+    identifier = at(j + 1)->content;
     body = j + 2;
-    if (body < n && items_[body]->content == opener) ++body;
+    if (body < n && at(body)->content == opener) ++body;
   } else {
     identifier = opener;
     body = j + 1;
@@ -246,27 +260,27 @@ void TokenList::mergeHereDoc() {
   // The identifier alone at the start of a line ends the body even without a terminator
   // character after it (flexible heredoc syntax).
   auto endsAtLineStart = [&](size_t k) {
-    const Token& t = *items_[k];
+    const Token& t = *at(k);
     if (text::isBlank(t.content)) return false;
     for (size_t m = k; m > c; --m) {
-      const Token& before = *items_[m - 1];
+      const Token& before = *at(m - 1);
       if (before.lineNr != t.lineNr) break;
       if (m - 1 == c || !isBlankCharToken(before)) return false;
     }
     size_t m = k + 1;
-    while (m < n && items_[m]->content == " ") ++m;
-    return m >= n || !isHereDocTerminator(items_[m]->content);
+    while (m < n && at(m)->content == " ") ++m;
+    return m >= n || !isHereDocTerminator(at(m)->content);
   };
   auto followsIdentifier = [&](size_t k) {
     size_t m = k - 1;
-    while (m > c && items_[m]->content == " ") --m;
-    return items_[m]->content == identifier;
+    while (m > c && at(m)->content == " ") --m;
+    return at(m)->content == identifier;
   };
 
   int32_t previousLine = cur->lineNr;
   size_t k = body;
   for (; k < n; ++k) {
-    const Token& t = *items_[k];
+    const Token& t = *at(k);
     if (t.content == identifier) {
       if (endsAtLineStart(k)) break;
       continue;
@@ -279,7 +293,8 @@ void TokenList::mergeHereDoc() {
 
 std::string TokenList::getAsString() const {
   std::string out;
-  for (const Token* t : items_) {
+  for (const Token& token : tokens_) {
+    const Token* t = &token;
     appendPadded(out, std::to_string(t->lineNr));
     appendPadded(out, std::to_string(t->charNr));
     appendPadded(out, t->typeName());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,9 @@
 namespace qm::php {
 
 // The ordered tokens of one source text and a cursor (the index of the current token).
-// The list owns its tokens. Token addresses stay valid while the list lives, except for
-// tokens that a merge removed: those must not be used afterwards.
+// The list owns its tokens, stored side by side, and their texts, which borrow from one
+// storage of the list's own. Token addresses stay valid until the list grows past the room
+// reserved for it or a merge removes tokens.
 //
 // The merge operations work on the current token: they append the contents of the tokens
 // that directly follow it (whitespace included) and then remove those tokens. A walk that
@@ -28,23 +30,24 @@ class TokenList {
 
   // Appends the token; the cursor and the token's index become the new last index.
   Token& add(Token token);
-  // add() without building the token first.
+  // add() without building the token first; the content is copied into the list's storage.
   Token& emplace(int32_t lineNr, int32_t charNr, TokenType type, std::string_view content) {
-    if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) addChunk(0);
-    Token* t = &chunks_.back().emplace_back();
-    t->type = type;
-    t->lineNr = lineNr;
-    t->charNr = charNr;
-    // Most tokens are one character; appending it avoids a library copy call.
-    if (content.size() == 1)
-      t->content.push_back(content[0]);
-    else
-      t->content.assign(content.data(), content.size());
-    t->index = static_cast<int32_t>(items_.size());
-    items_.push_back(t);
-    index_ = t->index;
-    return *t;
+    return emplaceKept(lineNr, charNr, type, keepText(content));
   }
+  // emplace() for a content that keepText() returned from this list: it is not copied again.
+  Token& emplaceKept(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent) {
+    Token& t = tokens_.emplace_back();
+    t.type = type;
+    t.lineNr = lineNr;
+    t.charNr = charNr;
+    t.content.borrow(keptContent);
+    t.index = static_cast<int32_t>(tokens_.size() - 1);
+    index_ = t.index;
+    return t;
+  }
+  // A copy of `s` in the list's storage, valid while the list lives (moves included) and
+  // until clear().
+  std::string_view keepText(std::string_view s);
   // Room for n more tokens without reallocation.
   void reserve(size_t n);
   // Removes every token; the cursor returns to 0.
@@ -69,10 +72,10 @@ class TokenList {
   Token* getPrevNotSpace(const Token* token) const;
   Token* getLast() const;
   // The caller guarantees 0 <= index < count().
-  Token* getByIndex(int32_t index) const { return items_[static_cast<size_t>(index)]; }
+  Token* getByIndex(int32_t index) const { return const_cast<Token*>(&tokens_[static_cast<size_t>(index)]); }
   // The contents of all tokens on this line, concatenated in order.
   std::string getLine(int32_t lineNr) const;
-  int32_t count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t count() const { return static_cast<int32_t>(tokens_.size()); }
   int32_t getIndex() const { return index_; }
 
   void mergeLine();
@@ -92,15 +95,17 @@ class TokenList {
   void loadFromString(std::string_view s);
 
  private:
-  // Starts a new chunk with room for at least `atLeast` tokens.
-  void addChunk(size_t atLeast);
+  Token* at(size_t i) const { return const_cast<Token*>(&tokens_[i]); }
   void appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const;
   bool isEscapedQuote(size_t quoteIndex) const;
 
-  std::vector<Token*> items_;
+  std::vector<Token> tokens_;
   int32_t index_ = 0;
-  // Token storage in chunks that never grow past their capacity, so addresses never move.
-  std::vector<std::vector<Token>> chunks_;
+  // Text storage in blocks that never move, so borrowed texts stay valid.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  size_t freeSize_ = 0;
+  size_t nextBlockSize_ = 0;
 };
 
 }  // namespace qm::php
