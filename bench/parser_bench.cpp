@@ -1,7 +1,9 @@
 // Tokenizing and parsing one file through the file driver, one thread, on generated PHP text
 // of 10 KB, 1 MB and 10 MB. "bytes_per_second" is the throughput, "s_per_byte" should not
 // grow with size, and "peak_bytes_per_source_byte" is the most heap in use while a file is
-// tokenized and parsed (its structure included), per byte of source.
+// tokenized and parsed (its structure included), per byte of source. tokenizeOnly and
+// parseAfterTokenizing split the same work in its two halves (check and parse on a list
+// tokenized once, outside the timing).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -13,6 +15,7 @@
 
 #include "php/code_structure.h"
 #include "php/php_code_to_cs_file_converter.h"
+#include "php/php_code_tokenizer.h"
 #include "php_tree_generator.h"
 
 namespace {
@@ -53,6 +56,8 @@ const std::string& sourceOfSize(size_t bytes) {
   return it->second;
 }
 
+void setRates(benchmark::State& state, size_t bytes);
+
 void tokenizeAndParse(benchmark::State& state) {
   const std::string& code = sourceOfSize(static_cast<size_t>(state.range(0)));
   int64_t peakExtra = 0;
@@ -76,17 +81,52 @@ void tokenizeAndParse(benchmark::State& state) {
     peakExtra = std::max(peakExtra, heapPeak.load() - before);
   }
   if (!error.empty()) state.SkipWithError(error.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * code.size()));
-  state.counters["s_per_byte"] = benchmark::Counter(
-      static_cast<double>(code.size()) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  setRates(state, code.size());
   state.counters["peak_bytes_per_source_byte"] =
       static_cast<double>(peakExtra) / static_cast<double>(code.size());
   state.counters["functions"] = static_cast<double>(functions);
   state.counters["source_bytes"] = static_cast<double>(code.size());
 }
 
+void setRates(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["s_per_byte"] = benchmark::Counter(
+      static_cast<double>(bytes) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void tokenizeOnly(benchmark::State& state) {
+  const std::string& code = sourceOfSize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    qm::php::TokenList tokens;
+    qm::php::PHPCodeTokenizer tokenizer;
+    tokenizer.setMaxTime(600'000);
+    benchmark::DoNotOptimize(tokenizer.execute(code, tokens));
+  }
+  setRates(state, code.size());
+}
+
+void parseAfterTokenizing(benchmark::State& state) {
+  const std::string& code = sourceOfSize(static_cast<size_t>(state.range(0)));
+  qm::php::TokenList tokens;
+  qm::php::PHPCodeTokenizer tokenizer;
+  tokenizer.setMaxTime(600'000);
+  tokenizer.execute(code, tokens);
+  qm::php::PHPCodeToCSFileConverter converter;
+  std::string error;
+  for (auto _ : state) {
+    qm::php::CSFile file("bench.php");
+    converter.parseTokens(file, tokens);
+    error = file.errorMsg;
+    benchmark::DoNotOptimize(file);
+  }
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  setRates(state, code.size());
+}
+
 BENCHMARK(tokenizeAndParse)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(tokenizeOnly)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseAfterTokenizing)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,47 +12,42 @@ void PHPCodeParser::execute(TokenList& list, CSSpace& space) const {
   std::vector<Token*> tokens;
   tokens.reserve(static_cast<size_t>(list.count()));
   for (int32_t i = 0; i < list.count(); ++i) tokens.push_back(list.getByIndex(i));
-  executeTokens(std::move(tokens), space);
+  executeTokens(tokens, space);
 }
 
-void PHPCodeParser::executeTokens(std::vector<Token*> tokens, CSSpace& space) const {
+void PHPCodeParser::executeTokens(std::span<Token* const> tokens, CSSpace& space) const {
   if (onStart) onStart(static_cast<int32_t>(tokens.size()));
   space.tokenCount = static_cast<int32_t>(tokens.size());
-  ParserRun run(TokenView(std::move(tokens)), space);
+  ParserRun run(TokenView(tokens), space);
   run.parseBlock();
 }
 
-ParserRun::ParserRun(TokenView tokens, CSSpace& space) : list_(std::move(tokens)), space_(space) {
-  const TokenView& list = list_;
-  const int32_t n = list.count();
+ParserRun::ParserRun(TokenView tokens, CSSpace& space) : list_(tokens), space_(space) {
+  const int32_t n = list_.count();
   // Generous for any real code; only inputs built to make scans quadratic get near it.
   budget_ = int64_t{256} * n + 1'000'000;
-  match_.assign(static_cast<size_t>(n), -1);
-  nextStop_.assign(static_cast<size_t>(n) + 1, -1);
-  prevExpressionStop_.assign(static_cast<size_t>(n), -1);
-  codeTokensBefore_.assign(static_cast<size_t>(n) + 1, 0);
-  functionKeywordsBefore_.assign(static_cast<size_t>(n) + 1, 0);
-  wordCallsBefore_.assign(static_cast<size_t>(n) + 1, 0);
+  facts_.resize(static_cast<size_t>(n) + 1);
   if (n == 0) return;
   std::vector<int32_t> parens, braces, squares;
-  int32_t lastExpressionStop = -1;
   auto close = [&](std::vector<int32_t>& stack, int32_t i) {
     if (stack.empty()) return;
-    match_[static_cast<size_t>(i)] = stack.back();
-    match_[static_cast<size_t>(stack.back())] = i;
+    facts_[static_cast<size_t>(i)].match = stack.back();
+    facts_[static_cast<size_t>(stack.back())].match = i;
     stack.pop_back();
   };
+  int32_t lastExpressionStop = -1;
+  int32_t waitingForStop = 0;  // tokens from here on have not met their next stop yet
   bool previousIsWord = false;
-  std::vector<uint8_t> isStop(static_cast<size_t>(n), 0);
   for (int32_t i = 0; i < n; ++i) {
-    Token* t = list.getByIndex(i);
+    Token* t = list_.getByIndex(i);
     t->index = i;  // the block's tokens are addressed by their position in it
-    const size_t u = static_cast<size_t>(i);
+    TokenFacts& facts = facts_[static_cast<size_t>(i)];
+    TokenFacts& following = facts_[static_cast<size_t>(i) + 1];
     const char c = t->type == TokenType::Char && t->content.size() == 1 ? t->content[0] : '\0';
-    codeTokensBefore_[u + 1] = codeTokensBefore_[u] + (isComment(t) ? 0 : 1);
-    const bool isFunction = t->type == TokenType::Keyword && t->isKeyWord("function");
-    functionKeywordsBefore_[u + 1] = functionKeywordsBefore_[u] + (isFunction ? 1 : 0);
-    wordCallsBefore_[u + 1] = wordCallsBefore_[u] + (c == '(' && previousIsWord ? 1 : 0);
+    const bool isFunction = isKeyWordNamed(t, "function");
+    following.codeTokensBefore = facts.codeTokensBefore + (isComment(t) ? 0 : 1);
+    following.functionKeywordsBefore = facts.functionKeywordsBefore + (isFunction ? 1 : 0);
+    following.wordCallsBefore = facts.wordCallsBefore + (c == '(' && previousIsWord ? 1 : 0);
     previousIsWord = t->type == TokenType::Word;
     switch (c) {
       case '(': parens.push_back(i); break;
@@ -63,13 +58,14 @@ ParserRun::ParserRun(TokenView tokens, CSSpace& space) : list_(std::move(tokens)
       case ']': close(squares, i); break;
       default: break;
     }
-    isStop[u] = c == '{' || c == '}' || c == ';';
-    if (isStop[u] || t->isOpenTag()) lastExpressionStop = i;
-    prevExpressionStop_[u] = lastExpressionStop;
-  }
-  for (int32_t i = n - 1; i >= 0; --i) {
-    const size_t u = static_cast<size_t>(i);
-    nextStop_[u] = isStop[u] ? i : nextStop_[u + 1];
+    const bool isStop = c == '{' || c == '}' || c == ';';
+    if (isStop) {
+      for (; waitingForStop <= i; ++waitingForStop) {
+        facts_[static_cast<size_t>(waitingForStop)].nextStop = i;
+      }
+    }
+    if (isStop || t->isOpenTag()) lastExpressionStop = i;
+    facts.prevExpressionStop = lastExpressionStop;
   }
 }
 
@@ -490,12 +486,12 @@ Token* ParserRun::requireNext() {
 
 int32_t ParserRun::getTokenCount(const Token* startToken, const Token* endToken) const {
   if (endToken->index < startToken->index) return 0;
-  return codeTokensBefore_[static_cast<size_t>(endToken->index) + 1] -
-         codeTokensBefore_[static_cast<size_t>(startToken->index)];
+  return facts_[static_cast<size_t>(endToken->index) + 1].codeTokensBefore -
+         facts_[static_cast<size_t>(startToken->index)].codeTokensBefore;
 }
 
 Token* ParserRun::matching(const Token* token) const {
-  const int32_t partner = match_[static_cast<size_t>(token->index)];
+  const int32_t partner = facts_[static_cast<size_t>(token->index)].match;
   return partner < 0 ? nullptr : list_.getByIndex(partner);
 }
 
@@ -518,7 +514,7 @@ Token* ParserRun::findClosingSquareToken(const Token* startToken) const {
 
 Token* ParserRun::findStatementStop(int32_t i) const {
   if (i < 0 || i >= list_.count()) return nullptr;
-  const int32_t stop = nextStop_[static_cast<size_t>(i)];
+  const int32_t stop = facts_[static_cast<size_t>(i)].nextStop;
   return stop < 0 ? nullptr : list_.getByIndex(stop);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ class PHPCodeParser {
   friend class PHPCodeToCSFileConverter;
   // The same on a block's tokens taken from a whole file's list (whitespace left out); their
   // index fields are renumbered to the block positions, so that list serves nothing else.
-  void executeTokens(std::vector<Token*> tokens, CSSpace& space) const;
+  void executeTokens(std::span<Token* const> tokens, CSSpace& space) const;
 };
 
 }  // namespace qm::php

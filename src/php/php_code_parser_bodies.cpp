@@ -29,6 +29,13 @@ bool isArithmetic(const Token* token) {
   return isChar(token, '/') || isChar(token, '+') || isChar(token, '-') || isChar(token, '*');
 }
 
+bool isComparison(const Token* token) {
+  if (token->type != TokenType::Char && token->type != TokenType::Cop) return false;
+  const std::string_view c(token->content.data(), token->content.size());
+  return c == "==" || c == "!=" || c == "===" || c == "!==" || c == "<" || c == "<=" ||
+         c == ">" || c == ">=" || c == "!";
+}
+
 int32_t clampToInt32(int64_t value) {
   return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
 }
@@ -294,7 +301,7 @@ void ParserRun::addVar(CSScope& scope, const Token* variable) {
   CSVar var(variable->content, variable->lineNr, variable->charNr);
   var.value = variable->content;
   const Token* before = prev(variable);
-  if (before && before->isKeyWord("global")) {
+  if (before && isKeyWordNamed(before, "global")) {
     var.isGlobal = true;
     var.lineNr = before->lineNr;
     var.charNr = before->charNr;
@@ -352,7 +359,7 @@ void ParserRun::parseFunctionCall(CSScope& scope, const Token* nameToken) {
     call.lineContent = lineContent(nameToken->lineNr);
   }
   // The call's position is the first token of its expression.
-  const int32_t stop = prevExpressionStop_[static_cast<size_t>(t0->index)];
+  const int32_t stop = facts_[static_cast<size_t>(t0->index)].prevExpressionStop;
   if (stop < t0->index) {
     const Token* first = list_.getByIndex(stop + 1);
     call.lineNr = first->lineNr;
@@ -366,14 +373,14 @@ void ParserRun::readCallArguments(CSFunctionCall& call, const Token* nameToken) 
   const Token* open = next(nameToken);
   const Token* close = open ? matching(open) : nullptr;
   if (close) {
-    const auto between = [&](const std::vector<int32_t>& counts) {
-      return counts[static_cast<size_t>(close->index)] -
-             counts[static_cast<size_t>(open->index) + 1];
+    const auto between = [&](int32_t TokenFacts::*count) {
+      return facts_[static_cast<size_t>(close->index)].*count -
+             facts_[static_cast<size_t>(open->index) + 1].*count;
     };
     // Without a closure the arguments' parentheses balance, so the bracket tables give what
     // the scan below would find.
-    if (between(functionKeywordsBefore_) == 0) {
-      call.hasFunctionCall = between(wordCallsBefore_) > 0;
+    if (between(&TokenFacts::functionKeywordsBefore) == 0) {
+      call.hasFunctionCall = between(&TokenFacts::wordCallsBefore) > 0;
       setLast(call, close);
       return;
     }
@@ -442,7 +449,7 @@ void ParserRun::parseLoop(CSScope& scope, const Token* loopToken) {
       const Token* open = matching(before);
       doToken = open ? prev(open) : nullptr;
     } else if (before && isChar(before, ';') && before->index > 0) {
-      const int32_t stop = prevExpressionStop_[static_cast<size_t>(before->index - 1)];
+      const int32_t stop = facts_[static_cast<size_t>(before->index - 1)].prevExpressionStop;
       doToken = list_.getByIndex(stop + 1);
     }
     if (doToken && doToken->isKeyWord("do")) condition.name = "do_while";
@@ -454,13 +461,14 @@ void ParserRun::setCondition(const Token* token, CSCondition& condition) const {
   if (isChar(token, '(')) {
     const Token* before = prev(token);
     if (before && before->type == TokenType::Word) ++condition.complexity;
-  } else if (token->isLogicalOperator()) {
+  } else if (token->type == TokenType::Lop || isKeyWordNamed(token, "and") ||
+             isKeyWordNamed(token, "or")) {
     ++condition.count;
   } else if (isChar(token, '=')) {
     ++condition.complexity;
     condition.hasAssign = true;
-  } else if (token->isChar({"==", "!=", "===", "!==", "<", "<=", ">", ">=", "!"}) ||
-             token->type == TokenType::Inc || token->type == TokenType::Dec) {
+  } else if (isComparison(token) || token->type == TokenType::Inc ||
+             token->type == TokenType::Dec) {
     ++condition.complexity;
   }
   if (isArithmetic(token)) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,10 @@ struct CSMetaData {
 };
 
 // The tokens of one block in order, without whitespace, each token's index its position
-// here, with the cursor operations of a token list.
+// here, with the cursor operations of a token list. The tokens are the caller's.
 class TokenView {
  public:
-  explicit TokenView(std::vector<Token*> tokens) : tokens_(std::move(tokens)) {}
+  explicit TokenView(std::span<Token* const> tokens) : tokens_(tokens) {}
 
   Token* first() {
     index_ = 0;
@@ -57,7 +58,7 @@ class TokenView {
   int32_t getIndex() const { return index_; }
 
  private:
-  std::vector<Token*> tokens_;
+  std::span<Token* const> tokens_;
   int32_t index_ = 0;
 };
 
@@ -151,16 +152,20 @@ class ParserRun {
   int32_t cachedLineNr_ = -1;  // static calls on one line share its content
   std::string cachedLine_;
   int64_t budget_ = 0;
-  // Index tables over the block, built once: bracket partners, the next ";" "{" "}", the
-  // last expression start boundary, and the running count of non-comment tokens.
-  std::vector<int32_t> match_;
-  std::vector<int32_t> nextStop_;
-  std::vector<int32_t> prevExpressionStop_;
-  std::vector<int32_t> codeTokensBefore_;
-  // Running counts of "function" keywords and of "(" directly after a word, so that a call
-  // without a closure among its arguments is read in constant time.
-  std::vector<int32_t> functionKeywordsBefore_;
-  std::vector<int32_t> wordCallsBefore_;
+  // What is known of each token of the block, built in one pass: its bracket partner, the
+  // next ";" "{" "}" at or after it, the last expression boundary at or before it, and running
+  // counts of non-comment tokens, "function" keywords and "(" directly after a word (so a call
+  // without a closure among its arguments is read in constant time). The running counts of
+  // entry i cover the tokens before i; the extra last entry holds the block's totals.
+  struct TokenFacts {
+    int32_t match = -1;
+    int32_t nextStop = -1;
+    int32_t prevExpressionStop = -1;
+    int32_t codeTokensBefore = 0;
+    int32_t functionKeywordsBefore = 0;
+    int32_t wordCallsBefore = 0;
+  };
+  std::vector<TokenFacts> facts_;
 };
 
 }  // namespace qm::php

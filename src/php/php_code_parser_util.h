@@ -29,6 +29,18 @@ inline bool isBlankToken(const Token* token) {
   return true;
 }
 
+// token->isWord(lowerWord) for a non-empty word, with the common mismatches rejected inline.
+inline bool isWordNamed(const Token* token, std::string_view lowerWord) {
+  return (token->type == TokenType::Word || token->type == TokenType::Keyword) &&
+         token->content.size() == lowerWord.size() && token->isWord(lowerWord);
+}
+
+// token->isKeyWord(lowerWord) likewise.
+inline bool isKeyWordNamed(const Token* token, std::string_view lowerWord) {
+  return token->type == TokenType::Keyword && token->content.size() == lowerWord.size() &&
+         token->isKeyWord(lowerWord);
+}
+
 inline bool isComment(const Token* token) {
   return token->type == TokenType::Cmt || token->type == TokenType::Doc;
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <span>
+#include <vector>
 
 #include "php/php_code_parser_util.h"
 #include "support/text.h"
@@ -10,15 +12,23 @@ namespace qm::php {
 
 PHPCodeToCSFileConverter::PHPCodeToCSFileConverter(int32_t maxTime) {
   tokenizer_.setMaxTime(maxTime);
-  tokenizer_.onStart = [this](int32_t tokenCount) {
-    if (onStart) onStart(tokenCount, PHPCodeToCSFileConverterSet::Tokenize);
-  };
-  tokenizer_.onProgress = [this](int32_t tokenNumber) {
-    if (onProgress) onProgress(tokenNumber, PHPCodeToCSFileConverterSet::Tokenize);
-  };
-  parser_.onStart = [this](int32_t tokenCount) {
-    if (onStart) onStart(tokenCount, PHPCodeToCSFileConverterSet::Parse);
-  };
+}
+
+void PHPCodeToCSFileConverter::wireTokenizerEvents() {
+  // Wired per run and only when listened to: the tokenizer does per-token progress work
+  // whenever it has a listener.
+  tokenizer_.onStart = nullptr;
+  tokenizer_.onProgress = nullptr;
+  if (onStart) {
+    tokenizer_.onStart = [this](int32_t tokenCount) {
+      onStart(tokenCount, PHPCodeToCSFileConverterSet::Tokenize);
+    };
+  }
+  if (onProgress) {
+    tokenizer_.onProgress = [this](int32_t tokenNumber) {
+      onProgress(tokenNumber, PHPCodeToCSFileConverterSet::Tokenize);
+    };
+  }
 }
 
 void PHPCodeToCSFileConverter::execute(CSFile& csFile, std::string_view code) {
@@ -27,6 +37,7 @@ void PHPCodeToCSFileConverter::execute(CSFile& csFile, std::string_view code) {
     csFile.errorMsg = "No PHP opening tag was found on the first line.";
     return;
   }
+  wireTokenizerEvents();
   TokenList tokens;
   try {
     csFile.lineCount = tokenizer_.execute(code, tokens);
@@ -34,37 +45,48 @@ void PHPCodeToCSFileConverter::execute(CSFile& csFile, std::string_view code) {
     csFile.errorMsg = e.what();
     return;
   }
-  std::string message = validator_.execute(tokens);
+  if (!parseTokens(csFile, tokens)) return;
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  csFile.elapsedMilliseconds = static_cast<int32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+bool PHPCodeToCSFileConverter::parseTokens(CSFile& csFile, TokenList& tokens) {
+  parser_.onStart = nullptr;
+  if (onStart) {
+    parser_.onStart = [this](int32_t tokenCount) {
+      onStart(tokenCount, PHPCodeToCSFileConverterSet::Parse);
+    };
+  }
+  // One pass over the whole list keeps what the cursor would visit (whitespace skipped, the
+  // first token kept); the check and every block's parse work on that in place.
+  std::vector<Token*> visited;
+  visited.reserve(static_cast<size_t>(tokens.count()));
+  for (int32_t i = 0; i < tokens.count(); ++i) {
+    Token* token = tokens.getByIndex(i);
+    if (i == 0 || !isBlankToken(token)) visited.push_back(token);
+  }
+  std::string message = validator_.execute(visited);
   if (!message.empty()) {
     csFile.errorMsg = std::move(message);
-    return;
+    return false;
   }
-  // The walk visits what the cursor would (whitespace skipped, the first token kept). Each
-  // block is parsed on its tokens in place, so they are not copied; the file's list is only
-  // freed afterwards.
-  const int32_t count = tokens.count();
-  for (int32_t i = 0; i < count && csFile.errorMsg.empty(); ++i) {
-    Token* token = tokens.getByIndex(i);
-    if (!token->isOpenTag()) continue;
-    CSSpace& space = csFile.spaceList.emplace_back(std::string(), token->lineNr, token->charNr);
-    std::vector<Token*> block;
-    for (; i < count; ++i) {
-      token = tokens.getByIndex(i);
-      if (isBlankToken(token)) continue;
-      block.push_back(token);
-      if (token->type == TokenType::CloseTag) break;
-    }
+  const size_t count = visited.size();
+  for (size_t i = 0; i < count && csFile.errorMsg.empty(); ++i) {
+    const Token* open = visited[i];
+    if (!open->isOpenTag()) continue;
+    CSSpace& space = csFile.spaceList.emplace_back(std::string(), open->lineNr, open->charNr);
+    const size_t begin = i;
+    while (i + 1 < count && visited[i]->type != TokenType::CloseTag) ++i;
     try {
-      parser_.executeTokens(std::move(block), space);
+      parser_.executeTokens(std::span<Token* const>(visited).subspan(begin, i + 1 - begin), space);
     } catch (const PHPCodeParserError& e) {
       csFile.errorMsg = e.what();
       csFile.errorLineNr = e.lineNr();
       csFile.errorCharNr = e.charNr();
     }
   }
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  csFile.elapsedMilliseconds = static_cast<int32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  return true;
 }
 
 }  // namespace qm::php

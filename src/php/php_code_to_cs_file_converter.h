@@ -28,11 +28,17 @@ class PHPCodeToCSFileConverter {
   explicit PHPCodeToCSFileConverter(int32_t maxTime = PHPCodeTokenizer::kDefaultMaxTime);
 
   void execute(CSFile& csFile, std::string_view code);
+  // The part of execute() after tokenizing: checks `tokens` (the whole file's list) and
+  // parses its PHP blocks into csFile. False when the check rejected the list. The tokens'
+  // index fields are reused by the parser, so the list serves no cursor operations afterwards.
+  bool parseTokens(CSFile& csFile, TokenList& tokens);
 
   PHPCodeToCSFileConverterStartEvent onStart;
   PHPCodeToCSFileConverterProgressEvent onProgress;
 
  private:
+  void wireTokenizerEvents();
+
   PHPCodeTokenizer tokenizer_;
   PHPCodeParser parser_;
   PHPTokenListValidator validator_;

@@ -1,12 +1,23 @@
 #include "php/php_token_list_validator.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "php/php_code_parser_util.h"
 
 namespace qm::php {
 
 std::string PHPTokenListValidator::execute(TokenList& tokenList) const {
+  std::vector<Token*> visited;
+  visited.reserve(static_cast<size_t>(tokenList.count()));
+  for (int32_t i = 0; i < tokenList.count(); ++i) {
+    Token* token = tokenList.getByIndex(i);
+    if (i == 0 || !isBlankToken(token)) visited.push_back(token);
+  }
+  return execute(visited);
+}
+
+std::string PHPTokenListValidator::execute(std::span<Token* const> visited) const {
   int64_t openBraces = 0;
   int64_t closeBraces = 0;
   int64_t openParentheses = 0;
@@ -18,10 +29,7 @@ std::string PHPTokenListValidator::execute(TokenList& tokenList) const {
   bool inSignature = false;
   bool parenthesisPassed = false;
   bool braceInSignature = false;
-  // One pass over the tokens the cursor would visit (whitespace skipped, the first token kept).
-  for (int32_t i = 0; i < tokenList.count(); ++i) {
-    const Token* token = tokenList.getByIndex(i);
-    if (i > 0 && isBlankToken(token)) continue;
+  for (const Token* token : visited) {
     if (closeTagSeen) return "close tag found before end of file";
     if (token->type == TokenType::CloseTag) closeTagSeen = true;
     const bool open = isChar(token, '(');
@@ -34,7 +42,7 @@ std::string PHPTokenListValidator::execute(TokenList& tokenList) const {
     closeBraces += closeBrace;
     if (braceInSignature) continue;
     if (!inSignature) {
-      if (token->isWord("function")) {
+      if (isWordNamed(token, "function")) {
         inSignature = true;
         parenthesisPassed = false;
       }
