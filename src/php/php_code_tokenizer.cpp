@@ -203,8 +203,8 @@ class TokenizerRun {
     owner_.prevLoopNr_ = 0;
     passWords();
     passStringsAndComments();
-    passOperators();
     if (hasProgress_) {
+      passOperators();
       passKeyWords();
       passNegativeNumbers();
       emit(list);
@@ -355,9 +355,16 @@ class TokenizerRun {
   // first token it did not swallow.
   template <class Handle>
   void runPass(int32_t loopNr, Handle handle) {
-    size_t w = 0;
+    toks_.resize(runPassOver(loopNr, 0, toks_.size(), handle));
+  }
+
+  // runPass() on the tokens [from, to), which no handle swallows past `to`; returns the end
+  // of the stretch's result, which starts at `from`.
+  template <class Handle>
+  size_t runPassOver(int32_t loopNr, size_t from, size_t to, Handle handle) {
+    size_t w = from;
     const size_t n = toks_.size();
-    for (size_t r = 0; r < n;) {
+    for (size_t r = from; r < to;) {
       Lite cur = toks_[r];
       size_t next = r + 1;
       if (w == 0 || !isBlankCharToken(cur)) {
@@ -367,7 +374,7 @@ class TokenizerRun {
       toks_[w++] = cur;
       r = next;
     }
-    toks_.resize(w);
+    return w;
   }
 
   void passStringsAndComments() {
@@ -533,73 +540,78 @@ class TokenizerRun {
   }
 
   void passOperators() {
-    runPass(3, [this](Lite& cur, size_t r) -> size_t {
-      const size_t n = toks_.size();
-      size_t next = r + 1;
-      std::string_view s = text(cur);
-      if (s.size() == 1 && isOperatorStart(s[0])) {
-        for (const auto& rule : kOperatorRules) {
-          if (s.size() != 1 || s[0] != rule.first || next >= n) continue;
-          std::string_view second = text(toks_[next]);
-          if (second.size() != 1 || second[0] != rule.second) continue;
-          if (rule.third && !(next + 1 < n && text(toks_[next + 1]) == std::string_view(&rule.third, 1)))
-            continue;
-          cur.type = rule.type;
-          next = mergeWord(cur, next, rule.chars);
-          s = text(cur);
-        }
-      }
-      if (s == "<" && textIs(next, "?")) {
-        if (isWordToken(next + 1, "php")) {
-          cur.type = TokenType::OpenTag;
-          next = mergeWord(cur, next, "<?php");
-        } else {
-          cur.type = TokenType::ShortOpenTag;
-          next = mergeWord(cur, next, "<?");
-        }
+    runPass(3, [this](Lite& cur, size_t r) { return mergeOperator(cur, r); });
+  }
+
+  // Pass 3 on one token: operators, tags, variables, numbers and comment runs.
+  size_t mergeOperator(Lite& cur, size_t r) {
+    const size_t n = toks_.size();
+    size_t next = r + 1;
+    std::string_view s = text(cur);
+    if (s.size() == 1 && isOperatorStart(s[0])) {
+      for (const auto& rule : kOperatorRules) {
+        if (s.size() != 1 || s[0] != rule.first || next >= n) continue;
+        std::string_view second = text(toks_[next]);
+        if (second.size() != 1 || second[0] != rule.second) continue;
+        if (rule.third && !(next + 1 < n && text(toks_[next + 1]) == std::string_view(&rule.third, 1)))
+          continue;
+        cur.type = rule.type;
+        next = mergeWord(cur, next, rule.chars);
         s = text(cur);
       }
-      if (s == "?" && textIs(next, ">")) {
-        cur.type = TokenType::CloseTag;
-        next = mergeWord(cur, next, "?>");
-        s = text(cur);
+    }
+    if (s == "<" && textIs(next, "?")) {
+      if (isWordToken(next + 1, "php")) {
+        cur.type = TokenType::OpenTag;
+        next = mergeWord(cur, next, "<?php");
+      } else {
+        cur.type = TokenType::ShortOpenTag;
+        next = mergeWord(cur, next, "<?");
       }
-      if (s == "$" && cur.type == TokenType::Char) {
-        cur.type = TokenType::Var;
-        if (next < n && (toks_[next].type == TokenType::Word || toks_[next].type == TokenType::Keyword)) {
-          appendText(cur, toks_[next]);
-          ++next;
-        }
-        s = text(cur);
+      s = text(cur);
+    }
+    if (s == "?" && textIs(next, ">")) {
+      cur.type = TokenType::CloseTag;
+      next = mergeWord(cur, next, "?>");
+      s = text(cur);
+    }
+    if (s == "$" && cur.type == TokenType::Char) {
+      cur.type = TokenType::Var;
+      if (next < n && (toks_[next].type == TokenType::Word || toks_[next].type == TokenType::Keyword)) {
+        appendText(cur, toks_[next]);
+        ++next;
       }
-      if (cur.type == TokenType::Char && s.size() == 1 && isDigit(static_cast<unsigned char>(s[0]))) {
-        cur.type = TokenType::Number;
-        next = mergeWord(cur, next, "0123456789.");
-        s = text(cur);
+      s = text(cur);
+    }
+    if (cur.type == TokenType::Char && s.size() == 1 && isDigit(static_cast<unsigned char>(s[0]))) {
+      cur.type = TokenType::Number;
+      next = mergeWord(cur, next, "0123456789.");
+      s = text(cur);
+    }
+    if (cur.type == TokenType::Cmt && !s.empty()) {
+      const char lead = s[0];
+      while (next < n && toks_[next].type == TokenType::Cmt) {
+        std::string_view following = text(toks_[next]);
+        if (following.empty() || following[0] != lead) break;
+        appendText(cur, toks_[next]);
+        ++next;
       }
-      if (cur.type == TokenType::Cmt && !s.empty()) {
-        const char lead = s[0];
-        while (next < n && toks_[next].type == TokenType::Cmt) {
-          std::string_view following = text(toks_[next]);
-          if (following.empty() || following[0] != lead) break;
-          appendText(cur, toks_[next]);
-          ++next;
-        }
-      }
-      return next;
-    });
+    }
+    return next;
   }
 
   // Pass 4 on one token: a word in the keyword list becomes a keyword, unless it directly
   // follows "->" or "?->".
-  void markKeyWord(Lite& cur, size_t r) const {
+  void markKeyWord(Lite& cur, size_t r) const { markKeyWord(cur, r > 0 ? &toks_[r - 1] : nullptr); }
+
+  void markKeyWord(Lite& cur, const Lite* before) const {
     if (cur.type != TokenType::Word) return;
     std::string_view s = text(cur);
     if (s.size() > kLongestKeyWord) return;
     char lower[kLongestKeyWord];
     for (size_t i = 0; i < s.size(); ++i) lower[i] = text::asciiLower(s[i]);
     if (!PHPCodeTokenizer::isKeyWord(std::string_view(lower, s.size()))) return;
-    if (r > 0 && (toks_[r - 1].type == TokenType::Arrow || toks_[r - 1].type == TokenType::QArrow)) return;
+    if (before && (before->type == TokenType::Arrow || before->type == TokenType::QArrow)) return;
     cur.type = TokenType::Keyword;
   }
 
@@ -615,9 +627,11 @@ class TokenizerRun {
 
   // Pass 5 on one token: "-", then single spaces, then a number, becomes one negative number.
   // Returns the index of the first token it did not swallow.
-  size_t mergeNegativeNumber(Lite& cur, size_t r) {
+  size_t mergeNegativeNumber(Lite& cur, size_t r) { return mergeNegativeNumber(cur, r, toks_.size()); }
+
+  // The same on tokens that end at `n`.
+  size_t mergeNegativeNumber(Lite& cur, size_t r, size_t n) {
     if (text(cur) != "-") return r + 1;
-    const size_t n = toks_.size();
     size_t j = r + 1;
     while (j < n && text(toks_[j]) == " ") ++j;
     if (j >= n || toks_[j].type != TokenType::Number) return r + 1;
@@ -630,19 +644,41 @@ class TokenizerRun {
     runPass(5, [this](Lite& cur, size_t r) { return mergeNegativeNumber(cur, r); });
   }
 
-  // Passes 4 and 5 and the final list in one walk, for when nobody follows the progress (the
-  // only thing separate walks would add). Pass 4 never changes what pass 5 looks at, and
-  // pass 5 only swallows tokens that pass 4 leaves alone.
+  // Passes 3, 4 and 5 and the final list, for when nobody follows the progress (the only
+  // thing separate walks would add), one stretch of tokens at a time so that each stretch is
+  // still in cache for the next step. A stretch ends after a ";", "{" or "}" token: none of
+  // these passes merges such a token or looks across it. Pass 4 never changes what pass 5
+  // looks at, and pass 5 only swallows tokens that pass 4 leaves alone.
   void finishWithoutProgress(TokenList& list) {
     const size_t n = toks_.size();
     list.reserve(n);
-    for (size_t r = 0; r < n;) {
+    for (size_t from = 0; from < n;) {
+      size_t to = std::min(n, from + kStretchTokens);
+      while (to < n && !isStretchEnd(toks_[to - 1])) ++to;
+      size_t end = runPassOver(3, from, to, [this](Lite& cur, size_t r) { return mergeOperator(cur, r); });
+      finishStretch(list, from, end);
+      from = to;
+    }
+  }
+
+  static constexpr size_t kStretchTokens = 2048;
+
+  bool isStretchEnd(const Lite& t) const {
+    if (t.type != TokenType::Char || t.composed || t.length != 1) return false;
+    const char c = code_[t.begin];
+    return c == ';' || c == '{' || c == '}';
+  }
+
+  // Passes 4 and 5 and the final list on the pass-3 tokens [from, to); the token before
+  // `from`, if any, ends a stretch and so is neither "->" nor "?->".
+  void finishStretch(TokenList& list, size_t from, size_t to) {
+    for (size_t r = from; r < to;) {
       Lite cur = toks_[r];
       size_t next = r + 1;
       if (r == 0 || !isBlankCharToken(cur)) {
         if ((owner_.visits_++ & 511u) == 0) owner_.checkTime();
-        markKeyWord(cur, r);
-        next = mergeNegativeNumber(cur, r);
+        markKeyWord(cur, r > from ? &toks_[r - 1] : nullptr);
+        next = mergeNegativeNumber(cur, r, to);
       }
       emitOne(list, cur);
       r = next;

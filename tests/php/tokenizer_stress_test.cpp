@@ -239,8 +239,11 @@ TEST(TokenizerStress, MatchesTheListMergesOnRandomMixes) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int rounds = 0;
   while (std::chrono::steady_clock::now() < deadline || rounds < 50) {
-    // Now and then a longer text, so that the passes' interleaving crosses many boundaries.
-    std::string code = randomText(rng, rounds % 16 == 0 ? 1500 + rng() % 1500 : 1 + rng() % 120);
+    // Now and then a longer text, so that the passes' interleaving crosses many boundaries,
+    // and rarely one of several thousand tokens, which the tokenizer works on in stretches.
+    size_t length = rounds % 16 == 0 ? 1500 + rng() % 1500 : 1 + rng() % 120;
+    if (rounds % 64 == 32) length = 6000 + rng() % 6000;
+    std::string code = randomText(rng, length);
     TokenList expected, actual;
     // Every other round follows the progress, which takes the tokenizer's other road.
     std::vector<int32_t> expectedEvents, events;
