@@ -38,16 +38,31 @@ void ActiveRecordField::setAsFloat(double v) {
 ActiveRecord::ActiveRecord(std::string tableName, PostHandler onPost)
     : onPost(std::move(onPost)), tableName_(std::move(tableName)), serial_(nextSerial()) {
   fields_.emplace_back("id").setAsInteger(0);
+  positions_.emplace("id", 0);
+  byPosition_.push_back(&fields_.front());
 }
 
 ActiveRecordField& ActiveRecord::fieldByName(std::string_view fieldName) {
-  for (ActiveRecordField& f : fields_)
-    if (f.fieldName() == fieldName) return f;
-  return fields_.emplace_back(std::string(fieldName));
+  const size_t guess = lastPosition_ + 1;
+  if (guess < byPosition_.size() && byPosition_[guess]->fieldName() == fieldName) {
+    lastPosition_ = guess;
+    return *byPosition_[guess];
+  }
+  auto it = positions_.find(fieldName);
+  if (it != positions_.end()) {
+    lastPosition_ = it->second;
+    return *byPosition_[it->second];
+  }
+  ActiveRecordField& added = fields_.emplace_back(std::string(fieldName));
+  lastPosition_ = fields_.size() - 1;
+  positions_.emplace(std::string(fieldName), lastPosition_);
+  byPosition_.push_back(&added);
+  return added;
 }
 
 void ActiveRecord::append() {
   state_ = ActiveRecordFieldState::Insert;
+  lastPosition_ = 0;
   for (ActiveRecordField& f : fields_) f.clearValue();
   ++currId_;
   idField().setAsInteger(currId_);
@@ -55,6 +70,7 @@ void ActiveRecord::append() {
 
 void ActiveRecord::edit() {
   state_ = ActiveRecordFieldState::Edit;
+  lastPosition_ = 0;
   for (size_t i = 1; i < fields_.size(); ++i) fields_[i].clearValue();
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace qm::db {
 
@@ -52,6 +54,11 @@ class ActiveRecord {
   using PostHandler = std::function<void(ActiveRecord&)>;
 
   explicit ActiveRecord(std::string tableName, PostHandler onPost = {});
+  // Not copied: the field lookup points into the record's own fields.
+  ActiveRecord(const ActiveRecord&) = delete;
+  ActiveRecord& operator=(const ActiveRecord&) = delete;
+  ActiveRecord(ActiveRecord&&) = default;
+  ActiveRecord& operator=(ActiveRecord&&) = default;
 
   const std::string& tableName() const { return tableName_; }
   std::int32_t currId() const { return currId_; }
@@ -63,6 +70,8 @@ class ActiveRecord {
   // `id` first, then the fields in the order they were first touched.
   const std::deque<ActiveRecordField>& fields() const { return fields_; }
   // The field of that name (exact match); a new field is appended when there is none.
+  // Writers touch the same fields in the same order row after row, so the field after the
+  // last one asked for is tried first.
   ActiveRecordField& fieldByName(std::string_view fieldName);
   ActiveRecordField& idField() { return fields_.front(); }
 
@@ -81,6 +90,14 @@ class ActiveRecord {
   std::int32_t currId_ = 0;
   ActiveRecordFieldState state_ = ActiveRecordFieldState::None;
   std::deque<ActiveRecordField> fields_;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // Position in fields_ by name, and the fields by position without the deque's arithmetic.
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positions_;
+  std::vector<ActiveRecordField*> byPosition_;
+  size_t lastPosition_ = 0;
 };
 
 }  // namespace qm::db

@@ -32,6 +32,14 @@ SqlValue fieldValue(const ActiveRecordField& field, const FieldDef* column) {
   return SqlValue();
 }
 
+// The text as written to its column: cut to the column's size in characters.
+std::string_view cutViewToColumn(std::string_view value, const FieldDef& column) {
+  if (column.type != FieldType::String || column.size <= 0 ||
+      value.size() <= static_cast<size_t>(column.size))
+    return value;
+  return value.substr(0, text::utf8Prefix(value, static_cast<size_t>(column.size)).size());
+}
+
 const FieldDef* findColumn(const std::vector<FieldDef>* columns, std::string_view name) {
   if (!columns) return nullptr;
   for (const FieldDef& c : *columns)
@@ -99,6 +107,7 @@ void DataBase::setConfig(const DataBaseConfig& config) {
     return;
   disconnect();
   backend_.reset();
+  layouts_.clear();
   config_.host = config.host;
   config_.port = config.port;
   config_.userName = config.userName;
@@ -300,41 +309,72 @@ void DataBase::save(ActiveRecord& record) {
     case ActiveRecordFieldState::Insert: break;
   }
 
-  const std::vector<FieldDef>* columns = tableColumns(record.tableName());
-  if (batchWrites_ && columns && !columns->empty()) {
-    // Column positions of the record's fields, worked out once per record: its fields only
-    // ever grow at the end.
-    RecordLayout& layout = layouts_[record.serial()];
-    if (layout.columns != columns || layout.table != record.tableName()) {
-      layout = RecordLayout{record.tableName(), columns, {}};
-    }
-    const auto& fields = record.fields();
-    while (layout.positions.size() < fields.size()) {
-      const FieldDef* column = findColumn(columns, fields[layout.positions.size()].fieldName());
-      layout.positions.push_back(column ? static_cast<int>(column - columns->data()) : -1);
-    }
-    row_.assign(columns->size(), SqlValue());
-    bool allKnown = true;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const ActiveRecordField& f = fields[i];
-      if (!f.hasValue()) continue;
-      int position = layout.positions[i];
-      if (position < 0) {
-        allKnown = false;
-        break;
+  if (batchWrites_) {
+    if (const RecordLayout* layout = layoutOf(record)) {
+      if (fillRow(record, *layout)) {
+        if (!connect())
+          throw DataBaseError("Cannot connect to the database server: " + lastConnectError_);
+        backend_->selectDatabase(config_.dataBaseName);
+        backend_->bufferInsert(layout->target, rowValues_);
+        return;
       }
-      row_[static_cast<size_t>(position)] = fieldValue(f, &(*columns)[static_cast<size_t>(position)]);
-    }
-    if (allKnown) {
-      if (!connect())
-        throw DataBaseError("Cannot connect to the database server: " + lastConnectError_);
-      backend_->selectDatabase(config_.dataBaseName);
-      backend_->bufferInsert(record.tableName(), *columns, row_);
-      return;
     }
   }
+  const std::vector<FieldDef>* columns = tableColumns(record.tableName());
   // A column the table does not know: one statement, so the store reports it as it would.
   saveSingleInsert(record, columns);
+}
+
+DataBase::RecordLayout* DataBase::layoutOf(const ActiveRecord& record) {
+  // Layouts are dropped whenever a table's columns or the backend change, so one found
+  // here is current; a record's fields only ever grow at the end.
+  auto it = layouts_.find(record.serial());
+  if (it == layouts_.end()) {
+    const std::vector<FieldDef>* columns = tableColumns(record.tableName());
+    if (!columns || columns->empty()) return nullptr;
+    it = layouts_.emplace(record.serial(), RecordLayout{columns, {}, backend().insertTarget(record.tableName(), *columns)}).first;
+  }
+  RecordLayout& layout = it->second;
+  const auto& fields = record.fields();
+  while (layout.positions.size() < fields.size()) {
+    const FieldDef* column = findColumn(layout.columns, fields[layout.positions.size()].fieldName());
+    layout.positions.push_back(column ? static_cast<int>(column - layout.columns->data()) : -1);
+  }
+  return &layout;
+}
+
+bool DataBase::fillRow(const ActiveRecord& record, const RecordLayout& layout) {
+  static constexpr std::string_view kTrue = "1";
+  static constexpr std::string_view kFalse = "0";
+  const std::vector<FieldDef>& columns = *layout.columns;
+  rowValues_.assign(columns.size(), RowValue{});
+  const int* positions = layout.positions.data();
+  for (const ActiveRecordField& f : record.fields()) {
+    const int position = *positions++;
+    if (!f.hasValue()) continue;
+    if (position < 0) return false;
+    RowValue& v = rowValues_[static_cast<size_t>(position)];
+    switch (f.dataType()) {
+      case FieldDataType::Text:
+        v.kind = SqlValue::Kind::Text;
+        v.text = cutViewToColumn(f.asString(), columns[static_cast<size_t>(position)]);
+        break;
+      case FieldDataType::Boolean:
+        v.kind = SqlValue::Kind::Text;
+        v.text = f.asBoolean() ? kTrue : kFalse;
+        break;
+      case FieldDataType::Integer:
+        v.kind = SqlValue::Kind::Integer;
+        v.integer = f.asInteger();
+        break;
+      case FieldDataType::Float:
+        v.kind = SqlValue::Kind::Float;
+        v.real = f.asFloat();
+        break;
+      case FieldDataType::None: break;
+    }
+  }
+  return true;
 }
 
 // The MySQL "SET" list: `name` = value, one field a line, texts as bound parameters.

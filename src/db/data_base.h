@@ -17,6 +17,7 @@ namespace qm::db {
 
 class ActiveRecord;
 class DbBackend;
+struct RowValue;
 
 // Connection settings. An empty host selects the embedded store: one SQLite file per
 // database, "<storageDir>/<name>.sqlite". A host selects a MySQL/MariaDB server.
@@ -202,12 +203,18 @@ class DataBase {
   std::string lastConnectError_;
   std::map<std::string, std::vector<FieldDef>, std::less<>> tableColumns_;
   struct RecordLayout {
-    std::string table;
     const std::vector<FieldDef>* columns = nullptr;
     std::vector<int> positions;  // per record field, -1 for a column the table lacks
+    int target = -1;             // the backend's insert target of the table
   };
+  // The record's layout, nullptr when its table's columns are not known.
+  RecordLayout* layoutOf(const ActiveRecord& record);
+  // The record's values in column order into rowValues_; false when a field with a value
+  // has no column.
+  bool fillRow(const ActiveRecord& record, const RecordLayout& layout);
+
   std::unordered_map<std::uint64_t, RecordLayout> layouts_;  // by record serial
-  std::vector<SqlValue> row_;
+  std::vector<RowValue> rowValues_;
   bool batchWrites_ = true;
   std::int64_t statementErrorCount_ = 0;
   std::deque<StatementError> statementErrors_;

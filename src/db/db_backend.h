@@ -5,11 +5,63 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/data_base.h"
 
 namespace qm::db {
+
+// One value of a row handed to bufferInsert. A text views memory of the caller that is
+// valid only during the call.
+struct RowValue {
+  SqlValue::Kind kind = SqlValue::Kind::Null;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+
+// Rows copied for a later multi-row statement: the values in column order, their texts in
+// one buffer of their own.
+class BufferedRows {
+ public:
+  void add(const std::vector<RowValue>& row) {
+    for (const RowValue& v : row) {
+      values_.push_back(v);
+      if (v.kind == SqlValue::Kind::Text) {
+        // An offset until the texts are pointed at: the buffer may still move.
+        values_.back().integer = static_cast<std::int64_t>(texts_.size());
+        texts_.append(v.text);
+      }
+    }
+    ++rowCount_;
+    pointed_ = false;
+  }
+  int rowCount() const { return rowCount_; }
+  size_t textBytes() const { return texts_.size(); }
+  // Every value of every row; texts view the buffer until the next add or clear.
+  const std::vector<RowValue>& values() {
+    if (!pointed_) {
+      for (RowValue& v : values_)
+        if (v.kind == SqlValue::Kind::Text)
+          v.text = std::string_view(texts_).substr(static_cast<size_t>(v.integer), v.text.size());
+      pointed_ = true;
+    }
+    return values_;
+  }
+  void clear() {
+    values_.clear();
+    texts_.clear();
+    rowCount_ = 0;
+    pointed_ = false;
+  }
+
+ private:
+  std::vector<RowValue> values_;
+  std::string texts_;
+  int rowCount_ = 0;
+  bool pointed_ = false;
+};
 
 class DbBackend {
  public:
@@ -34,9 +86,12 @@ class DbBackend {
                                            const std::vector<SqlValue>& params,
                                            bool userText) = 0;
 
-  // One row for the table's full column list, written now or at the next flush.
-  virtual void bufferInsert(const std::string& table, const std::vector<FieldDef>& columns,
-                            const std::vector<SqlValue>& row) = 0;
+  // The handle rows of this table and column list are buffered under. Asking again with
+  // another column list makes the old statement stale; handles stay valid for the
+  // backend's life.
+  virtual int insertTarget(const std::string& table, const std::vector<FieldDef>& columns) = 0;
+  // One row for the target's full column list, written now or at the next flush.
+  virtual void bufferInsert(int target, const std::vector<RowValue>& row) = 0;
   virtual void flushInserts() = 0;
   virtual bool hasBufferedRows() const = 0;
   // The column list of a table changed: statements prepared for it are stale.

@@ -14,7 +14,8 @@ constexpr unsigned kErrorDuplicateEntry = 1062;
 constexpr unsigned kBinaryCharset = 63;
 // Bytes per character of the utf8mb4 results; the server reports column lengths in bytes.
 constexpr unsigned kUtf8Mb4MaxBytes = 4;
-// A multi-row insert is sent once its text reaches this size, well below max_allowed_packet.
+// A multi-row insert is sent once its text reaches this size, well below max_allowed_packet
+// (16 MB by default). Larger statements were not faster: the server's work is per row.
 constexpr size_t kMaxBatchBytes = 1 << 20;
 
 // Strict, without ANSI_QUOTES, and with backslashes as plain characters, so that doubling
@@ -111,7 +112,9 @@ class MySqlCursor : public RowCursor {
 // Rows of one table waiting for their multi-row INSERT.
 struct InsertBatch {
   std::string table;
-  std::string sql;
+  std::string head;  // "INSERT INTO `t` (columns) VALUES\n"
+  size_t columnCount = 0;
+  std::string sql;   // head and rows, "" when none is buffered
 };
 
 class MySqlBackend : public DbBackend {
@@ -150,7 +153,7 @@ class MySqlBackend : public DbBackend {
   }
 
   void disconnect() override {
-    batches_.clear();
+    dropBufferedRows();
     closeHandle();
   }
   bool isConnected() const override { return mysql_ != nullptr; }
@@ -196,29 +199,47 @@ class MySqlBackend : public DbBackend {
     return std::make_unique<MySqlCursor>(result);
   }
 
-  void bufferInsert(const std::string& table, const std::vector<FieldDef>& columns,
-                    const std::vector<SqlValue>& row) override {
-    requireConnection();
-    InsertBatch* batch = nullptr;
-    for (InsertBatch& b : batches_)
-      if (b.table == table) batch = &b;
-    if (!batch) batch = &batches_.emplace_back(InsertBatch{table, {}});
-    if (batch->sql.empty()) {
-      batch->sql = "INSERT INTO " + backquoted(table) + " (";
-      for (size_t i = 0; i < columns.size(); ++i) {
-        if (i) batch->sql += ", ";
-        batch->sql += backquoted(columns[i].name);
+  int insertTarget(const std::string& table, const std::vector<FieldDef>& columns) override {
+    std::string head = "INSERT INTO " + backquoted(table) + " (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i) head += ", ";
+      head += backquoted(columns[i].name);
+    }
+    head += ") VALUES\n";
+    for (size_t i = 0; i < batches_.size(); ++i) {
+      InsertBatch& b = batches_[i];
+      if (b.table != table) continue;
+      if (b.head != head) {
+        // Rows buffered for the old column list go out with it.
+        if (!b.sql.empty()) sendBatch(b);
+        b.head = std::move(head);
+        b.columnCount = columns.size();
       }
-      batch->sql += ") VALUES\n(";
+      return static_cast<int>(i);
+    }
+    batches_.push_back(InsertBatch{table, std::move(head), columns.size(), {}});
+    return static_cast<int>(batches_.size() - 1);
+  }
+
+  void bufferInsert(int target, const std::vector<RowValue>& row) override {
+    requireConnection();
+    InsertBatch& batch = batches_.at(static_cast<size_t>(target));
+    if (row.size() != batch.columnCount)
+      throw DataBaseError("Row of " + std::to_string(row.size()) + " values for " +
+                          std::to_string(batch.columnCount) + " columns of " + batch.table);
+    std::string& sql = batch.sql;
+    if (sql.empty()) {
+      sql = batch.head;
+      sql += '(';
     } else {
-      batch->sql += ",\n(";
+      sql += ",\n(";
     }
     for (size_t i = 0; i < row.size(); ++i) {
-      if (i) batch->sql += ", ";
-      appendLiteral(batch->sql, row[i]);
+      if (i) sql += ", ";
+      appendLiteral(sql, row[i]);
     }
-    batch->sql += ")";
-    if (batch->sql.size() >= kMaxBatchBytes) sendBatch(*batch);
+    sql += ')';
+    if (sql.size() >= kMaxBatchBytes) sendBatch(batch);
   }
 
   void flushInserts() override {
@@ -258,33 +279,55 @@ class MySqlBackend : public DbBackend {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw lastError();
   }
 
+  // Insert targets stay; their handles are held by the connection's record layouts.
+  void dropBufferedRows() {
+    for (InsertBatch& b : batches_) b.sql.clear();
+  }
+
+  // A failure drops the rows of every table: rows that follow could depend on them.
   void sendBatch(InsertBatch& batch) {
-    std::string sql = std::move(batch.sql);
-    batch.sql.clear();
-    sql += "\nON DUPLICATE KEY UPDATE id=id";
+    // The buffer keeps its capacity for the next batch of the table.
+    batch.sql += "\nON DUPLICATE KEY UPDATE id=id";
     try {
-      run(sql);
+      run(batch.sql);
     } catch (...) {
-      batches_.clear();
+      dropBufferedRows();
       throw;
     }
+    batch.sql.clear();
+  }
+
+  void appendText(std::string& out, std::string_view t) {
+    const size_t at = out.size();
+    out.resize(at + t.size() * 2 + 2);
+    out[at] = '\'';
+    const unsigned long n = mysql_real_escape_string(mysql_, out.data() + at + 1, t.data(),
+                                                     static_cast<unsigned long>(t.size()));
+    out.resize(at + 1 + n);
+    out += '\'';
+  }
+
+  static void appendInteger(std::string& out, std::int64_t v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
   }
 
   void appendLiteral(std::string& out, const SqlValue& v) {
     switch (v.kind()) {
       case SqlValue::Kind::Null: out += "NULL"; return;
-      case SqlValue::Kind::Integer: out += std::to_string(v.asInteger()); return;
+      case SqlValue::Kind::Integer: appendInteger(out, v.asInteger()); return;
       case SqlValue::Kind::Float: out += formatSqlFloat(v.asFloat()); return;
-      case SqlValue::Kind::Text: {
-        const std::string& t = v.asText();
-        std::string escaped(t.size() * 2 + 1, '\0');
-        unsigned long n =
-            mysql_real_escape_string(mysql_, escaped.data(), t.data(), static_cast<unsigned long>(t.size()));
-        out += '\'';
-        out.append(escaped.data(), n);
-        out += '\'';
-        return;
-      }
+      case SqlValue::Kind::Text: appendText(out, v.asText()); return;
+    }
+  }
+
+  void appendLiteral(std::string& out, const RowValue& v) {
+    switch (v.kind) {
+      case SqlValue::Kind::Null: out += "NULL"; return;
+      case SqlValue::Kind::Integer: appendInteger(out, v.integer); return;
+      case SqlValue::Kind::Float: out += formatSqlFloat(v.real); return;
+      case SqlValue::Kind::Text: appendText(out, v.text); return;
     }
   }
 

@@ -1,8 +1,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "db/db_backend.h"
@@ -17,6 +18,10 @@ namespace fs = std::filesystem;
 constexpr const char* kExtension = ".sqlite";
 // Rows written inside one transaction before it is committed.
 constexpr int kRowsPerTransaction = 50000;
+// Rows of one multi-row INSERT: fewer statement runs, and far below the parameter limit.
+constexpr int kMaxRowsPerStatement = 32;
+// The WAL size in pages at which SQLite checkpoints by itself, its default.
+constexpr const char* kAutoCheckpoint = "PRAGMA wal_autocheckpoint=1000";
 
 bool isDuplicateKeyCode(int extendedCode) {
   return extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_UNIQUE;
@@ -178,7 +183,9 @@ class SqliteBackend : public DbBackend {
     if (name.empty()) return;
     if (!isUsableDatabaseName(name)) throw DataBaseError("Invalid database name \"" + name + "\"");
     std::string path = (dir_ / (fileNameOf(name) + kExtension)).string();
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection serves one thread at a time (DataBase is not shared), so SQLite's own
+    // connection mutex is only overhead on every call.
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_close_v2(db_);
       db_ = nullptr;
@@ -228,43 +235,55 @@ class SqliteBackend : public DbBackend {
     return std::make_unique<SqliteCursor>(db_, stmt);
   }
 
-  void bufferInsert(const std::string& table, const std::vector<FieldDef>& columns,
-                    const std::vector<SqlValue>& row) override {
+  int insertTarget(const std::string& table, const std::vector<FieldDef>& columns) override {
+    std::vector<std::string> names;
+    names.reserve(columns.size());
+    for (const FieldDef& c : columns) names.push_back(c.name);
+    for (size_t i = 0; i < targets_.size(); ++i) {
+      InsertTarget& t = targets_[i];
+      if (t.table != table) continue;
+      if (t.columns != names) {
+        // Rows buffered for the old column list go out with it.
+        if (t.rows.rowCount() > 0 && db_) writeBufferedRows(t);
+        finalizeTarget(t);
+        t.columns = std::move(names);
+      }
+      return static_cast<int>(i);
+    }
+    InsertTarget& t = targets_.emplace_back();
+    t.table = table;
+    t.columns = std::move(names);
+    return static_cast<int>(targets_.size() - 1);
+  }
+
+  void bufferInsert(int target, const std::vector<RowValue>& row) override {
     requireFile();
-    if (!inTransaction_) {
-      if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw errorOf(db_);
-      inTransaction_ = true;
+    InsertTarget& t = targets_.at(static_cast<size_t>(target));
+    if (row.size() != t.columns.size())
+      throw DataBaseError("Row of " + std::to_string(row.size()) + " values for " +
+                          std::to_string(t.columns.size()) + " columns of " + t.table);
+    beginTransaction();
+    if (!t.single) prepareTarget(t);
+    if (t.rowsPerStatement <= 1) {
+      stepRow(t.single, row.data(), row.size());
+    } else {
+      t.rows.add(row);
+      if (t.rows.rowCount() == t.rowsPerStatement) writeBufferedRows(t);
     }
-    sqlite3_stmt* stmt = insertStatement(table, columns);
-    try {
-      bindAll(db_, stmt, row);
-      if (sqlite3_step(stmt) != SQLITE_DONE) throw errorOf(db_);
-    } catch (...) {
-      sqlite3_reset(stmt);
-      throw;
-    }
-    sqlite3_reset(stmt);
-    if (++rowsInTransaction_ >= kRowsPerTransaction) flushInserts();
+    if (++rowsInTransaction_ >= kRowsPerTransaction) commitRows();
   }
 
   void flushInserts() override {
-    if (!inTransaction_) return;
-    inTransaction_ = false;
-    rowsInTransaction_ = 0;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      DataBaseError error = errorOf(db_, "Writing rows failed");
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw error;
-    }
+    if (inTransaction_) commitRows();
+    endBulkWrite();
   }
 
-  bool hasBufferedRows() const override { return inTransaction_; }
+  // Also while rows were committed but their bulk write has not been ended by a flush.
+  bool hasBufferedRows() const override { return inTransaction_ || bulkWriting_; }
 
   void forgetInsertStatement(const std::string& table) override {
-    auto it = inserts_.find(table);
-    if (it == inserts_.end()) return;
-    sqlite3_finalize(it->second);
-    inserts_.erase(it);
+    for (InsertTarget& t : targets_)
+      if (t.table == table) finalizeTarget(t);
   }
 
  private:
@@ -289,24 +308,141 @@ class SqliteBackend : public DbBackend {
     return stmt;
   }
 
-  sqlite3_stmt* insertStatement(const std::string& table, const std::vector<FieldDef>& columns) {
-    auto it = inserts_.find(table);
-    if (it != inserts_.end()) return it->second;
+  // Rows of one table: the full-column INSERT for one row and for a run of rows, prepared
+  // on first use on the open file, and the rows waiting for the next run.
+  struct InsertTarget {
+    std::string table;
+    std::vector<std::string> columns;
+    sqlite3_stmt* single = nullptr;
+    sqlite3_stmt* multi = nullptr;
+    int rowsPerStatement = 1;
+    BufferedRows rows;
+  };
+
+  static void finalizeTarget(InsertTarget& t) {
+    sqlite3_finalize(t.single);
+    sqlite3_finalize(t.multi);
+    t.single = nullptr;
+    t.multi = nullptr;
+  }
+
+  void dropBufferedRows() {
+    for (InsertTarget& t : targets_) t.rows.clear();
+  }
+
+  // While rows keep coming SQLite does not checkpoint: copying the WAL into the database
+  // file, with its two syncs, happens once when the rows are flushed, not every few MB.
+  void beginTransaction() {
+    if (inTransaction_) return;
+    if (!bulkWriting_) {
+      sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+      bulkWriting_ = true;
+    }
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw errorOf(db_);
+    inTransaction_ = true;
+  }
+
+  // The buffered rows are written and committed.
+  void commitRows() {
+    for (InsertTarget& t : targets_) {
+      if (t.rows.rowCount() == 0) continue;
+      try {
+        writeBufferedRows(t);
+      } catch (...) {
+        dropBufferedRows();
+        throw;
+      }
+    }
+    inTransaction_ = false;
+    rowsInTransaction_ = 0;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      DataBaseError error = errorOf(db_, "Writing rows failed");
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw error;
+    }
+  }
+
+  // The committed rows reach the database file, synced (synchronous=NORMAL syncs every
+  // checkpoint), and SQLite checkpoints by itself again.
+  void endBulkWrite() {
+    if (!bulkWriting_) return;
+    bulkWriting_ = false;
+    sqlite3_exec(db_, kAutoCheckpoint, nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+  }
+
+  std::string insertSql(const InsertTarget& t, int rows) {
     std::string names;
-    std::string marks;
-    for (const FieldDef& c : columns) {
+    std::string marks = "(";
+    for (const std::string& c : t.columns) {
       if (!names.empty()) {
         names += ", ";
         marks += ", ";
       }
-      names += sqlIdent(c.name);
+      names += sqlIdent(c);
       marks += "?";
     }
-    std::string sql = "INSERT INTO " + sqlIdent(table) + " (" + names + ") VALUES (" + marks +
-                      ") ON CONFLICT(\"id\") DO NOTHING";
-    sqlite3_stmt* stmt = prepare(sql, false);
-    inserts_.emplace(table, stmt);
-    return stmt;
+    marks += ")";
+    std::string sql = "INSERT INTO " + sqlIdent(t.table) + " (" + names + ") VALUES " + marks;
+    for (int r = 1; r < rows; ++r) sql += ", " + marks;
+    return sql + " ON CONFLICT(\"id\") DO NOTHING";
+  }
+
+  void prepareTarget(InsertTarget& t) {
+    t.single = prepare(insertSql(t, 1), false);
+    const int maxParams = sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    const int columns = std::max<int>(1, static_cast<int>(t.columns.size()));
+    t.rowsPerStatement = std::min(kMaxRowsPerStatement, maxParams / columns);
+    if (t.rowsPerStatement > 1) t.multi = prepare(insertSql(t, t.rowsPerStatement), false);
+  }
+
+  // The buffered rows: a full run through the multi-row statement, fewer one by one.
+  void writeBufferedRows(InsertTarget& t) {
+    const std::vector<RowValue>& values = t.rows.values();
+    const size_t width = t.columns.size();
+    try {
+      if (t.rows.rowCount() == t.rowsPerStatement && t.multi) {
+        stepRow(t.multi, values.data(), values.size());
+      } else {
+        for (size_t at = 0; at < values.size(); at += width) stepRow(t.single, values.data() + at, width);
+      }
+    } catch (...) {
+      t.rows.clear();
+      throw;
+    }
+    t.rows.clear();
+  }
+
+  void stepRow(sqlite3_stmt* stmt, const RowValue* values, size_t count) {
+    try {
+      bindValues(stmt, values, count);
+      if (sqlite3_step(stmt) != SQLITE_DONE) throw errorOf(db_);
+    } catch (...) {
+      sqlite3_reset(stmt);
+      throw;
+    }
+    sqlite3_reset(stmt);
+  }
+
+  // Every parameter is bound on every run, so no value of an earlier row is left behind;
+  // texts need no copy as the statement runs before the values they view change.
+  void bindValues(sqlite3_stmt* stmt, const RowValue* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const RowValue& v = values[i];
+      const int at = static_cast<int>(i) + 1;
+      int rc = SQLITE_OK;
+      switch (v.kind) {
+        case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, at); break;
+        case SqlValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, at, v.integer); break;
+        case SqlValue::Kind::Float: rc = sqlite3_bind_double(stmt, at, v.real); break;
+        case SqlValue::Kind::Text:
+          // A null pointer would bind NULL, not an empty text.
+          rc = sqlite3_bind_text(stmt, at, v.text.data() ? v.text.data() : "",
+                                 static_cast<int>(v.text.size()), SQLITE_STATIC);
+          break;
+      }
+      if (rc != SQLITE_OK) throw errorOf(db_);
+    }
   }
 
   // An existing file whose name matches in another letter case is that database.
@@ -319,9 +455,20 @@ class SqliteBackend : public DbBackend {
   }
 
   void closeFile() {
-    for (auto& [table, stmt] : inserts_) sqlite3_finalize(stmt);
-    inserts_.clear();
-    if (db_ && inTransaction_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (db_ && inTransaction_) {
+      // Closing is no place to report errors; DataBase flushes and reports before.
+      for (InsertTarget& t : targets_) {
+        try {
+          if (t.rows.rowCount() > 0) writeBufferedRows(t);
+        } catch (const DataBaseError&) {
+        }
+      }
+      sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (db_) endBulkWrite();
+    bulkWriting_ = false;
+    dropBufferedRows();
+    for (InsertTarget& t : targets_) finalizeTarget(t);
     inTransaction_ = false;
     rowsInTransaction_ = 0;
     // Open cursors keep the file alive until they are finished.
@@ -334,14 +481,19 @@ class SqliteBackend : public DbBackend {
   bool connected_ = false;
   sqlite3* db_ = nullptr;
   std::string current_;
-  std::map<std::string, sqlite3_stmt*> inserts_;
+  std::vector<InsertTarget> targets_;
   bool inTransaction_ = false;
+  bool bulkWriting_ = false;
   int rowsInTransaction_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<DbBackend> makeSqliteBackend(const DataBaseConfig& config) {
+  // Memory statistics take a global mutex on every allocation and nothing reads them. The
+  // setting only takes before SQLite's first use; later it is refused, harmlessly.
+  static std::once_flag noMemoryStatistics;
+  std::call_once(noMemoryStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   return std::make_unique<SqliteBackend>(config);
 }
 

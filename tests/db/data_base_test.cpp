@@ -254,6 +254,57 @@ TEST_P(DataBaseTest, BatchedInsertsGiveTheRowsOfSingleStatements) {
             "6|\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80|0");
 }
 
+TEST_P(DataBaseTest, RepeatedIdsAmongManyRowsKeepTheFirstRowOfEachId) {
+  // Every third row repeats the id before it, so repeats fall inside runs of rows that are
+  // written together.
+  std::vector<WrittenRow> rows;
+  std::vector<std::string> texts;
+  texts.reserve(300);
+  for (int id = 1; id <= 200; ++id) {
+    texts.push_back("row " + std::to_string(id) + (id % 7 ? "" : " it's"));
+    rows.push_back({id, id % 5 ? "abcdefgh" : nullptr, id % 2, id * 3, id % 4 ? -2e9 : 0.25 * id,
+                    texts.back().c_str()});
+    if (id % 3 == 0) rows.push_back({id - 1, "dup", 1, -1, 1.0, "repeated id: not written"});
+  }
+  for (std::string table : {"single", "batched"}) {
+    createSampleTable(table);
+    db_->setTableColumns(table, sampleColumns());
+  }
+  db_->setBatchWrites(false);
+  writeRows(*db_, "single", rows);
+  db_->setBatchWrites(true);
+  writeRows(*db_, "batched", rows);
+
+  std::vector<std::string> single = dumpRows(*db_, "single");
+  EXPECT_EQ(dumpRows(*db_, "batched"), single);
+  ASSERT_EQ(single.size(), 200u);
+  EXPECT_EQ(single[1], "2|abcde|0|6|<null>|row 2");
+  EXPECT_EQ(single[4], "5|<null>|1|15|<null>|row 5");
+  EXPECT_EQ(single[6], "7|abcde|1|21|<null>|row 7 it's");
+}
+
+TEST(ActiveRecordTest, FieldsAreFoundByExactNameInAnyOrder) {
+  ActiveRecord record("sample");
+  record.append();
+  record.fieldByName("a").setAsInteger(1);
+  record.fieldByName("b").setAsString("x");
+  record.fieldByName("c").setAsBoolean(true);
+  record.append();
+  // Out of order, skipping one, and a name that differs only in case is another field.
+  record.fieldByName("c").setAsInteger(3);
+  record.fieldByName("a").setAsInteger(4);
+  record.fieldByName("A").setAsInteger(5);
+  std::vector<std::string> names;
+  for (const ActiveRecordField& f : record.fields()) names.push_back(f.fieldName());
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "a", "b", "c", "A"}));
+  EXPECT_EQ(&record.fieldByName("a"), &record.fields()[1]);
+  EXPECT_EQ(record.fieldByName("a").asInteger(), 4);
+  EXPECT_EQ(record.fieldByName("c").asInteger(), 3);
+  EXPECT_FALSE(record.fieldByName("b").hasValue());
+  EXPECT_EQ(record.fieldByName("b").asString(), "x");
+  EXPECT_EQ(record.fields().size(), 5u);
+}
+
 TEST_P(DataBaseTest, ManyBatchedRowsAllArrive) {
   createSampleTable("sample");
   db_->setTableColumns("sample", sampleColumns());
