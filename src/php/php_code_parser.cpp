@@ -16,57 +16,64 @@ void PHPCodeParser::execute(TokenList& list, CSSpace& space) const {
 }
 
 void PHPCodeParser::executeTokens(std::span<Token* const> tokens, CSSpace& space) const {
+  BlockFactsBuilder facts;
+  facts.reserve(tokens.size());
+  for (Token* token : tokens) facts.add(token);
+  executeTokens(tokens, facts.finish(), space);
+}
+
+void PHPCodeParser::executeTokens(std::span<Token* const> tokens, std::vector<TokenFacts> facts,
+                                  CSSpace& space) const {
   if (onStart) onStart(static_cast<int32_t>(tokens.size()));
   space.tokenCount = static_cast<int32_t>(tokens.size());
-  ParserRun run(TokenView(tokens), space);
+  ParserRun run(TokenView(tokens), std::move(facts), space);
   run.parseBlock();
 }
 
-ParserRun::ParserRun(TokenView tokens, CSSpace& space) : list_(tokens), space_(space) {
-  const int32_t n = list_.count();
-  // Generous for any real code; only inputs built to make scans quadratic get near it.
-  budget_ = int64_t{256} * n + 1'000'000;
-  facts_.resize(static_cast<size_t>(n) + 1);
-  if (n == 0) return;
-  std::vector<int32_t> parens, braces, squares;
-  auto close = [&](std::vector<int32_t>& stack, int32_t i) {
+void BlockFactsBuilder::add(Token* token) {
+  const int32_t i = static_cast<int32_t>(facts_.size());
+  token->index = i;
+  TokenFacts& facts = facts_.emplace_back(running_);
+  const char c =
+      token->type == TokenType::Char && token->content.size() == 1 ? token->content[0] : '\0';
+  running_.codeTokensBefore += isComment(token) ? 0 : 1;
+  running_.functionKeywordsBefore += isKeyWordNamed(token, "function") ? 1 : 0;
+  running_.wordCallsBefore += c == '(' && previousIsWord_ ? 1 : 0;
+  previousIsWord_ = token->type == TokenType::Word;
+  auto close = [&](std::vector<int32_t>& stack) {
     if (stack.empty()) return;
-    facts_[static_cast<size_t>(i)].match = stack.back();
+    facts.match = stack.back();
     facts_[static_cast<size_t>(stack.back())].match = i;
     stack.pop_back();
   };
-  int32_t lastExpressionStop = -1;
-  int32_t waitingForStop = 0;  // tokens from here on have not met their next stop yet
-  bool previousIsWord = false;
-  for (int32_t i = 0; i < n; ++i) {
-    Token* t = list_.getByIndex(i);
-    t->index = i;  // the block's tokens are addressed by their position in it
-    TokenFacts& facts = facts_[static_cast<size_t>(i)];
-    TokenFacts& following = facts_[static_cast<size_t>(i) + 1];
-    const char c = t->type == TokenType::Char && t->content.size() == 1 ? t->content[0] : '\0';
-    const bool isFunction = isKeyWordNamed(t, "function");
-    following.codeTokensBefore = facts.codeTokensBefore + (isComment(t) ? 0 : 1);
-    following.functionKeywordsBefore = facts.functionKeywordsBefore + (isFunction ? 1 : 0);
-    following.wordCallsBefore = facts.wordCallsBefore + (c == '(' && previousIsWord ? 1 : 0);
-    previousIsWord = t->type == TokenType::Word;
-    switch (c) {
-      case '(': parens.push_back(i); break;
-      case '{': braces.push_back(i); break;
-      case '[': squares.push_back(i); break;
-      case ')': close(parens, i); break;
-      case '}': close(braces, i); break;
-      case ']': close(squares, i); break;
-      default: break;
-    }
-    const bool isStop = c == '{' || c == '}' || c == ';';
-    if (isStop) {
-      for (; waitingForStop <= i; ++waitingForStop) {
-        facts_[static_cast<size_t>(waitingForStop)].nextStop = i;
-      }
-    }
-    if (isStop || t->isOpenTag()) lastExpressionStop = i;
-    facts.prevExpressionStop = lastExpressionStop;
+  switch (c) {
+    case '(': parens_.push_back(i); break;
+    case '{': braces_.push_back(i); break;
+    case '[': squares_.push_back(i); break;
+    case ')': close(parens_); break;
+    case '}': close(braces_); break;
+    case ']': close(squares_); break;
+    default: break;
   }
+  const bool isStop = c == '{' || c == '}' || c == ';';
+  if (isStop) {
+    for (; waitingForStop_ <= i; ++waitingForStop_) {
+      facts_[static_cast<size_t>(waitingForStop_)].nextStop = i;
+    }
+  }
+  if (isStop || token->isOpenTag()) lastExpressionStop_ = i;
+  facts.prevExpressionStop = lastExpressionStop_;
+}
+
+std::vector<TokenFacts> BlockFactsBuilder::finish() {
+  facts_.push_back(running_);
+  return std::move(facts_);
+}
+
+ParserRun::ParserRun(TokenView tokens, std::vector<TokenFacts> facts, CSSpace& space)
+    : list_(tokens), space_(space), facts_(std::move(facts)) {
+  // Generous for any real code; only inputs built to make scans quadratic get near it.
+  budget_ = int64_t{256} * list_.count() + 1'000'000;
 }
 
 void ParserRun::parseBlock() {

@@ -32,6 +32,8 @@ class PHPCodeParserError : public std::runtime_error {
   int32_t charNr_;
 };
 
+struct TokenFacts;
+
 using PHPCodeParserStartEvent = std::function<void(int32_t tokenCount)>;
 using PHPCodeParserProgressEvent = std::function<void(int32_t tokenNumber)>;
 
@@ -58,6 +60,9 @@ class PHPCodeParser {
   // The same on a block's tokens taken from a whole file's list (whitespace left out); their
   // index fields are renumbered to the block positions, so that list serves nothing else.
   void executeTokens(std::span<Token* const> tokens, CSSpace& space) const;
+  // The same with the block's facts already gathered (BlockFactsBuilder).
+  void executeTokens(std::span<Token* const> tokens, std::vector<TokenFacts> facts,
+                     CSSpace& space) const;
 };
 
 }  // namespace qm::php

@@ -62,9 +62,44 @@ class TokenView {
   int32_t index_ = 0;
 };
 
+// What is known of each token of a block: its bracket partner, the next ";" "{" "}" at or
+// after it, the last expression boundary at or before it (positions in the block, -1 for
+// none), and running counts of non-comment tokens, "function" keywords and "(" directly after
+// a word over the tokens before it (so a call without a closure among its arguments is read
+// in constant time). A block of n tokens has n + 1 entries, the last holding the totals.
+struct TokenFacts {
+  int32_t match = -1;
+  int32_t nextStop = -1;
+  int32_t prevExpressionStop = -1;
+  int32_t codeTokensBefore = 0;
+  int32_t functionKeywordsBefore = 0;
+  int32_t wordCallsBefore = 0;
+};
+
+// Builds a block's facts while its tokens are met in order, so that a caller walking the
+// tokens anyway needs no second pass. Each added token's index becomes its position in the
+// block.
+class BlockFactsBuilder {
+ public:
+  void reserve(size_t tokenCount) { facts_.reserve(tokenCount + 1); }
+  void add(Token* token);
+  size_t count() const { return facts_.size(); }
+  // The facts of the tokens added, then the totals entry.
+  std::vector<TokenFacts> finish();
+
+ private:
+  std::vector<TokenFacts> facts_;
+  std::vector<int32_t> parens_, braces_, squares_;
+  TokenFacts running_;  // the running counts for the next token
+  int32_t lastExpressionStop_ = -1;
+  int32_t waitingForStop_ = 0;  // tokens from here on have not met their next stop yet
+  bool previousIsWord_ = false;
+};
+
 class ParserRun {
  public:
-  ParserRun(TokenView tokens, CSSpace& space);
+  // facts: the block's, as BlockFactsBuilder gives them.
+  ParserRun(TokenView tokens, std::vector<TokenFacts> facts, CSSpace& space);
 
   void parseBlock();
 
@@ -152,19 +187,6 @@ class ParserRun {
   int32_t cachedLineNr_ = -1;  // static calls on one line share its content
   std::string cachedLine_;
   int64_t budget_ = 0;
-  // What is known of each token of the block, built in one pass: its bracket partner, the
-  // next ";" "{" "}" at or after it, the last expression boundary at or before it, and running
-  // counts of non-comment tokens, "function" keywords and "(" directly after a word (so a call
-  // without a closure among its arguments is read in constant time). The running counts of
-  // entry i cover the tokens before i; the extra last entry holds the block's totals.
-  struct TokenFacts {
-    int32_t match = -1;
-    int32_t nextStop = -1;
-    int32_t prevExpressionStop = -1;
-    int32_t codeTokensBefore = 0;
-    int32_t functionKeywordsBefore = 0;
-    int32_t wordCallsBefore = 0;
-  };
   std::vector<TokenFacts> facts_;
 };
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "php/php_code_parser_run.h"
 #include "php/php_code_parser_util.h"
 #include "support/text.h"
 
@@ -59,32 +60,66 @@ bool PHPCodeToCSFileConverter::parseTokens(CSFile& csFile, TokenList& tokens) {
     };
   }
   // One pass over the whole list keeps what the cursor would visit (whitespace skipped, the
-  // first token kept); the check and every block's parse work on that in place.
+  // first token kept), checks it and gathers the facts of the first block; the blocks are
+  // then parsed on the kept tokens in place. Walks over the list are what costs time once it
+  // no longer fits in the caches.
+  const size_t listCount = static_cast<size_t>(tokens.count());
+  // Whitespace is about every other token of real code; a denser list grows once or twice.
+  const size_t expectedVisited = listCount / 2 + 16;
   std::vector<Token*> visited;
-  visited.reserve(static_cast<size_t>(tokens.count()));
-  for (int32_t i = 0; i < tokens.count(); ++i) {
-    Token* token = tokens.getByIndex(i);
-    if (i == 0 || !isBlankToken(token)) visited.push_back(token);
+  visited.reserve(expectedVisited);
+  TokenListCheck check;
+  BlockFactsBuilder firstBlock;
+  size_t firstBlockBegin = listCount;
+  bool firstBlockClosed = false;
+  for (size_t i = 0; i < listCount && !check.hasFailed(); ++i) {
+    Token* token = tokens.getByIndex(static_cast<int32_t>(i));
+    if (i > 0 && isBlankToken(token)) continue;
+    visited.push_back(token);
+    check.add(token);
+    if (firstBlockClosed) continue;
+    if (firstBlockBegin == listCount) {
+      if (!token->isOpenTag()) continue;
+      firstBlockBegin = visited.size() - 1;
+      firstBlock.reserve(expectedVisited);
+    }
+    firstBlock.add(token);
+    firstBlockClosed = token->type == TokenType::CloseTag;
   }
-  std::string message = validator_.execute(visited);
+  std::string message = check.message();
   if (!message.empty()) {
     csFile.errorMsg = std::move(message);
     return false;
   }
-  const size_t count = visited.size();
-  for (size_t i = 0; i < count && csFile.errorMsg.empty(); ++i) {
-    const Token* open = visited[i];
-    if (!open->isOpenTag()) continue;
+  const std::span<Token* const> all(visited);
+  auto parseBlock = [&](size_t begin, size_t end, std::vector<TokenFacts>* facts) {
+    const Token* open = visited[begin];
     CSSpace& space = csFile.spaceList.emplace_back(std::string(), open->lineNr, open->charNr);
-    const size_t begin = i;
-    while (i + 1 < count && visited[i]->type != TokenType::CloseTag) ++i;
     try {
-      parser_.executeTokens(std::span<Token* const>(visited).subspan(begin, i + 1 - begin), space);
+      if (facts) {
+        parser_.executeTokens(all.subspan(begin, end - begin), std::move(*facts), space);
+      } else {
+        parser_.executeTokens(all.subspan(begin, end - begin), space);
+      }
     } catch (const PHPCodeParserError& e) {
       csFile.errorMsg = e.what();
       csFile.errorLineNr = e.lineNr();
       csFile.errorCharNr = e.charNr();
     }
+  };
+  size_t i = visited.size();
+  if (firstBlockBegin < visited.size()) {
+    i = firstBlockBegin + firstBlock.count();
+    std::vector<TokenFacts> facts = firstBlock.finish();
+    parseBlock(firstBlockBegin, i, &facts);
+  }
+  // A checked list has nothing after its close tag, so this finds no second block; it keeps
+  // the walk right for any list.
+  for (; i < visited.size() && csFile.errorMsg.empty(); ++i) {
+    if (!visited[i]->isOpenTag()) continue;
+    const size_t begin = i;
+    while (i + 1 < visited.size() && visited[i]->type != TokenType::CloseTag) ++i;
+    parseBlock(begin, i + 1, nullptr);
   }
   return true;
 }

@@ -1,11 +1,51 @@
 #include "php/php_token_list_validator.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "php/php_code_parser_util.h"
 
 namespace qm::php {
+
+void TokenListCheck::add(const Token* token) {
+  if (closeTagFollowed_) return;
+  if (closeTagSeen_) {
+    closeTagFollowed_ = true;
+    return;
+  }
+  if (token->type == TokenType::CloseTag) closeTagSeen_ = true;
+  const bool open = isChar(token, '(');
+  const bool close = isChar(token, ')');
+  const bool openBrace = isChar(token, '{');
+  const bool closeBrace = isChar(token, '}');
+  openParentheses_ += open;
+  closeParentheses_ += close;
+  openBraces_ += openBrace;
+  closeBraces_ += closeBrace;
+  if (braceInSignature_) return;
+  if (!inSignature_) {
+    if (isWordNamed(token, "function")) {
+      inSignature_ = true;
+      parenthesisPassed_ = false;
+    }
+    return;
+  }
+  if (open) {
+    ++signatureBalance_;
+    parenthesisPassed_ = true;
+  }
+  if (close) --signatureBalance_;
+  if (signatureBalance_ > 0 && (openBrace || closeBrace)) braceInSignature_ = true;
+  if (parenthesisPassed_ && openBrace) inSignature_ = false;
+}
+
+std::string TokenListCheck::message() const {
+  if (closeTagFollowed_) return "close tag found before end of file";
+  if (openBraces_ > closeBraces_) return "open brackets > closed brackets";
+  if (openBraces_ < closeBraces_) return "open brackets < closed brackets";
+  if (openParentheses_ != closeParentheses_) return "Parentheses mismatch";
+  if (braceInSignature_) return "bracket found";
+  return {};
+}
 
 std::string PHPTokenListValidator::execute(TokenList& tokenList) const {
   std::vector<Token*> visited;
@@ -18,49 +58,12 @@ std::string PHPTokenListValidator::execute(TokenList& tokenList) const {
 }
 
 std::string PHPTokenListValidator::execute(std::span<Token* const> visited) const {
-  int64_t openBraces = 0;
-  int64_t closeBraces = 0;
-  int64_t openParentheses = 0;
-  int64_t closeParentheses = 0;
-  bool closeTagSeen = false;
-  // A parenthesis opened in a function's signature must close before any brace; the balance
-  // deliberately carries over from one function to the next.
-  int64_t signatureBalance = 0;
-  bool inSignature = false;
-  bool parenthesisPassed = false;
-  bool braceInSignature = false;
+  TokenListCheck check;
   for (const Token* token : visited) {
-    if (closeTagSeen) return "close tag found before end of file";
-    if (token->type == TokenType::CloseTag) closeTagSeen = true;
-    const bool open = isChar(token, '(');
-    const bool close = isChar(token, ')');
-    const bool openBrace = isChar(token, '{');
-    const bool closeBrace = isChar(token, '}');
-    openParentheses += open;
-    closeParentheses += close;
-    openBraces += openBrace;
-    closeBraces += closeBrace;
-    if (braceInSignature) continue;
-    if (!inSignature) {
-      if (isWordNamed(token, "function")) {
-        inSignature = true;
-        parenthesisPassed = false;
-      }
-      continue;
-    }
-    if (open) {
-      ++signatureBalance;
-      parenthesisPassed = true;
-    }
-    if (close) --signatureBalance;
-    if (signatureBalance > 0 && (openBrace || closeBrace)) braceInSignature = true;
-    if (parenthesisPassed && openBrace) inSignature = false;
+    check.add(token);
+    if (check.hasFailed()) break;
   }
-  if (openBraces > closeBraces) return "open brackets > closed brackets";
-  if (openBraces < closeBraces) return "open brackets < closed brackets";
-  if (openParentheses != closeParentheses) return "Parentheses mismatch";
-  if (braceInSignature) return "bracket found";
-  return {};
+  return check.message();
 }
 
 }  // namespace qm::php
