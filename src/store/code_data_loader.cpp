@@ -1,10 +1,10 @@
 #include "store/code_data_loader.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "db/data_base.h"
 #include "store/code_db_data.h"
+#include "store/data_set_node.h"
 #include "support/text.h"
 
 namespace qm::store {
@@ -17,32 +17,6 @@ bool hasProjectExtension(std::string_view fileName, const std::vector<std::strin
   return std::any_of(extensions.begin(), extensions.end(), [extension](const std::string& e) {
     return text::equalsIgnoreCase(e, extension);
   });
-}
-
-// `__parent_ids` of every row: the ancestor ids, nearest first, ending with 0. A parent id
-// without a row ends the chain.
-void setParentIds(MemTable& nodes) {
-  int idField = nodes.fieldIndex("id");
-  int parentField = nodes.fieldIndex("parent_id");
-  std::unordered_map<std::int64_t, std::int64_t> parentOf;
-  for (RowId row = 0; row < nodes.rowLimit(); ++row)
-    if (nodes.rowExists(row))
-      parentOf.emplace(nodes.integerAt(row, idField), nodes.integerAt(row, parentField));
-  Field parentIds = nodes.fieldByName("__parent_ids");
-  for (nodes.first(); !nodes.eof(); nodes.next()) {
-    std::string chain;
-    std::int64_t p = nodes.asInteger(parentField);
-    // A cycle cannot be longer than the table.
-    for (size_t steps = 0; p > 0 && steps <= parentOf.size(); ++steps) {
-      chain += std::to_string(p) + ",";
-      auto it = parentOf.find(p);
-      p = it == parentOf.end() ? 0 : it->second;
-    }
-    chain += "0";
-    nodes.edit();
-    parentIds.setAsString(chain);
-    nodes.post();
-  }
 }
 
 }  // namespace
@@ -78,7 +52,7 @@ void CodeDataLoader::execute(const std::vector<std::string>& dataSetNames) {
 }
 
 void CodeDataLoader::loadNodeTree() {
-  DataSetBase& nodes = codeData_.getDataSet("DataSetNode");
+  DataSetNode& nodes = codeData_.dataSetNode();
   MemTable stored("node");
   stored.copyStructure(nodes);
   codeData_.dataBase().loadDataSet(stored, "node", {}, "*", "id");
@@ -108,7 +82,7 @@ void CodeDataLoader::loadNodeTree() {
     nodes.post();
   }
   nodes.isLoaded = true;
-  setParentIds(nodes);
+  nodes.setParentIds();
   nodes.first();
   nodes.setFilter("is_visible=true");
   nodes.setFiltered(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/data_base.h"
+#include "store/data_set_node.h"
 #include "store/snapshot_schema.h"
 #include "support/text.h"
 
@@ -43,8 +44,15 @@ CodeDbData::CodeDbData(db::DataBase& dataBase, SnapshotProjectInfo project)
   for (const TableDef& table : snapshotTables()) {
     names_.push_back(table.dataSetName);
     fieldDefs_[table.dataSetName] = table.columns;
-    auto dataSet = std::make_unique<DataSetBase>(table.dataSetName, loadTypeOf(table.dataSetName));
-    dataSet->setFieldDefs(table.columns);
+    std::unique_ptr<DataSetBase> dataSet;
+    if (table.dataSetName == "DataSetNode") {
+      // Created with its columns by its own class.
+      dataSet = std::make_unique<DataSetNode>();
+      dataSet->loadType = loadTypeOf(table.dataSetName);
+    } else {
+      dataSet = std::make_unique<DataSetBase>(table.dataSetName, loadTypeOf(table.dataSetName));
+      dataSet->setFieldDefs(table.columns);
+    }
     dataSets_[table.dataSetName] = std::move(dataSet);
   }
 }
@@ -68,6 +76,10 @@ DataSetBase& CodeDbData::getDataSet(std::string_view dataSetName, bool loadDirec
   ensureOpen(*dataSet);
   if (loadDirect && !dataSet->isLoaded) loadWholeTable(*dataSet);
   return *dataSet;
+}
+
+DataSetNode& CodeDbData::dataSetNode() {
+  return static_cast<DataSetNode&>(getDataSet("DataSetNode"));
 }
 
 const std::vector<FieldDef>& CodeDbData::getFieldDefs(std::string_view dataSetName) {

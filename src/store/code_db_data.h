@@ -19,6 +19,8 @@ class DataBase;
 
 namespace qm::store {
 
+class DataSetNode;
+
 // How a dataset gets its rows: AllData reads the whole table on first use and filters in
 // memory; OnRequest sends each filter to the store until the whole table was read once.
 enum class DataSetLoadType { AllData, OnRequest };
@@ -129,7 +131,8 @@ class CodeDbData {
   DataSetBase& dataSetFile() { return getDataSet("DataSetFile"); }
   DataSetBase& dataSetFileError() { return getDataSet("DataSetFileError"); }
   DataSetBase& dataSetDpc() { return getDataSet("DataSetDpc"); }
-  DataSetBase& dataSetNode() { return getDataSet("DataSetNode"); }
+  // The node tree, with its tree operations.
+  DataSetNode& dataSetNode();
   DataSetBase& dataSetProject() { return getDataSet("DataSetProject"); }
   DataSetBase& dataSetSummary() { return getDataSet("DataSetSummary"); }
   DataSetBase& dataSetClass() { return getDataSet("DataSetClass"); }

@@ -12,6 +12,7 @@
 #include "store/code_data_loader.h"
 #include "store/code_data_to_sql.h"
 #include "store/code_db_data.h"
+#include "store/data_set_node.h"
 #include "store/snapshot_schema.h"
 
 namespace qm::store {
@@ -286,6 +287,46 @@ TEST_P(ContainerTest, NodeTreeDropsHiddenDirsAndForeignFilesAndShowsTwoLevels) {
   EXPECT_EQ(column(nodes, "__error_msg"), (Names{"-", "-", "-", "-", "-"}));
   EXPECT_EQ(column(nodes, "__node_def_path"), (Names{"-", "-", "-", "-", "-"}));
   EXPECT_EQ(column(nodes, "file_def_id"), (Names{"0", "0", "0", "0", "0"}));
+}
+
+TEST_P(ContainerTest, LoadedNodeTreeUnfoldsAndFoldsThroughTheContainer) {
+  sql("INSERT INTO node (id, parent_id, level, node_type, name) VALUES "
+      "(1, 0, 1, 'dir', 'shop'),"
+      "(2, 1, 2, 'dir', 'src'),"
+      "(3, 2, 3, 'file', 'Shop.php'),"
+      "(4, 3, 4, 'type', 'Shop'),"
+      "(5, 4, 5, 'method', 'pay'),"
+      "(6, 2, 3, 'file', 'Cart.php'),"
+      "(8, 9, 3, 'file', 'a.php'),"   // a parent loop ends where it would repeat
+      "(9, 8, 3, 'file', 'b.php')");
+  CodeDataLoader loader(*data_);
+  loader.execute({"DataSetNode"});
+  DataSetNode& nodes = data_->dataSetNode();
+  EXPECT_EQ(&nodes, &data_->getDataSet("DataSetNode"));
+  nodes.setFiltered(false);
+  EXPECT_EQ(column(nodes, "__parent_ids"),
+            (Names{"0", "1,0", "2,1,0", "3,2,1,0", "4,3,2,1,0", "2,1,0", "9,0", "8,0"}));
+
+  auto visibleNames = [&nodes] {
+    Names names;
+    nodes.setFiltered(false);
+    for (nodes.first(); !nodes.eof(); nodes.next())
+      if (nodes.fieldByName("is_visible").asBoolean()) names.push_back(nodes.fieldByName("name").asString());
+    return names;
+  };
+  EXPECT_EQ(visibleNames(), (Names{"shop", "src"}));
+  ASSERT_TRUE(nodes.gotoRecordById(2));
+  nodes.showChilds();
+  EXPECT_EQ(visibleNames(), (Names{"shop", "src", "Shop.php", "Cart.php"}));
+
+  ASSERT_TRUE(nodes.gotoRecordById(3));
+  EXPECT_EQ(nodes.getPath(), "/shop/src/Shop.php");
+  nodes.showChilds();  // a file unfolds every level below it
+  EXPECT_EQ(visibleNames(), (Names{"shop", "src", "Shop.php", "Shop", "pay", "Cart.php"}));
+
+  ASSERT_TRUE(nodes.gotoRecordById(1));
+  nodes.hideChilds();
+  EXPECT_EQ(visibleNames(), (Names{"shop"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ContainerTest, ::testing::Values(Store::Sqlite, Store::MySql),
