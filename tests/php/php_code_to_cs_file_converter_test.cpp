@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "php/code_structure_dump.h"
+#include "php/php_code_tokenizer.h"
 
 namespace qm::php {
 namespace {
@@ -49,6 +50,53 @@ TEST(PHPCodeToCSFileConverterTest, ShortOpenTagIsRecorded) {
   EXPECT_TRUE(file.spaceList[0].hasShortOpenTag);
   ASSERT_TRUE(file.spaceList[0].closeTag.has_value());
   EXPECT_EQ(file.spaceList[0].closeTag->charNr, 12);
+}
+
+struct RejectedFile {
+  const char* code;
+  const char* message;
+};
+
+// The driver checks the list in its own walk; it must reject exactly what the validator
+// rejects, parse nothing then, and leave the parse time unset.
+TEST(PHPCodeToCSFileConverterTest, RejectsWhatTheValidatorRejects) {
+  const RejectedFile cases[] = {
+      {"<?php echo 1; ?>\n<p>", "close tag found before end of file"},
+      {"<?php class A { ?>x", "close tag found before end of file"},
+      {"<?php class A {", "open brackets > closed brackets"},
+      {"<?php function f() {}}", "open brackets < closed brackets"},
+      {"<?php f(1;", "Parentheses mismatch"},
+      {"<?php function f($a = {) }", "bracket found"},
+  };
+  for (const RejectedFile& c : cases) {
+    SCOPED_TRACE(c.code);
+    TokenList tokens;
+    PHPCodeTokenizer().execute(c.code, tokens);
+    EXPECT_EQ(PHPTokenListValidator().execute(tokens), c.message);
+    CSFile file("a.php");
+    file.elapsedMilliseconds = -1;
+    PHPCodeToCSFileConverter().execute(file, c.code);
+    EXPECT_EQ(file.errorMsg, c.message);
+    EXPECT_TRUE(file.spaceList.empty());
+    EXPECT_EQ(file.elapsedMilliseconds, -1);
+  }
+}
+
+TEST(PHPCodeToCSFileConverterTest, ParsingATokenizedListGivesTheStructureOfTheText) {
+  const std::string code =
+      "  <?php\nnamespace N;\n/** d */\nfinal class A extends B {\n  public function f($x) {\n"
+      "    foreach ($x as $y) { g($y[1], function () { return 2; }); }\n    return $x ? 1 : 2;\n"
+      "  }\n}\n?>";
+  CSFile direct("a.php");
+  PHPCodeToCSFileConverter().execute(direct, code);
+  ASSERT_EQ(direct.errorMsg, "");
+  TokenList tokens;
+  PHPCodeTokenizer tokenizer;
+  CSFile viaTokens("a.php");
+  viaTokens.lineCount = tokenizer.execute(code, tokens);
+  PHPCodeToCSFileConverter converter;
+  ASSERT_TRUE(converter.parseTokens(viaTokens, tokens));
+  EXPECT_EQ(dumpCodeStructure(viaTokens), dumpCodeStructure(direct));
 }
 
 TEST(PHPCodeToCSFileConverterTest, ParallelConvertersGiveTheSameStructure) {
