@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "rules/code_rule_store_xml.h"
+#include "rules/ignore_store_xml.h"
+#include "structure/structure_xml.h"
 #include "support/file_helper.h"
 #include "support/markup_block_reader.h"
 #include "support/text.h"
@@ -50,6 +53,16 @@ std::string canonicalProjectDir(const std::string& dir) {
   while (result.size() > 1 && result.back() == '/') result.pop_back();
   return result;
 }
+
+AppProject::AppProject()
+    : dataSetValidationRule_(std::make_unique<rules::DataSetValidationRule>()),
+      dataSetNodeDef_(std::make_unique<structure::DataSetNodeDef>()),
+      dataSetNodeParam_(std::make_unique<structure::DataSetNodeParam>()),
+      dataSetIgnore_(std::make_unique<rules::DataSetIgnore>()) {}
+
+AppProject::AppProject(AppProject&&) noexcept = default;
+AppProject& AppProject::operator=(AppProject&&) noexcept = default;
+AppProject::~AppProject() = default;
 
 void AppProject::setDir(const std::string& dir) { dir_ = canonicalProjectDir(dir); }
 
@@ -184,15 +197,37 @@ std::string AppProject::loadProject() {
   return {};
 }
 
-std::string AppProject::load(const FileLoaders& loaders) {
-  std::string message = loadProject();
-  if (!message.empty()) return message;
-  if (loaders.structure && !(message = loaders.structure(getStructureFileName())).empty()) return message;
-  if (loaders.validationConfig && !(message = loaders.validationConfig(getValidationConfigFileName())).empty()) {
-    return message;
+std::string AppProject::load() {
+  for (auto step : {&AppProject::loadProject, &AppProject::loadStructure, &AppProject::loadValidationConfig,
+                    &AppProject::loadIgnore}) {
+    std::string message = (this->*step)();
+    if (!message.empty()) return message;
   }
-  if (loaders.ignore) message = loaders.ignore(getIgnoreFileName());
-  return message;
+  return {};
 }
+
+std::string AppProject::saveStructure() {
+  return structure::saveStructureFile(getStructureFileName(), *dataSetNodeDef_, *dataSetNodeParam_);
+}
+
+std::string AppProject::loadStructure() {
+  return structure::loadStructureFile(getStructureFileName(), *dataSetNodeDef_, *dataSetNodeParam_);
+}
+
+std::string AppProject::saveValidationConfig() {
+  return rules::CodeRuleStoreXML().save(*dataSetValidationRule_, getValidationConfigFileName());
+}
+
+std::string AppProject::loadValidationConfig() {
+  const std::string fileName = getValidationConfigFileName();
+  std::error_code ec;
+  // Without a file the table keeps what it holds; a new project saves that.
+  if (!fs::exists(fileName, ec) && !ec) return {};
+  return rules::CodeRuleStoreXML().load(*dataSetValidationRule_, fileName);
+}
+
+std::string AppProject::saveIgnore() { return rules::saveIgnore(*dataSetIgnore_, getIgnoreFileName()); }
+
+std::string AppProject::loadIgnore() { return rules::loadIgnore(*dataSetIgnore_, getIgnoreFileName()); }
 
 }  // namespace qm::project

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "rules/data_set_validation_rule.h"
+#include "structure/data_set_node_def.h"
 
 namespace qm::project {
 
@@ -12,14 +16,17 @@ namespace qm::project {
 std::string canonicalProjectDir(const std::string& dir);
 
 // The open project: its root, the storage folder ".code" below it, the options kept in
-// .code/project.xml and the name of its snapshot database. The tables of the node
-// structure, rule configurations and ignore list belong to the layers that define them;
-// load() runs their loaders in the project's fixed order.
+// .code/project.xml, the name of its snapshot database, and the in-memory tables of the
+// node structure, the rule configurations and the ignore list with their files.
 class AppProject {
  public:
   static constexpr const char* kStorageFolder = ".code";
 
-  AppProject() = default;
+  // Creates the four tables, empty.
+  AppProject();
+  AppProject(AppProject&&) noexcept;
+  AppProject& operator=(AppProject&&) noexcept;
+  ~AppProject();
 
   const std::string& dir() const { return dir_; }
   // Sets the root, canonicalised (see canonicalProjectDir).
@@ -57,15 +64,25 @@ class AppProject {
   // Applies a project.xml text to the fields; false when it holds no project element.
   bool fromXml(const std::string& xml);
 
-  // The project's other files, loaded after project.xml; each returns "" or a message.
-  struct FileLoaders {
-    std::function<std::string(const std::string& fileName)> structure;
-    std::function<std::string(const std::string& fileName)> validationConfig;
-    std::function<std::string(const std::string& fileName)> ignore;
-  };
-  // loadProject, then the structure, the rule configurations and the ignore list; stops at
-  // the first message and returns it.
-  std::string load(const FileLoaders& loaders);
+  // loadProject, then loadStructure, loadValidationConfig and loadIgnore; stops at the
+  // first message and returns it.
+  std::string load();
+
+  rules::DataSetValidationRule& dataSetValidationRule() { return *dataSetValidationRule_; }
+  structure::DataSetNodeDef& dataSetNodeDef() { return *dataSetNodeDef_; }
+  structure::DataSetNodeParam& dataSetNodeParam() { return *dataSetNodeParam_; }
+  rules::DataSetIgnore& dataSetIgnore() { return *dataSetIgnore_; }
+
+  // structure.xml. Loading a missing file empties both tables; a file that cannot be read
+  // or holds a bad node id gives a message naming it and changes nothing.
+  std::string saveStructure();
+  std::string loadStructure();
+  // coderules.xml. Loading leaves the table untouched when the file does not exist.
+  std::string saveValidationConfig();
+  std::string loadValidationConfig();
+  // ignore.xml. Loading empties the table, then fills it when the file exists.
+  std::string saveIgnore();
+  std::string loadIgnore();
 
   // "<" and ">" as "&lt;" and "&gt;", and "&" as "&amp;" before them.
   static std::string setContentValue(const std::string& value);
@@ -94,6 +111,11 @@ class AppProject {
  private:
   std::string dir_;
   std::string dataBaseName_;
+  // Held by pointer so the project can be moved; the tables themselves cannot.
+  std::unique_ptr<rules::DataSetValidationRule> dataSetValidationRule_;
+  std::unique_ptr<structure::DataSetNodeDef> dataSetNodeDef_;
+  std::unique_ptr<structure::DataSetNodeParam> dataSetNodeParam_;
+  std::unique_ptr<rules::DataSetIgnore> dataSetIgnore_;
 };
 
 }  // namespace qm::project

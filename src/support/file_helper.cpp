@@ -82,7 +82,8 @@ std::string findInPath(const std::string& name) {
   for (const std::string& dir : text::split(path, ':')) {
     if (dir.empty()) continue;
     const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
+    std::error_code ec;
+    if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate, ec)) return candidate;
   }
   return {};
 }
@@ -187,7 +188,8 @@ std::string findDesktopFile(const std::string& desktopId) {
   }
   for (const std::string& d : dirs) {
     const std::string candidate = d + "/applications/" + desktopId;
-    if (fs::is_regular_file(candidate)) return candidate;
+    std::error_code ec;
+    if (fs::is_regular_file(candidate, ec)) return candidate;
   }
   return {};
 }
@@ -202,7 +204,8 @@ std::int64_t KxFileHelper::getFileSize(const std::string& fileName) {
 
 std::string KxFileHelper::fileToStr(const std::string& fileName) {
   std::string bytes;
-  if (!fs::is_regular_file(fileName) || !readBytes(fileName, bytes)) return {};
+  std::error_code ec;
+  if (!fs::is_regular_file(fileName, ec) || !readBytes(fileName, bytes)) return {};
   const std::string textValue = text::decodeProgramText(bytes);
   std::string result;
   result.reserve(textValue.size() + 64);
@@ -215,7 +218,8 @@ std::string KxFileHelper::fileToStr(const std::string& fileName) {
 
 std::string KxFileHelper::fileToStr2(const std::string& fileName) {
   std::string bytes;
-  if (!fs::is_regular_file(fileName) || !readBytes(fileName, bytes)) return {};
+  std::error_code ec;
+  if (!fs::is_regular_file(fileName, ec) || !readBytes(fileName, bytes)) return {};
   return text::cp1252ToUtf8(bytes);
 }
 

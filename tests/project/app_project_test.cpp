@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/file_helper.h"
+
 #include "project_test_dir.h"
 
 namespace qm::project {
@@ -223,24 +225,70 @@ TEST_F(AppProjectTest, SaveCreatesOneFolderLevelOnly) {
   EXPECT_THROW(noRoot.saveProject(), std::runtime_error);
 }
 
+// Writes `text` as .code/`name` of the project.
+void writeStored(AppProject& p, const std::string& name, const std::string& text) {
+  ASSERT_EQ(KxFileHelper::strToFile(text, p.getStorageDir() + "/" + name), "");
+}
+
+TEST_F(AppProjectTest, ProjectOwnsItsTablesAndTheirFilesRoundTrip) {
+  AppProject p = projectAt("shop");
+  ASSERT_EQ(p.saveProject(), "");
+  // A new project: no coderules.xml yet keeps the table as it is, then saves it.
+  EXPECT_EQ(p.loadValidationConfig(), "");
+  EXPECT_EQ(p.dataSetValidationRule().recordCount(), 0);
+  p.dataSetValidationRule().setRuleValue("method", "max_line_count", 300);
+  p.dataSetNodeDef().createRoot();
+  const int src = p.dataSetNodeDef().addNodeDef("dir", 1, "src");
+  p.dataSetIgnore().add("src/a&b.php", "file", "max_line_count");
+  ASSERT_EQ(p.saveValidationConfig(), "");
+  ASSERT_EQ(p.saveStructure(), "");
+  ASSERT_EQ(p.saveIgnore(), "");
+
+  AppProject reopened = projectAt("shop");
+  ASSERT_EQ(reopened.load(), "");
+  EXPECT_EQ(reopened.dataSetValidationRule().recordCount(), 114);
+  EXPECT_EQ(reopened.dataSetValidationRule().getRuleValue("method", "max_line_count", 0), 300);
+  EXPECT_EQ(reopened.dataSetValidationRule().getRuleValue("file", "max_line_count", 0), 1000);
+  ASSERT_TRUE(reopened.dataSetNodeDef().gotoId(src));
+  EXPECT_EQ(reopened.dataSetNodeDef().getPath(), "/root/src");
+  ASSERT_EQ(reopened.dataSetIgnore().recordCount(), 1);
+  reopened.dataSetIgnore().first();
+  EXPECT_EQ(reopened.dataSetIgnore().fieldByName("file_name").asString(), "src/a&b.php");
+}
+
 TEST_F(AppProjectTest, LoadRunsTheFilesInOrderAndStopsAtTheFirstMessage) {
   AppProject p = projectAt("shop");
   ASSERT_EQ(p.saveProject(), "");
-  std::vector<std::string> calls;
-  auto loader = [&](std::string result) {
-    return [&calls, result](const std::string& fileName) {
-      calls.push_back(std::filesystem::path(fileName).filename().string());
-      return result;
-    };
+  writeStored(p, "ignore.xml", "  <list>\r\n    <item file_name=\"a.php\" group_name=\"file\" rule_name=\"x\">\r\n"
+                               "    </item>\r\n  </list>\r\n");
+  const std::string badRules = "<config><group name=\"file\"><rule name=\"max_line_count\">many</rule></group></config>";
+  const std::string badStructure = "<structure><nodes><node id=\"1\" parent_id=\"0\" />"
+                                   "<node id=\"x\" parent_id=\"1\" /></nodes></structure>";
+  struct Case {
+    const char* name;
+    std::string structure;
+    std::string rules;
+    const char* messageNames;  // the file the message names, "" for success
+    int ignoreRows;            // rows of the ignore table after the load
   };
-  AppProject::FileLoaders ok{loader(""), loader(""), loader("")};
-  EXPECT_EQ(p.load(ok), "");
-  EXPECT_EQ(calls, (std::vector<std::string>{"structure.xml", "coderules.xml", "ignore.xml"}));
-
-  calls.clear();
-  AppProject::FileLoaders failing{loader(""), loader("bad rules"), loader("")};
-  EXPECT_EQ(p.load(failing), "bad rules");
-  EXPECT_EQ(calls, (std::vector<std::string>{"structure.xml", "coderules.xml"}));
+  const Case cases[] = {
+      {"all good", "", "<config></config>", "", 1},
+      {"bad rule value", "", badRules, "coderules.xml", 0},
+      {"bad node id", badStructure, "<config></config>", "structure.xml", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeStored(p, "structure.xml", c.structure);
+    writeStored(p, "coderules.xml", c.rules);
+    AppProject opened = projectAt("shop");
+    const std::string message = opened.load();
+    if (*c.messageNames == '\0') {
+      EXPECT_EQ(message, "");
+    } else {
+      EXPECT_NE(message.find(c.messageNames), std::string::npos) << message;
+    }
+    EXPECT_EQ(opened.dataSetIgnore().recordCount(), c.ignoreRows);
+  }
 }
 
 }  // namespace

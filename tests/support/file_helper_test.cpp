@@ -1,10 +1,14 @@
 #include "support/file_helper.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +110,23 @@ TEST_F(FileHelperTest, StrToFileFailuresLeaveNothingBehind) {
   writeBytes("taken/keep.txt", "kept");
   EXPECT_EQ(KxFileHelper::strToFile("x", path("taken")), "Error saving file: Is a directory");
   EXPECT_EQ(readBytes("taken/keep.txt"), "kept");
+  EXPECT_EQ(entryCount(), 1) << "the temporary file is removed";
+}
+
+// A disk that fills up while writing: the write fails part way, the old file stays whole.
+TEST_F(FileHelperTest, StrToFileOnAFullDiskKeepsTheOldFile) {
+  writeBytes("project.xml", "old content");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = KxFileHelper::strToFile(std::string(4096, 'x'), path("project.xml"));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(message, std::string("Error saving file: ") + std::strerror(EFBIG));
+  EXPECT_EQ(readBytes("project.xml"), "old content");
   EXPECT_EQ(entryCount(), 1) << "the temporary file is removed";
 }
 
