@@ -274,6 +274,17 @@ void ParserRun::dispatchBodyToken(CSFunction& function, Token* token) {
 void ParserRun::collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace) {
   int64_t tokenCount = -2;
   spend(closeBrace->index - openBrace->index + 1, closeBrace);
+  // The body was just walked, so counting first is cheap and spares the lists their growth.
+  size_t strings = 0;
+  size_t vars = 0;
+  for (int32_t i = openBrace->index; i <= closeBrace->index; ++i) {
+    const TokenType type = list_.getByIndex(i)->type;
+    strings += type == TokenType::SqStr || type == TokenType::DqStr ||
+               type == TokenType::HereDoc || type == TokenType::NowDoc;
+    vars += type == TokenType::Var;
+  }
+  scope.stringList.reserve(scope.stringList.size() + strings);
+  scope.varList.reserve(scope.varList.size() + vars);
   for (int32_t i = openBrace->index; i <= closeBrace->index; ++i) {
     const Token* t = list_.getByIndex(i);
     if (t->type != TokenType::Cmt) ++tokenCount;
