@@ -201,5 +201,26 @@ TEST_F(AppConfigTest, WriteFailureThrowsAndKeepsTheFields) {
   EXPECT_EQ(config.database().host, "h");
 }
 
+TEST_F(AppConfigTest, FileCutOffAnywhereLoadsWithoutThrowing) {
+  AppConfig config(path("config.ini"));
+  config.database().host = "db.example.org";
+  config.database().userName = "shop";
+  config.database().password = "s3cret!";
+  config.lastOpenedProjectDir = "/home/me/shop";
+  config.save();
+  const std::string whole = readBytes("config.ini");
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    writeBytes("config.ini", whole.substr(0, cut));
+    AppConfig reread(path("config.ini"));
+    reread.onWarning = [](const std::string&) {};
+    ASSERT_NO_THROW(reread.load());
+    // Each value read is the stored one or a beginning of it (the password too: its
+    // scrambling works byte by byte).
+    EXPECT_TRUE(std::string("db.example.org").starts_with(reread.database().host)) << reread.database().host;
+    EXPECT_TRUE(std::string("s3cret!").starts_with(reread.database().password)) << reread.database().password;
+  }
+}
+
 }  // namespace
 }  // namespace qm::project

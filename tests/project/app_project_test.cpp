@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rules/code_rule_store_xml.h"
 #include "support/file_helper.h"
 
 #include "project_test_dir.h"
@@ -288,6 +289,41 @@ TEST_F(AppProjectTest, LoadRunsTheFilesInOrderAndStopsAtTheFirstMessage) {
       EXPECT_NE(message.find(c.messageNames), std::string::npos) << message;
     }
     EXPECT_EQ(opened.dataSetIgnore().recordCount(), c.ignoreRows);
+  }
+}
+
+// A file cut off anywhere (a crash, a full disk of an older version) never makes a load
+// throw: it loads, or the message names the file.
+TEST_F(AppProjectTest, FilesCutOffAnywhereLoadOrNameTheFile) {
+  AppProject p = projectAt("shop");
+  p.vendorDirs = "/vendor\r\n/lib/ext";
+  ASSERT_EQ(p.saveProject(), "");
+  rules::loadDefaultCodeRules(p.dataSetValidationRule());
+  p.dataSetNodeDef().createRoot();
+  const int src = p.dataSetNodeDef().addNodeDef("dir", 1, "src");
+  const int file = p.dataSetNodeDef().addNodeDef("file", src, "[Name].php");
+  p.dataSetNodeDef().addNodeDef("class", file, "[Name]");
+  p.dataSetNodeParam().add("Name", true, {"Shop", "Cart"});
+  p.dataSetIgnore().add("src/Shop.php", "file", "max_line_count");
+  ASSERT_EQ(p.saveValidationConfig(), "");
+  ASSERT_EQ(p.saveStructure(), "");
+  ASSERT_EQ(p.saveIgnore(), "");
+
+  for (const char* name : {"project.xml", "structure.xml", "coderules.xml", "ignore.xml"}) {
+    const std::string stored = ".code/" + std::string(name);
+    const std::string whole = readBytes("shop/" + stored);
+    const size_t step = std::max<size_t>(1, whole.size() / 200);
+    for (size_t cut = 0; cut < whole.size(); cut += step) {
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+      writeBytes("shop/" + stored, whole.substr(0, cut));
+      AppProject opened = projectAt("shop");
+      std::string message;
+      ASSERT_NO_THROW(message = opened.load());
+      if (!message.empty()) {
+        EXPECT_NE(message.find(name), std::string::npos) << message;
+      }
+    }
+    writeBytes("shop/" + stored, whole);
   }
 }
 
