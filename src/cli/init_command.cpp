@@ -10,7 +10,6 @@
 #include "db/data_base.h"
 #include "project/app_data.h"
 #include "rules/code_rule_store_xml.h"
-#include "structure/structure_xml.h"
 
 namespace qm::cli {
 
@@ -37,14 +36,30 @@ bool confirm(const std::string& question, const std::string& info) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
 }
 
-// Writes .code with project.xml, the default coderules.xml and an empty structure.xml.
-// On failure the half-made .code folder is removed again, so the user can simply retry.
+// Writes .code with project.xml, the rule configuration and the structure, in the order a new
+// project is made: the project file, the rule configuration (a fresh run holds no rules yet,
+// so every rule at its default), then the structure with just its root. On failure the
+// half-made .code folder is removed again, so the user can simply retry.
 std::string createProjectFiles(project::AppProject& project) {
   std::string message;
+  std::string fileName = project.getProjectFileName();
   try {
     message = project.saveProject();
-    if (message.empty()) rules::writeDefaultCodeRules(project.getValidationConfigFileName(), message);
-    if (message.empty()) structure::writeEmptyStructureXml(project.getStructureFileName(), message);
+    if (message.empty()) {
+      fileName = project.getValidationConfigFileName();
+      message = project.loadValidationConfig();
+    }
+    if (message.empty()) {
+      if (project.dataSetValidationRule().isEmpty()) rules::loadDefaultCodeRules(project.dataSetValidationRule());
+      message = project.saveValidationConfig();
+    }
+    if (message.empty()) {
+      fileName = project.getStructureFileName();
+      project.dataSetNodeDef().createRoot();
+      project.dataSetNodeParam().emptyDataSet();
+      message = project.saveStructure();
+    }
+    if (!message.empty()) message += " (" + fileName + ")";
   } catch (const std::exception& e) {
     message = e.what();
   }
