@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 
 #include "common/mysql_test_env.h"
 #include "project/app_project.h"
+#include "rules/code_rule_store_xml.h"
 #include "settings_cli_run.h"
 
 namespace qm::cli {
@@ -39,8 +42,14 @@ TEST(InitCommand, CreatesTheProjectFilesInTheCurrentFolder) {
   EXPECT_EQ(name.substr(14), "-myshop");
   EXPECT_EQ(project.maxFileSize, 500);
   EXPECT_EQ(project.maxTokenizerTime, 500);
-  EXPECT_NE(readFileText(code / "coderules.xml").find("<config>"), std::string::npos);
-  EXPECT_NE(readFileText(code / "structure.xml").find("<structure>"), std::string::npos);
+  // Every rule at its default, and a structure of just the root.
+  rules::DataSetValidationRule defaults;
+  rules::loadDefaultCodeRules(defaults);
+  EXPECT_EQ(readFileText(code / "coderules.xml"), rules::CodeRuleStoreXML().toXml(defaults));
+  EXPECT_EQ(readFileText(code / "structure.xml"),
+            "  <structure>\r\n    <nodes>\r\n    <node id=\"1\" parent_id=\"0\" node_type=\"dir\" name=\"root\" "
+            "description=\"\" is_required=\"1\" code_rules_id=\"1\" is_unit=\"0\" />\r\n    </nodes>\r\n"
+            "    <params>\r\n    </params>\r\n  </structure>\r\n");
   EXPECT_FALSE(fs::exists(dir / "config.ini")) << "init does not write the settings";
 }
 
@@ -67,6 +76,15 @@ TEST(InitCommand, RefusalsCreateNothing) {
     EXPECT_EQ(run.err, c.message) << c.name;
   }
   EXPECT_FALSE(fs::exists(dir / "locked/.code"));
+
+  // The disk fills up while the rule configuration is written: named, and no .code is left.
+  fs::create_directories(dir / "full");
+  const auto full = runQuillmark({"--config", (dir / "config.ini").string(), "init", (dir / "full").string(), "--yes"},
+                                 dir / "run", {}, {}, {{"QUILLMARK_DB_PASSWORD", std::nullopt}}, 2000);
+  EXPECT_EQ(full.exitCode, 2);
+  EXPECT_EQ(full.err, "quillmark init: Error saving file: " + std::string(std::strerror(EFBIG)) + " (" +
+                          (dir / "full/.code/coderules.xml").string() + ")\n");
+  EXPECT_FALSE(fs::exists(dir / "full/.code"));
 
   // No terminal and no --yes: nobody can answer "Create project?".
   const auto unanswered = init(dir, {(dir / "plain").string()});

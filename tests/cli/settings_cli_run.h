@@ -1,9 +1,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +34,8 @@ using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>
 
 inline SettingsRun runProgram(const std::string& program, const std::vector<std::string>& args,
                               const std::filesystem::path& scratch, const std::string& input = {},
-                              const std::filesystem::path& cwd = {}, const EnvChanges& env = {}) {
+                              const std::filesystem::path& cwd = {}, const EnvChanges& env = {},
+                              long fileSizeLimit = -1) {
   std::filesystem::create_directories(scratch);
   const auto inPath = scratch / "stdin.txt";
   const auto outPath = scratch / "stdout.txt";
@@ -51,6 +54,12 @@ inline SettingsRun runProgram(const std::string& program, const std::vector<std:
       else ::unsetenv(name.c_str());
     }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (fileSizeLimit >= 0) {
+      // A disk that fills up: writes beyond the limit fail with EFBIG instead of a signal.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::dup2(::open(inPath.c_str(), O_RDONLY), 0);
     ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
@@ -67,8 +76,8 @@ inline SettingsRun runProgram(const std::string& program, const std::vector<std:
 
 inline SettingsRun runQuillmark(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                                 const std::string& input = {}, const std::filesystem::path& cwd = {},
-                                const EnvChanges& env = {}) {
-  return runProgram(QM_CLI_PATH, args, scratch, input, cwd, env);
+                                const EnvChanges& env = {}, long fileSizeLimit = -1) {
+  return runProgram(QM_CLI_PATH, args, scratch, input, cwd, env, fileSizeLimit);
 }
 
 // A fresh folder below QM_TEST_TMP.
