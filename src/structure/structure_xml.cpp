@@ -128,11 +128,12 @@ std::string structureXmlToDataSet(const std::string& xml, DataSetNodeDef& nodeDe
     if (!parseInteger(idText, id)) return fault("node id \"" + idText + "\" is not a number");
     if (i > 0 && !parseInteger(parentText, parentId))
       return fault("parent id \"" + parentText + "\" of node " + idText + " is not a number");
-    // The first node is the root, and the root is node 1 whatever the file says.
+    // The first node is the root, and the root is node 1 whatever the file says: the
+    // file's root id and 1 trade places, so a node that had id 1 keeps its children.
     if (i == 0) rootId = id;
-    if (id == rootId) id = 1;
-    if (parentId == rootId) parentId = 1;
-    if (i == 0) parentId = 0;
+    auto asLoaded = [rootId](int fileId) { return fileId == rootId ? 1 : fileId == 1 ? rootId : fileId; };
+    id = asLoaded(id);
+    parentId = i == 0 ? 0 : asLoaded(parentId);
     if (!ids.add(id, parentId)) return fault("node id " + idText + " is used more than once");
 
     nodes.append();

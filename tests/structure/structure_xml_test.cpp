@@ -151,6 +151,10 @@ TEST(StructureXml, ReadingRules) {
        "<nodes><node id=\"7\" parent_id=\"3\" node_type=\"class\" name=\"x\" description=\"d\" />"
        "<node id=\"8\" parent_id=\"7\" node_type=\"dir\" name=\"src\" code_rules_id=\"0\" /></nodes>",
        "1 0 dir root |  | 1 1\n8 1 dir src |  | -1 1\n"},
+      {"a node with id 1 below a root of another id keeps its place",
+       "<nodes><node id=\"7\" parent_id=\"0\" /><node id=\"1\" parent_id=\"7\" node_type=\"dir\" name=\"one\" />"
+       "<node id=\"8\" parent_id=\"1\" node_type=\"dir\" name=\"two\" /></nodes>",
+       "1 0 dir root |  | 1 1\n7 1 dir one |  | -1 1\n8 7 dir two |  | -1 1\n"},
       {"unknown types and missing parents disappear",
        "<nodes><node id=\"1\" parent_id=\"0\" /><node id=\"2\" parent_id=\"1\" node_type=\"doc\" name=\"d\" />"
        "<node id=\"3\" parent_id=\"9\" node_type=\"dir\" name=\"lost\" /></nodes>",
