@@ -23,9 +23,10 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c = 
   return result;
 }
 
-}  // namespace
-
-std::string CSSpace::getSourcePathByName(std::string_view objectName) const {
+// The resolution of getSourcePathByName with the import search supplied by the caller.
+template <typename FindImport>
+std::string resolveSourcePath(const CSSpace& space, std::string_view objectName,
+                              FindImport findImport) {
   if (objectName.empty()) return {};
   const std::string globalPrefix = concat(kGlobalNameSpace, "\\");
   if (objectName.starts_with(globalPrefix)) return std::string(objectName);
@@ -36,16 +37,43 @@ std::string CSSpace::getSourcePathByName(std::string_view objectName) const {
   }
   const size_t separator = objectName.find('\\');
   if (separator == std::string_view::npos) {
-    if (const CSUseSource* use = findImport(useSourceList, objectName)) return use->path;
-    return concat(nameSpace, "\\", objectName);
+    if (const CSUseSource* use = findImport(objectName)) return use->path;
+    return concat(space.nameSpace, "\\", objectName);
   }
   // A qualified name relative to the block: its first segment may be an imported name.
   const std::string_view first = objectName.substr(0, separator);
-  if (const CSUseSource* use = findImport(useSourceList, first)) {
+  if (const CSUseSource* use = findImport(first)) {
     return concat(use->path, objectName.substr(separator));
   }
-  if (nameSpace == kGlobalNameSpace) return std::string(objectName);
-  return concat(nameSpace, "\\", objectName);
+  if (space.nameSpace == kGlobalNameSpace) return std::string(objectName);
+  return concat(space.nameSpace, "\\", objectName);
+}
+
+}  // namespace
+
+std::string CSSpace::getSourcePathByName(std::string_view objectName) const {
+  return resolveSourcePath(*this, objectName, [this](std::string_view word) {
+    return findImport(useSourceList, word);
+  });
+}
+
+void CSImportLookup::sync(const CSSpace& space) {
+  for (; synced_ < space.useSourceList.size(); ++synced_) {
+    const CSUseSource& use = space.useSourceList[synced_];
+    // The first import with a word wins, as in the search in order.
+    if (!use.alias.empty()) byAlias_.try_emplace(use.alias, synced_);
+    if (!use.name.empty()) byName_.try_emplace(use.name, synced_);
+  }
+}
+
+std::string CSImportLookup::getSourcePathByName(const CSSpace& space,
+                                                std::string_view objectName) const {
+  return resolveSourcePath(space, objectName, [&](std::string_view word) -> const CSUseSource* {
+    auto found = byAlias_.find(word);
+    if (found == byAlias_.end()) found = byName_.find(word);
+    if (found == byName_.end()) return nullptr;
+    return &space.useSourceList[found->second];
+  });
 }
 
 }  // namespace qm::php

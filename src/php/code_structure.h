@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -289,6 +291,25 @@ struct CSSpace : CSObject {
   std::vector<CSInterface> interfaceList;
   std::vector<CSEnum> enumList;
   std::vector<CSComment> commentList;  // comments at block level
+};
+
+// The imports of one CSSpace found by alias or last word in constant time, for callers that
+// resolve many names: getSourcePathByName gives what the space's own does. Records imports in
+// order; sync() takes in the ones appended since, so call it only while they are complete.
+class CSImportLookup {
+ public:
+  void sync(const CSSpace& space);
+  std::string getSourcePathByName(const CSSpace& space, std::string_view objectName) const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using FirstIndex = std::unordered_map<std::string, size_t, Hash, std::equal_to<>>;
+  FirstIndex byAlias_;
+  FirstIndex byName_;
+  size_t synced_ = 0;
 };
 
 // The code structure of one file. The import run sets the file facts (md5, content, size);

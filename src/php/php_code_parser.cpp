@@ -286,6 +286,12 @@ std::string ParserRun::readQualifiedName(const Token* first, const Token*& last)
   return name;
 }
 
+std::string ParserRun::resolveName(std::string_view name) {
+  // Imports are complete whenever a name is resolved: a use statement is read in one go.
+  imports_.sync(space_);
+  return imports_.getSourcePathByName(space_, name);
+}
+
 void ParserRun::moveTo(const Token* token) {
   while (list_.getIndex() < token->index && getNext()) {
   }
@@ -322,7 +328,7 @@ Token* ParserRun::readTypeHeader(CSTypeObject* implementing, std::string* extend
       const Token* last = token;
       const std::string parent = readQualifiedName(token, last);
       if (parent.empty()) continue;
-      *extendsPath = space_.getSourcePathByName(parent);
+      *extendsPath = resolveName(parent);
       moveTo(last);
     }
     token = getNext();
@@ -366,7 +372,7 @@ void ParserRun::addUseTrait(std::vector<CSUseTrait>& traits, bool resolve) {
   std::string name = readQualifiedName(first, last);
   if (name.empty()) name = first->content;
   moveTo(last);
-  if (resolve) name = space_.getSourcePathByName(name);
+  if (resolve) name = resolveName(name);
   traits.emplace_back(std::move(name), first->lineNr, first->charNr);
 }
 

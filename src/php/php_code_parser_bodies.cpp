@@ -597,7 +597,7 @@ void ParserRun::parseObjectCreate(CSScope& scope, const Token* newToken) {
     if (!namePart) break;
     name += t->content;
   }
-  create.name = space_.getSourcePathByName(name);
+  create.name = resolveName(name);
   if (isChar(t, '(')) {
     const Token* close = findClosingParenthesesToken(t);
     if (!close) raiseUnexpectedEnd();

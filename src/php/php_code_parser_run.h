@@ -173,6 +173,8 @@ class ParserRun {
   // A qualified name starting at `first` ("\" and words alternating); `last` receives its
   // final token. Empty when `first` starts no name.
   std::string readQualifiedName(const Token* first, const Token*& last) const;
+  // space_.getSourcePathByName(name) in constant time per import looked at.
+  std::string resolveName(std::string_view name);
   // Moves the cursor forward onto `token`.
   void moveTo(const Token* token);
   // The contents of the tokens on one line, joined without spaces.
@@ -188,6 +190,7 @@ class ParserRun {
   std::string cachedLine_;
   int64_t budget_ = 0;
   std::vector<TokenFacts> facts_;
+  CSImportLookup imports_;
 };
 
 }  // namespace qm::php

@@ -33,6 +33,9 @@ TEST_P(SourcePathTest, ResolvesNameAsWrittenInBlock) {
   space.nameSpace = c.nameSpace;
   space.useSourceList = c.imports;
   EXPECT_EQ(space.getSourcePathByName(c.written), c.expected);
+  CSImportLookup lookup;
+  lookup.sync(space);
+  EXPECT_EQ(lookup.getSourcePathByName(space, c.written), c.expected);
 }
 
 const ResolveCase kResolveCases[] = {
@@ -40,6 +43,10 @@ const ResolveCase kResolveCases[] = {
     {"ImportByLastWord", "App", {import("Lib\\Bar")}, "Bar", "Lib\\Bar"},
     {"AliasWinsOverLastWord", "App", {import("Lib\\Bar"), import("Lib\\Other", "Bar")}, "Bar",
      "Lib\\Other"},
+    {"FirstOfTwoLastWordsWins", "App", {import("Lib\\Bar"), import("Other\\Bar")}, "Bar",
+     "Lib\\Bar"},
+    {"FirstOfTwoAliasesWins", "App", {import("Lib\\One", "X"), import("Lib\\Two", "X")}, "X\\Y",
+     "Lib\\One\\Y"},
     {"AliasIsCaseSensitive", "App", {import("Lib\\Other", "Bar")}, "bar", "App\\bar"},
     {"UnqualifiedInNamespace", "App", {}, "Bar", "App\\Bar"},
     {"UnqualifiedInGlobalSpace", "-global-", {}, "Bar", "-global-\\Bar"},
@@ -54,6 +61,20 @@ const ResolveCase kResolveCases[] = {
     {"QualifiedRelativeToNamespace", "App", {}, "Sub\\Thing", "App\\Sub\\Thing"},
     {"QualifiedInGlobalSpace", "-global-", {}, "Sub\\Thing", "Sub\\Thing"},
 };
+
+TEST(ImportLookupTest, SyncTakesInImportsAppendedLater) {
+  CSSpace space;
+  space.nameSpace = "App";
+  CSImportLookup lookup;
+  lookup.sync(space);
+  EXPECT_EQ(lookup.getSourcePathByName(space, "Bar"), "App\\Bar");
+  space.useSourceList.push_back(import("Lib\\Bar"));
+  lookup.sync(space);
+  EXPECT_EQ(lookup.getSourcePathByName(space, "Bar"), "Lib\\Bar");
+  space.useSourceList.push_back(import("Lib\\Other", "Bar"));
+  lookup.sync(space);
+  EXPECT_EQ(lookup.getSourcePathByName(space, "Bar"), "Lib\\Other");
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourcePathTest, testing::ValuesIn(kResolveCases),
                          [](const testing::TestParamInfo<ResolveCase>& info) {
