@@ -201,9 +201,9 @@ class TokenizerRun {
     if (owner_.onStart) owner_.onStart(100);
     owner_.prevPct_ = 0;
     owner_.prevLoopNr_ = 0;
-    passWords();
-    passStringsAndComments();
     if (hasProgress_) {
+      passWords();
+      passStringsAndComments();
       passOperators();
       passKeyWords();
       passNegativeNumbers();
@@ -232,7 +232,10 @@ class TokenizerRun {
     if ((owner_.visits_++ & 1023u) == 0) owner_.checkTime();
     if (hasProgress_) owner_.triggerOnProgress(loopNr, cursor, count);
   }
-  bool textIs(size_t i, std::string_view s) const { return i < toks_.size() && text(toks_[i]) == s; }
+  // Pass 2's look at the token at i, which pass 1 makes first if need be.
+  bool textIs(size_t i, std::string_view s) { return has(i) && text(toks_[i]) == s; }
+  // Pass 3's look at the token at i, among the tokens that end at `limit`.
+  bool textIs(size_t i, size_t limit, std::string_view s) const { return i < limit && text(toks_[i]) == s; }
 
   void compose(Lite& t) {
     if (t.composed) return;
@@ -302,39 +305,70 @@ class TokenizerRun {
       if (!blank) {
         lines_.push_back({nr, static_cast<uint32_t>(start), static_cast<uint32_t>(i)});
         rawTotal_ += i - start;
+        tokenBound_ += countTokenStarts(start, i);
       }
       if (i < n) i += (code_[i] == '\r' && i + 1 < n && code_[i + 1] == '\n') ? 2 : 1;
     }
     return nr;
   }
 
+  // An upper bound of the number of tokens pass 1 makes of code_[from, to): every character
+  // starts one except those that continue a word.
+  size_t countTokenStarts(size_t from, size_t to) const {
+    size_t starts = 0;
+    bool inWord = false;
+    for (size_t k = from; k < to; ++k) {
+      const unsigned char c = static_cast<unsigned char>(code_[k]);
+      const bool wordChar = isWordChar(c);
+      starts += !(inWord && wordChar);
+      inWord = wordChar && (inWord || !isDigit(c));
+    }
+    return starts;
+  }
+
   // Pass 1 straight from the lines: words and heredoc starts; everything else one "char".
   void passWords() {
-    // Never more tokens than characters; pages that stay unused are never touched.
-    toks_.reserve(rawTotal_);
-    size_t consumed = 0;  // raw characters already taken into tokens
-    for (size_t li = 0; li < lines_.size(); ++li) {
-      const Line& line = lines_[li];
-      uint32_t p = line.start;
-      while (p < line.end) {
-        unsigned char c = static_cast<unsigned char>(code_[p]);
-        TokenType type = TokenType::Char;
-        uint32_t e = p + 1;
-        if (c > 0x20 || toks_.empty()) {
-          visit(1, toks_.size(), toks_.size() + (rawTotal_ - consumed));
-          if (c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
-            type = TokenType::DocStart;
-            while (e < line.end && code_[e] == '<') ++e;
-          } else if (isAsciiLetter(c) || c == '_') {
-            type = TokenType::Word;
-            while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
-          }
-        }
-        toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20});
-        consumed += e - p;
-        p = e;
-      }
+    reserveWorkingTokens();
+    while (produceLine()) {
     }
+  }
+
+  // Room for every token pass 1 can make, so references into the array stay valid while
+  // pass 1 goes on.
+  void reserveWorkingTokens() { toks_.reserve(tokenBound_); }
+
+  // Whether the token at i exists, after pass 1 made the lines up to it.
+  bool has(size_t i) {
+    while (i >= toks_.size() && produceLine()) {
+    }
+    return i < toks_.size();
+  }
+
+  // Pass 1 on the next line that gives tokens; false when every line is done.
+  bool produceLine() {
+    if (nextLine_ >= lines_.size()) return false;
+    const size_t li = nextLine_++;
+    const Line& line = lines_[li];
+    uint32_t p = line.start;
+    while (p < line.end) {
+      unsigned char c = static_cast<unsigned char>(code_[p]);
+      TokenType type = TokenType::Char;
+      uint32_t e = p + 1;
+      if (c > 0x20 || consumed_ == 0) {
+        visit(1, toks_.size(), toks_.size() + (rawTotal_ - consumed_));
+        if (c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
+          type = TokenType::DocStart;
+          while (e < line.end && code_[e] == '<') ++e;
+        } else if (isAsciiLetter(c) || c == '_') {
+          type = TokenType::Word;
+          while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
+        }
+      }
+      toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20});
+      consumed_ += e - p;
+      p = e;
+    }
+    return true;
   }
 
   // The raw character `ahead` positions after p (which lies on line li), across line ends;
@@ -367,7 +401,7 @@ class TokenizerRun {
     for (size_t r = from; r < to;) {
       Lite cur = toks_[r];
       size_t next = r + 1;
-      if (w == 0 || !isBlankCharToken(cur)) {
+      if (dropped_ + w == 0 || !isBlankCharToken(cur)) {
         visit(loopNr, w, w + (n - r));
         next = handle(cur, r);
       }
@@ -378,48 +412,49 @@ class TokenizerRun {
   }
 
   void passStringsAndComments() {
-    runPass(2, [this](Lite& cur, size_t r) -> size_t {
-      // Only "<<<", "/", "#" and quotes start anything in this pass.
-      if (cur.type == TokenType::Char && !cur.composed && cur.length == 1) {
-        char c = code_[cur.begin];
-        if (c != '/' && c != '#' && c != '\'' && c != '"') return r + 1;
-      } else if (cur.type == TokenType::Word) {
-        return r + 1;
-      }
-      const size_t n = toks_.size();
-      std::string_view s = text(cur);
-      if (cur.type == TokenType::DocStart) {
-        cur.type = TokenType::HereDoc;
-        return mergeHereDoc(cur, r);
-      }
-      if ((s == "/" && textIs(r + 1, "/")) || s == "#") {
-        cur.type = TokenType::Cmt;
-        size_t j = r + 1;
-        for (; j < n && toks_[j].line == cur.line; ++j) appendText(cur, toks_[j]);
-        return j;
-      }
-      if (s == "/" && textIs(r + 1, "*")) {
-        cur.type = textIs(r + 2, "*") ? TokenType::Doc : TokenType::Cmt;
-        return mergeDoc(cur, r);
-      }
-      if (s == "'") {
-        cur.type = TokenType::SqStr;
-        return mergeQuotedString(cur, r, "'");
-      }
-      if (s == "\"") {
-        cur.type = TokenType::DqStr;
-        return mergeQuotedString(cur, r, "\"");
-      }
+    runPass(2, [this](Lite& cur, size_t r) { return mergeStringOrComment(cur, r); });
+  }
+
+  // Pass 2 on one token: heredocs, comments and strings.
+  size_t mergeStringOrComment(Lite& cur, size_t r) {
+    // Only "<<<", "/", "#" and quotes start anything in this pass.
+    if (cur.type == TokenType::Char && !cur.composed && cur.length == 1) {
+      char c = code_[cur.begin];
+      if (c != '/' && c != '#' && c != '\'' && c != '"') return r + 1;
+    } else if (cur.type == TokenType::Word) {
       return r + 1;
-    });
+    }
+    std::string_view s = text(cur);
+    if (cur.type == TokenType::DocStart) {
+      cur.type = TokenType::HereDoc;
+      return mergeHereDoc(cur, r);
+    }
+    if ((s == "/" && textIs(r + 1, "/")) || s == "#") {
+      cur.type = TokenType::Cmt;
+      size_t j = r + 1;
+      for (; has(j) && toks_[j].line == cur.line; ++j) appendText(cur, toks_[j]);
+      return j;
+    }
+    if (s == "/" && textIs(r + 1, "*")) {
+      cur.type = textIs(r + 2, "*") ? TokenType::Doc : TokenType::Cmt;
+      return mergeDoc(cur, r);
+    }
+    if (s == "'") {
+      cur.type = TokenType::SqStr;
+      return mergeQuotedString(cur, r, "'");
+    }
+    if (s == "\"") {
+      cur.type = TokenType::DqStr;
+      return mergeQuotedString(cur, r, "\"");
+    }
+    return r + 1;
   }
 
   size_t mergeDoc(Lite& cur, size_t r) {
     const Lite opening = cur;
-    const size_t n = toks_.size();
     int32_t previousLine = cur.line;
     size_t j = r + 1;
-    for (; j < n; ++j) {
+    for (; has(j); ++j) {
       const Lite& t = toks_[j];
       appendWithLineBreaks(cur, t, previousLine);
       const Lite& before = j - 1 == r ? opening : toks_[j - 1];
@@ -439,11 +474,10 @@ class TokenizerRun {
   }
 
   size_t mergeQuotedString(Lite& cur, size_t r, std::string_view quote) {
-    const size_t n = toks_.size();
     clearContent(cur);
     int32_t previousLine = cur.line;
     size_t j = r + 1;
-    for (; j < n; ++j) {
+    for (; has(j); ++j) {
       const Lite& t = toks_[j];
       if (text(t) == quote && !isEscapedQuote(j, r)) return j + 1;
       appendWithLineBreaks(cur, t, previousLine);
@@ -453,23 +487,22 @@ class TokenizerRun {
 
   size_t mergeHereDoc(Lite& cur, size_t r) {
     const Lite opening = cur;
-    const size_t n = toks_.size();
     size_t j = r + 1;
-    while (j < n && isBlankCharToken(toks_[j])) ++j;
-    if (j >= n) return r + 1;
+    while (has(j) && isBlankCharToken(toks_[j])) ++j;
+    if (!has(j)) return r + 1;
 
     std::string_view identifier;
     size_t body = 0;
     std::string_view opener = text(toks_[j]);
     if (opener == "'" || opener == "\"") {
       cur.type = TokenType::NowDoc;
-      if (j + 1 >= n) {
+      if (!has(j + 1)) {
         clearContent(cur);
-        return n;
+        return toks_.size();
       }
       identifier = text(toks_[j + 1]);
       body = j + 2;
-      if (body < n && text(toks_[body]) == opener) ++body;
+      if (has(body) && text(toks_[body]) == opener) ++body;
     } else {
       identifier = opener;
       body = j + 1;
@@ -485,8 +518,8 @@ class TokenizerRun {
         if (m - 1 == r || !isBlankCharToken(before)) return false;
       }
       size_t m = k + 1;
-      while (m < n && text(toks_[m]) == " ") ++m;
-      return m >= n || !isHereDocTerminator(text(toks_[m]));
+      while (has(m) && text(toks_[m]) == " ") ++m;
+      return !has(m) || !isHereDocTerminator(text(toks_[m]));
     };
     auto followsIdentifier = [&](size_t k) {
       size_t m = k - 1;
@@ -496,7 +529,7 @@ class TokenizerRun {
 
     int32_t previousLine = cur.line;
     size_t k = body;
-    for (; k < n; ++k) {
+    for (; has(k); ++k) {
       const Lite& t = toks_[k];
       std::string_view s = text(t);
       if (s == identifier) {
@@ -511,9 +544,8 @@ class TokenizerRun {
 
   // Appends following tokens on the current token's line while each one's content, lower
   // cased, occurs in `enabled`.
-  size_t mergeWord(Lite& cur, size_t j, std::string_view enabled) {
-    const size_t n = toks_.size();
-    for (; j < n; ++j) {
+  size_t mergeWord(Lite& cur, size_t j, size_t limit, std::string_view enabled) {
+    for (; j < limit; ++j) {
       const Lite& t = toks_[j];
       if (t.line != cur.line) break;
       std::string_view s = text(t);
@@ -532,20 +564,21 @@ class TokenizerRun {
     return enabled.find(std::string_view(buffer, s.size())) != std::string_view::npos;
   }
 
-  bool isWordToken(size_t i, std::string_view lower) const {
-    if (i >= toks_.size()) return false;
+  bool isWordToken(size_t i, size_t limit, std::string_view lower) const {
+    if (i >= limit) return false;
     const Lite& t = toks_[i];
     return (t.type == TokenType::Word || t.type == TokenType::Keyword) &&
            text::equalsIgnoreCase(text(t), lower);
   }
 
   void passOperators() {
-    runPass(3, [this](Lite& cur, size_t r) { return mergeOperator(cur, r); });
+    const size_t n = toks_.size();
+    runPass(3, [this, n](Lite& cur, size_t r) { return mergeOperator(cur, r, n); });
   }
 
-  // Pass 3 on one token: operators, tags, variables, numbers and comment runs.
-  size_t mergeOperator(Lite& cur, size_t r) {
-    const size_t n = toks_.size();
+  // Pass 3 on one token, among the tokens that end at n: operators, tags, variables, numbers
+  // and comment runs.
+  size_t mergeOperator(Lite& cur, size_t r, size_t n) {
     size_t next = r + 1;
     std::string_view s = text(cur);
     if (s.size() == 1 && isOperatorStart(s[0])) {
@@ -556,23 +589,23 @@ class TokenizerRun {
         if (rule.third && !(next + 1 < n && text(toks_[next + 1]) == std::string_view(&rule.third, 1)))
           continue;
         cur.type = rule.type;
-        next = mergeWord(cur, next, rule.chars);
+        next = mergeWord(cur, next, n, rule.chars);
         s = text(cur);
       }
     }
-    if (s == "<" && textIs(next, "?")) {
-      if (isWordToken(next + 1, "php")) {
+    if (s == "<" && textIs(next, n, "?")) {
+      if (isWordToken(next + 1, n, "php")) {
         cur.type = TokenType::OpenTag;
-        next = mergeWord(cur, next, "<?php");
+        next = mergeWord(cur, next, n, "<?php");
       } else {
         cur.type = TokenType::ShortOpenTag;
-        next = mergeWord(cur, next, "<?");
+        next = mergeWord(cur, next, n, "<?");
       }
       s = text(cur);
     }
-    if (s == "?" && textIs(next, ">")) {
+    if (s == "?" && textIs(next, n, ">")) {
       cur.type = TokenType::CloseTag;
-      next = mergeWord(cur, next, "?>");
+      next = mergeWord(cur, next, n, "?>");
       s = text(cur);
     }
     if (s == "$" && cur.type == TokenType::Char) {
@@ -585,7 +618,7 @@ class TokenizerRun {
     }
     if (cur.type == TokenType::Char && s.size() == 1 && isDigit(static_cast<unsigned char>(s[0]))) {
       cur.type = TokenType::Number;
-      next = mergeWord(cur, next, "0123456789.");
+      next = mergeWord(cur, next, n, "0123456789.");
       s = text(cur);
     }
     if (cur.type == TokenType::Cmt && !s.empty()) {
@@ -644,24 +677,45 @@ class TokenizerRun {
     runPass(5, [this](Lite& cur, size_t r) { return mergeNegativeNumber(cur, r); });
   }
 
-  // Passes 3, 4 and 5 and the final list, for when nobody follows the progress (the only
-  // thing separate walks would add), one stretch of tokens at a time so that each stretch is
-  // still in cache for the next step. A stretch ends after a ";", "{" or "}" token: none of
-  // these passes merges such a token or looks across it. Pass 4 never changes what pass 5
+  // All passes and the final list in one walk, for when nobody follows the progress (the only
+  // thing separate walks would add), so that each token is still in cache for its next step:
+  // pass 1 makes a line's tokens when pass 2 first looks at them, and passes 3, 4 and 5
+  // follow pass 2 one stretch at a time. A stretch ends after a ";", "{" or "}" token: none
+  // of passes 3 to 5 merges such a token or looks across it. Pass 4 never changes what pass 5
   // looks at, and pass 5 only swallows tokens that pass 4 leaves alone.
   void finishWithoutProgress(TokenList& list) {
-    const size_t n = toks_.size();
-    list.reserve(n);
-    for (size_t from = 0; from < n;) {
-      size_t to = std::min(n, from + kStretchTokens);
-      while (to < n && !isStretchEnd(toks_[to - 1])) ++to;
-      size_t end = runPassOver(3, from, to, [this](Lite& cur, size_t r) { return mergeOperator(cur, r); });
-      finishStretch(list, from, end);
-      from = to;
+    reserveWorkingTokens();
+    list.reserve(tokenBound_);
+    size_t w = 0;
+    size_t from = 0;
+    for (size_t r = 0; has(r);) {
+      Lite cur = toks_[r];
+      size_t next = r + 1;
+      if (dropped_ + w == 0 || !isBlankCharToken(cur)) {
+        visit(2, w, w + 1);
+        next = mergeStringOrComment(cur, r);
+      }
+      toks_[w++] = cur;
+      r = next;
+      if (w - from >= kStretchTokens && isStretchEnd(cur)) {
+        finishStretch(list, from, w);
+        from = w;
+        // Everything before r is done with: moving the rest to the front keeps the array
+        // small and in cache however long the text is. Moving no more than is dropped keeps
+        // the moves linear in all (a long line makes many tokens at once).
+        if (r >= kDropTokens && toks_.size() - r <= r) {
+          std::move(toks_.begin() + static_cast<std::ptrdiff_t>(r), toks_.end(), toks_.begin());
+          toks_.resize(toks_.size() - r);
+          dropped_ += r;
+          r = w = from = 0;
+        }
+      }
     }
+    finishStretch(list, from, w);
   }
 
   static constexpr size_t kStretchTokens = 2048;
+  static constexpr size_t kDropTokens = 16384;
 
   bool isStretchEnd(const Lite& t) const {
     if (t.type != TokenType::Char || t.composed || t.length != 1) return false;
@@ -669,13 +723,14 @@ class TokenizerRun {
     return c == ';' || c == '{' || c == '}';
   }
 
-  // Passes 4 and 5 and the final list on the pass-3 tokens [from, to); the token before
+  // Passes 3, 4 and 5 and the final list on the pass-2 tokens [from, to); the token before
   // `from`, if any, ends a stretch and so is neither "->" nor "?->".
   void finishStretch(TokenList& list, size_t from, size_t to) {
+    to = runPassOver(3, from, to, [this, to](Lite& cur, size_t r) { return mergeOperator(cur, r, to); });
     for (size_t r = from; r < to;) {
       Lite cur = toks_[r];
       size_t next = r + 1;
-      if (r == 0 || !isBlankCharToken(cur)) {
+      if (dropped_ + r == 0 || !isBlankCharToken(cur)) {
         if ((owner_.visits_++ & 511u) == 0) owner_.checkTime();
         markKeyWord(cur, r > from ? &toks_[r - 1] : nullptr);
         next = mergeNegativeNumber(cur, r, to);
@@ -703,6 +758,10 @@ class TokenizerRun {
   ScratchLease lease_;
   std::vector<Line>& lines_;
   size_t rawTotal_ = 0;
+  size_t tokenBound_ = 0;  // at least the number of tokens pass 1 makes
+  size_t nextLine_ = 0;
+  size_t dropped_ = 0;    // tokens removed from the front of the array, all of them finished  // the first line pass 1 has not made tokens of
+  size_t consumed_ = 0;  // raw characters pass 1 has taken into tokens
   std::vector<Lite>& toks_;
   std::vector<std::string> composed_;
 };
