@@ -556,9 +556,4 @@ std::string ParserRun::lineContent(int32_t lineNr) {
   return line;
 }
 
-void ParserRun::spend(int64_t steps, const Token* at) {
-  budget_ -= steps;
-  if (budget_ < 0) raiseError("Max time exceeded", at);
-}
-
 }  // namespace qm::php

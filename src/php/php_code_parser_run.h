@@ -181,7 +181,10 @@ class ParserRun {
   std::string lineContent(int32_t lineNr);
   // Counts scanning work; a parse that would take time far beyond its size stops with the
   // time-limit message instead of hanging on pathological input.
-  void spend(int64_t steps, const Token* at);
+  void spend(int64_t steps, const Token* at) {
+    budget_ -= steps;
+    if (budget_ < 0) raiseError("Max time exceeded", at);
+  }
 
   TokenView list_;
   CSSpace& space_;
