@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/import_cli.h"
 #include "db/data_base.h"
 #include "import/import_project.h"
 #include "project/app_data.h"
@@ -14,11 +15,6 @@
 #include "structure/structure_xml.h"
 
 namespace qm::cli {
-
-// Shared with the import and summary commands (import_command.cpp, summary_command.cpp).
-int runImportCommand(const std::string& command, const std::string& dir, bool isUpdate, bool yes, bool quiet,
-                     bool stats, int jobs, const CliContext& context, import::ImportProject& project);
-int printSummary(const import::ImportProject& project, const std::string& format, const std::string& html);
 
 namespace {
 

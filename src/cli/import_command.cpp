@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/import_cli.h"
 #include "db/data_base.h"
 #include "import/import_console.h"
 #include "import/import_project.h"
@@ -54,8 +55,6 @@ bool askContinue(const ImportOptions& options) {
 
 }  // namespace
 
-// Runs an import for the import and check commands: opens the project, imports, prints the
-// messages and the report. Returns the exit code; Project receives the opened project.
 int runImportCommand(const std::string& command, const std::string& dir, bool isUpdate, bool yes, bool quiet,
                      bool stats, int jobs, const CliContext& context, import::ImportProject& project) {
   std::string message = import::openImportProject(dir, context.configFile, project);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/import_cli.h"
 #include "db/data_base.h"
 #include "import/import_project.h"
 #include "import/import_run.h"
@@ -34,8 +35,6 @@ void printTable(const std::vector<import::SummaryRow>& rows) {
 
 }  // namespace
 
-// Prints the summary of an opened project's snapshot (and writes the page when Html is set).
-// Returns the exit code.
 int printSummary(const import::ImportProject& project, const std::string& format, const std::string& html) {
   db::DataBase db(project.dbConfig);
   if (!db.connect()) {
