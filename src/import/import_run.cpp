@@ -14,6 +14,7 @@
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
+#include "import/background_row_writer.h"
 #include "import/dpc_count_calculator.h"
 #include "import/dpc_data_set_builder.h"
 #include "import/file_data_remover.h"
@@ -142,6 +143,11 @@ class ImportRun::Impl {
   void writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository, store::CSFileToDatasetConverter& converter,
                   ImportStats& stats);
   void updateDirTotals();
+  int jobs() const {
+    return settings_.jobs > 0 ? settings_.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }
+  // A server takes rows on several connections at once; SQLite has one writer.
+  int writerConnections() const { return std::min(jobs(), 4); }
   int buildNodeTree();
   int buildDependencies();
   bool calculateDependencyCounts(const std::atomic<bool>& stop);
@@ -391,6 +397,9 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   std::vector<std::int32_t> startIds;
   for (auto name : db::kActiveRecordTables) startIds.push_back(repository.findRecord(name)->currId());
   store::CSFileToDatasetConverter converter(repository);
+  // The writer thread converts; the rows reach the store on connections of their own.
+  BackgroundRowWriter rowWriter(db_, writerConnections());
+  rowWriter.attach(repository);
   if (isUpdate) {
     auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
     while (ns->next()) converter.rememberNameSpace(std::string(ns->text(1)), static_cast<int32_t>(ns->integer(0)));
@@ -398,7 +407,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
     while (vars->next()) converter.rememberVar(std::string(vars->text(1)), static_cast<int32_t>(vars->integer(0)));
   }
 
-  int jobs = settings_.jobs > 0 ? settings_.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int jobs = this->jobs();
   stats.jobs = jobs;
   start(ImportPhase::ParseFiles, static_cast<int>(entries.size()));
   bool wrote = false;
@@ -420,6 +429,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
       },
       &stop);
   progress(ImportPhase::ParseFiles, static_cast<int>(entries.size()), previousName);
+  rowWriter.finish();
   repository.flush();
   for (size_t t = 0; t < db::kActiveRecordTables.size(); ++t) {
     auto name = db::kActiveRecordTables[t];
@@ -526,6 +536,8 @@ int ImportRun::Impl::buildNodeTree() {
   std::vector<std::string> indexes = createTableDeferringIndexes(db_, *store::findTable("node"));
   NodeSource source = loadNodeSource(db_);
   db::ActiveRecord record("node", [this](db::ActiveRecord& r) { db_.save(r); });
+  BackgroundRowWriter rowWriter(db_, writerConnections());
+  rowWriter.attach(record);
   NodeBuilder builder;
   builder.onStart = [this](int max) { start(ImportPhase::NodeTree, max); };
   builder.onProgress = [this](int index) { progress(ImportPhase::NodeTree, index, {}); };
@@ -548,7 +560,7 @@ int ImportRun::Impl::buildNodeTree() {
     record.post();
   };
   int count = builder.execute(source);
-  db_.flush();
+  rowWriter.finish();
   runIndexStatements(db_, indexes);
   return count;
 }
@@ -558,6 +570,8 @@ int ImportRun::Impl::buildDependencies() {
   DpcSource source = loadDpcSource(db_);
   db::ActiveRecordRepository repository(db_);
   auto& record = repository.activeRecordDpc();
+  BackgroundRowWriter rowWriter(db_, writerConnections());
+  rowWriter.attach(record);
   DpcDataSetBuilder builder;
   const auto& internalClasses = php::phpIntClasses();
   builder.isInternalClass = [&](const std::string& name) { return internalClasses.isInternalClass(name); };
@@ -579,6 +593,7 @@ int ImportRun::Impl::buildDependencies() {
     record.post();
   };
   int count = builder.execute(source);
+  rowWriter.finish();
   repository.flush();
   return count;
 }

@@ -1,0 +1,230 @@
+#include "import/background_row_writer.h"
+
+#include <algorithm>
+
+#include "db/active_record_repository.h"
+#include "db/data_base.h"
+#include "store/code_data_to_sql.h"
+
+namespace qm::import {
+
+namespace {
+
+// Rows per hand-over: large enough that the lock is rare, small enough to keep memory low.
+constexpr size_t kRowsPerBatch = 4096;
+// Batches waiting per writer before the posting thread waits.
+constexpr size_t kQueuedPerWriter = 2;
+
+// A connection of its own to the database `source` has selected.
+std::unique_ptr<db::DataBase> openLike(db::DataBase& source) {
+  auto connection = std::make_unique<db::DataBase>(source.config());
+  if (!connection->connect()) throw db::DataBaseError(connection->lastConnectError());
+  connection->setDatabaseName(source.config().dataBaseName);
+  if (connection->config().dataBaseName != source.config().dataBaseName)
+    throw db::DataBaseError("Can't open database " + source.config().dataBaseName);
+  store::CodeDataToSql::registerTableColumns(*connection);
+  // The same page cache as the import's own connection.
+  if (connection->dialect() == db::SqlDialect::Sqlite) connection->execSql("PRAGMA cache_size = -65536");
+  return connection;
+}
+
+}  // namespace
+
+BackgroundRowWriter::BackgroundRowWriter(db::DataBase& source, int writers)
+    : source_(source), writerCount_(source.dialect() == db::SqlDialect::Sqlite ? 1 : std::max(1, writers)) {}
+
+BackgroundRowWriter::~BackgroundRowWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    queue_.clear();
+  }
+  ready_.notify_all();
+  space_.notify_all();
+  for (auto& t : threads_) t.join();
+  for (auto& s : sources_) s.record->onPost = std::move(s.ownHandler);
+}
+
+void BackgroundRowWriter::attach(db::ActiveRecord& record) {
+  auto index = static_cast<std::uint32_t>(sources_.size());
+  sources_.push_back({&record, std::move(record.onPost), record.tableName(), {}});
+  record.onPost = [this, index](db::ActiveRecord& r) { post(index, r); };
+}
+
+void BackgroundRowWriter::attach(db::ActiveRecordRepository& repository) {
+  for (auto name : db::kActiveRecordTables)
+    if (auto* record = repository.findRecord(name)) attach(*record);
+}
+
+void BackgroundRowWriter::post(std::uint32_t source, db::ActiveRecord& record) {
+  rethrowFailure();
+  if (record.state() != db::ActiveRecordFieldState::Insert) {
+    drain();
+    if (sources_[source].ownHandler) sources_[source].ownHandler(record);
+    return;
+  }
+  capture(source, record);
+  if (open_->rows.size() >= kRowsPerBatch) handOver();
+}
+
+void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& record) {
+  if (!open_) open_ = std::make_unique<Batch>();
+  Source& s = sources_[source];
+  const auto& fields = record.fields();
+  if (!s.fieldNames || s.fieldNames->size() < fields.size()) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    names->reserve(fields.size());
+    for (const auto& f : fields) names->push_back(f.fieldName());
+    s.fieldNames = std::move(names);
+  }
+  Batch& b = *open_;
+  Row row{source, static_cast<std::uint32_t>(b.values.size()), 0};
+  std::uint32_t position = 0;
+  for (const auto& f : fields) {
+    if (f.hasValue()) {
+      Value v{position, f.dataType(), false, 0, 0, 0, 0};
+      switch (f.dataType()) {
+        case db::FieldDataType::Text:
+          v.textBegin = static_cast<std::uint32_t>(b.texts.size());
+          v.textSize = static_cast<std::uint32_t>(f.asString().size());
+          b.texts += f.asString();
+          break;
+        case db::FieldDataType::Boolean:
+          v.boolean = f.asBoolean();
+          break;
+        case db::FieldDataType::Integer:
+          v.integer = f.asInteger();
+          break;
+        case db::FieldDataType::Float:
+          v.real = f.asFloat();
+          break;
+        case db::FieldDataType::None:
+          break;
+      }
+      b.values.push_back(v);
+    }
+    ++position;
+  }
+  row.valueEnd = static_cast<std::uint32_t>(b.values.size());
+  b.rows.push_back(row);
+}
+
+void BackgroundRowWriter::handOver() {
+  if (!open_ || open_->rows.empty()) return;
+  open_->fieldNames.reserve(sources_.size());
+  for (const auto& s : sources_) {
+    open_->fieldNames.push_back(s.fieldNames);
+    open_->tableNames.push_back(s.tableName);
+  }
+  if (threads_.empty()) startWriters();
+  {
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [&] {
+      return failure_ || queue_.size() < kQueuedPerWriter * static_cast<size_t>(writerCount_);
+    });
+    if (!failure_) queue_.push_back(std::move(open_));
+  }
+  open_.reset();
+  ready_.notify_one();
+  rethrowFailure();
+}
+
+void BackgroundRowWriter::startWriters() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = false;
+  }
+  for (int w = 0; w < writerCount_; ++w) threads_.emplace_back([this, w] { work(w); });
+}
+
+void BackgroundRowWriter::drain() {
+  handOver();
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  ready_.notify_all();
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  rethrowFailure();
+}
+
+void BackgroundRowWriter::finish() {
+  drain();
+  for (auto& s : sources_) s.record->onPost = std::move(s.ownHandler);
+  sources_.clear();
+}
+
+void BackgroundRowWriter::rethrowFailure() {
+  std::lock_guard lock(mutex_);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void BackgroundRowWriter::work(int) {
+  try {
+    std::unique_ptr<db::DataBase> connection = openLike(source_);
+    // One record per source, mirroring its fields position by position.
+    std::vector<std::unique_ptr<db::ActiveRecord>> records;
+    std::vector<std::vector<db::ActiveRecordField*>> fieldsOf;
+    for (;;) {
+      std::unique_ptr<Batch> batch;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return closing_ || !queue_.empty() || failure_; });
+        if (failure_) return;
+        if (queue_.empty()) break;
+        batch = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      space_.notify_one();
+      for (const Row& row : batch->rows) {
+        if (row.source >= records.size()) {
+          records.resize(row.source + 1);
+          fieldsOf.resize(row.source + 1);
+        }
+        auto& record = records[row.source];
+        if (!record) {
+          db::DataBase* target = connection.get();
+          record = std::make_unique<db::ActiveRecord>(batch->tableNames[row.source],
+                                                      [target](db::ActiveRecord& r) { target->save(r); });
+          fieldsOf[row.source].push_back(&record->idField());
+        }
+        auto& fields = fieldsOf[row.source];
+        const auto& names = *batch->fieldNames[row.source];
+        while (fields.size() < names.size()) fields.push_back(&record->fieldByName(names[fields.size()]));
+        record->append();
+        for (std::uint32_t i = row.valueBegin; i < row.valueEnd; ++i) {
+          const Value& v = batch->values[i];
+          db::ActiveRecordField& field = *fields[v.position];
+          switch (v.type) {
+            case db::FieldDataType::Text:
+              field.setAsString(std::string_view(batch->texts).substr(v.textBegin, v.textSize));
+              break;
+            case db::FieldDataType::Boolean:
+              field.setAsBoolean(v.boolean);
+              break;
+            case db::FieldDataType::Integer:
+              field.setAsInteger(v.integer);
+              break;
+            case db::FieldDataType::Float:
+              field.setAsFloat(v.real);
+              break;
+            case db::FieldDataType::None:
+              break;
+          }
+        }
+        record->post();
+      }
+    }
+    connection->flush();
+  } catch (...) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+    space_.notify_all();
+    ready_.notify_all();
+  }
+}
+
+}  // namespace qm::import
