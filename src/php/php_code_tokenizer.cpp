@@ -98,6 +98,13 @@ constexpr std::array<bool, 256> kOperatorStarts = [] {
 
 constexpr bool isOperatorStart(char c) { return kOperatorStarts[static_cast<unsigned char>(c)]; }
 
+// The one-character "char" tokens that pass 3 can change or merge into.
+constexpr std::array<bool, 256> kPass3Starts = [] {
+  std::array<bool, 256> starts = kOperatorStarts;
+  for (char c : std::string_view("<?$0123456789")) starts[static_cast<unsigned char>(c)] = true;
+  return starts;
+}();
+
 }  // namespace
 
 std::span<const std::string_view> PHPCodeTokenizer::keyWords() { return kKeyWords; }
@@ -328,14 +335,14 @@ class TokenizerRun {
 
   // Pass 1 straight from the lines: words and heredoc starts; everything else one "char".
   void passWords() {
-    reserveWorkingTokens();
+    reserveWorkingTokens(tokenBound_);
     while (produceLine()) {
     }
   }
 
-  // Room for every token pass 1 can make, so references into the array stay valid while
-  // pass 1 goes on.
-  void reserveWorkingTokens() { toks_.reserve(tokenBound_); }
+  // Pass 1 may append while pass 2 looks ahead, so pass 2 never keeps a reference into the
+  // array across a call of has().
+  void reserveWorkingTokens(size_t atMost) { toks_.reserve(std::min(tokenBound_, atMost)); }
 
   // Whether the token at i exists, after pass 1 made the lines up to it.
   bool has(size_t i) {
@@ -684,7 +691,7 @@ class TokenizerRun {
   // of passes 3 to 5 merges such a token or looks across it. Pass 4 never changes what pass 5
   // looks at, and pass 5 only swallows tokens that pass 4 leaves alone.
   void finishWithoutProgress(TokenList& list) {
-    reserveWorkingTokens();
+    reserveWorkingTokens(4 * kDropTokens);
     list.reserve(tokenBound_);
     size_t w = 0;
     size_t from = 0;
@@ -693,7 +700,7 @@ class TokenizerRun {
       size_t next = r + 1;
       if (dropped_ + w == 0 || !isBlankCharToken(cur)) {
         visit(2, w, w + 1);
-        next = mergeStringOrComment(cur, r);
+        if (mayStartPass2(cur)) next = mergeStringOrComment(cur, r);
       }
       toks_[w++] = cur;
       r = next;
@@ -714,6 +721,18 @@ class TokenizerRun {
     finishStretch(list, from, w);
   }
 
+  // Cheap tests that skip the calls for the many tokens a pass leaves alone.
+  bool mayStartPass2(const Lite& t) const {
+    if (t.type != TokenType::Char) return t.type != TokenType::Word;
+    const char c = code_[t.begin];
+    return c == '/' || c == '#' || c == '\'' || c == '"';
+  }
+  bool mayStartPass3(const Lite& t) const {
+    if (t.type == TokenType::Word) return false;
+    if (t.type != TokenType::Char || t.composed || t.length != 1) return true;
+    return kPass3Starts[static_cast<unsigned char>(code_[t.begin])];
+  }
+
   static constexpr size_t kStretchTokens = 2048;
   static constexpr size_t kDropTokens = 16384;
 
@@ -726,7 +745,9 @@ class TokenizerRun {
   // Passes 3, 4 and 5 and the final list on the pass-2 tokens [from, to); the token before
   // `from`, if any, ends a stretch and so is neither "->" nor "?->".
   void finishStretch(TokenList& list, size_t from, size_t to) {
-    to = runPassOver(3, from, to, [this, to](Lite& cur, size_t r) { return mergeOperator(cur, r, to); });
+    to = runPassOver(3, from, to, [this, to](Lite& cur, size_t r) {
+      return mayStartPass3(cur) ? mergeOperator(cur, r, to) : r + 1;
+    });
     for (size_t r = from; r < to;) {
       Lite cur = toks_[r];
       size_t next = r + 1;

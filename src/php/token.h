@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qm::php {
 
@@ -177,6 +178,10 @@ class Token {
   Token() = default;
   Token(int32_t lineNr, int32_t charNr, TokenType type, std::string_view content)
       : type(type), content(content), lineNr(lineNr), charNr(charNr) {}
+
+  // A token at `index` of a list, with a text the list provides.
+  Token(int32_t index, int32_t lineNr, int32_t charNr, TokenType type, TokenText&& content)
+      : index(index), type(type), content(std::move(content)), lineNr(lineNr), charNr(charNr) {}
 
   int32_t index = 0;  // position in the owning list, kept up to date by the list
   TokenType type = TokenType::Char;

@@ -36,14 +36,8 @@ class TokenList {
   }
   // emplace() for a content that keepText() returned from this list: it is not copied again.
   Token& emplaceKept(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent) {
-    Token& t = tokens_.emplace_back();
-    t.type = type;
-    t.lineNr = lineNr;
-    t.charNr = charNr;
-    t.content.borrow(keptContent);
-    t.index = static_cast<int32_t>(tokens_.size() - 1);
-    index_ = t.index;
-    return t;
+    index_ = static_cast<int32_t>(tokens_.size());
+    return tokens_.emplace_back(index_, lineNr, charNr, type, TokenText::borrowed(keptContent));
   }
   // A copy of `s` in the list's storage, valid while the list lives (moves included) and
   // until clear().
