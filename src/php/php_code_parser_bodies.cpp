@@ -460,8 +460,14 @@ void ParserRun::parseLoop(CSScope& scope, const Token* loopToken) {
       const Token* open = matching(before);
       doToken = open ? prev(open) : nullptr;
     } else if (before && isChar(before, ';') && before->index > 0) {
+      // The statement that ";" ends is an unbraced do's body when a "do" stands in it: at its
+      // start, or after a case label, an "if (...)" or an "else".
       const int32_t stop = facts_[static_cast<size_t>(before->index - 1)].prevExpressionStop;
-      doToken = list_.getByIndex(stop + 1);
+      spend(before->index - stop, before);
+      for (int32_t i = before->index - 1; i > stop && !doToken; --i) {
+        const Token* t = list_.getByIndex(i);
+        if (isKeyWordNamed(t, "do")) doToken = t;
+      }
     }
     if (doToken && doToken->isKeyWord("do")) condition.name = "do_while";
   }
