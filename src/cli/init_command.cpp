@@ -78,7 +78,10 @@ int runInit(const InitOptions& options, const CliContext& context) {
   const std::string dir = project::canonicalProjectDir(options.dir);
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return fail("Project directory not found: " + dir);
-  if (project::AppProject::isProjectDir(dir)) {
+  // Anything named .code counts: the cleanup after a failed start must never remove what
+  // the user had there.
+  const std::filesystem::path storage = std::filesystem::path(dir) / project::AppProject::kStorageFolder;
+  if (std::filesystem::exists(std::filesystem::symlink_status(storage, ec))) {
     return fail("Selected dir is already a project root, remove '.code' to start again");
   }
   if (!options.yes) {

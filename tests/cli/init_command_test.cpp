@@ -57,6 +57,8 @@ TEST(InitCommand, RefusalsCreateNothing) {
   const fs::path dir = freshDir("refuse");
   fs::create_directories(dir / "project/.code");
   fs::create_directories(dir / "plain");
+  fs::create_directories(dir / "dotfile");
+  std::ofstream(dir / "dotfile/.code") << "editor settings";
   fs::create_directories(dir / "locked");
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
   struct Case {
@@ -65,6 +67,8 @@ TEST(InitCommand, RefusalsCreateNothing) {
     std::string message;
   } cases[] = {
       {"already a project", {(dir / "project").string(), "--yes"},
+       "quillmark init: Selected dir is already a project root, remove '.code' to start again\n"},
+      {"a file named .code", {(dir / "dotfile").string(), "--yes"},
        "quillmark init: Selected dir is already a project root, remove '.code' to start again\n"},
       {"missing folder", {(dir / "missing").string(), "--yes"},
        "quillmark init: Project directory not found: " + (dir / "missing").string() + "\n"},
@@ -76,6 +80,7 @@ TEST(InitCommand, RefusalsCreateNothing) {
     EXPECT_EQ(run.err, c.message) << c.name;
   }
   EXPECT_FALSE(fs::exists(dir / "locked/.code"));
+  EXPECT_EQ(readFileText(dir / "dotfile/.code"), "editor settings");
 
   // The disk fills up while the rule configuration is written: named, and no .code is left.
   fs::create_directories(dir / "full");
