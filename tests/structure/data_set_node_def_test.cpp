@@ -229,6 +229,14 @@ TEST_F(NodeDefTree, PasteRefusals) {
   t.setMoveItem();
   ASSERT_TRUE(t.gotoId(trait));
   EXPECT_TRUE(t.canPaste());
+
+  // The node cut was deleted before the paste.
+  ASSERT_TRUE(t.gotoId(method));
+  t.deleteNode();
+  const std::string withoutItem = outline(t);
+  ASSERT_TRUE(t.gotoId(trait));
+  EXPECT_EQ(t.pasteItem(), "Item not found");
+  EXPECT_EQ(outline(t), withoutItem);
 }
 
 TEST_F(NodeDefTree, CopyNodeOfAMissingSourceThrows) {
