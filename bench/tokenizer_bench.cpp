@@ -30,18 +30,19 @@ const std::string& sourceOfSize(size_t bytes) {
 std::atomic<int64_t> heapInUse{0};
 std::atomic<int64_t> heapPeak{0};
 
-}  // namespace
-
-[[gnu::noinline]] void* operator new(size_t size) {
-  void* p = std::malloc(size ? size : 1);
+void* counted(void* p) {
   if (!p) throw std::bad_alloc();
-  int64_t now = heapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                static_cast<int64_t>(malloc_usable_size(p));
+  const auto size = static_cast<int64_t>(malloc_usable_size(p));
+  const int64_t now = heapInUse.fetch_add(size) + size;
   int64_t peak = heapPeak.load(std::memory_order_relaxed);
   while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
   }
   return p;
 }
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(size_t size) { return counted(std::malloc(size ? size : 1)); }
 
 [[gnu::noinline]] void operator delete(void* p) noexcept {
   if (!p) return;
@@ -50,6 +51,15 @@ std::atomic<int64_t> heapPeak{0};
 }
 
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+[[gnu::noinline]] void* operator new(size_t size, std::align_val_t alignment) {
+  void* p = nullptr;
+  if (posix_memalign(&p, static_cast<size_t>(alignment), size ? size : 1) != 0) p = nullptr;
+  return counted(p);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { operator delete(p); }
 
 namespace {
 

@@ -1,8 +1,11 @@
 #include "php/token_list.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "support/text.h"
@@ -38,6 +41,34 @@ std::string_view field(std::string_view line, size_t from, size_t length) {
 }
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+// From this size on, whole huge pages are worth asking for.
+constexpr size_t kHugeStorage = 4 * kHugePage;
+
+}  // namespace
+
+void* allocateTokenStorage(size_t bytes) {
+  if (bytes < kHugeStorage) return ::operator new(bytes);
+  void* p = ::operator new(bytes, std::align_val_t{kHugePage});
+  // Only advice: where huge pages are not available the storage works as it is.
+  madvise(p, bytes, MADV_HUGEPAGE);
+  return p;
+}
+
+void freeTokenStorage(void* p, size_t bytes) noexcept {
+  if (bytes < kHugeStorage) {
+    ::operator delete(p);
+    return;
+  }
+  ::operator delete(p, std::align_val_t{kHugePage});
+}
+
+}  // namespace detail
 
 TokenList::TokenList() = default;
 TokenList::~TokenList() = default;

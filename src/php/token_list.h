@@ -11,6 +11,26 @@
 
 namespace qm::php {
 
+namespace detail {
+
+// Storage for the tokens of a list. Large blocks are aligned and marked for huge pages, so
+// that filling the tokens of a big file costs few page faults.
+void* allocateTokenStorage(size_t bytes);
+void freeTokenStorage(void* p, size_t bytes) noexcept;
+
+template <class T>
+struct TokenStorageAllocator {
+  using value_type = T;
+  TokenStorageAllocator() = default;
+  template <class U>
+  TokenStorageAllocator(const TokenStorageAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(allocateTokenStorage(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { freeTokenStorage(p, n * sizeof(T)); }
+  friend bool operator==(const TokenStorageAllocator&, const TokenStorageAllocator&) { return true; }
+};
+
+}  // namespace detail
+
 // The ordered tokens of one source text and a cursor (the index of the current token).
 // The list owns its tokens, stored side by side, and their texts, which borrow from one
 // storage of the list's own. Token addresses stay valid until the list grows past the room
@@ -93,7 +113,7 @@ class TokenList {
   void appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const;
   bool isEscapedQuote(size_t quoteIndex) const;
 
-  std::vector<Token> tokens_;
+  std::vector<Token, detail::TokenStorageAllocator<Token>> tokens_;
   int32_t index_ = 0;
   // Text storage in blocks that never move, so borrowed texts stay valid.
   std::vector<std::unique_ptr<char[]>> blocks_;
