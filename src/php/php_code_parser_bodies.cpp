@@ -617,28 +617,33 @@ void ParserRun::parseObjectCreate(CSScope& scope, const Token* newToken) {
 
 void ParserRun::parseTernaryOperator(CSScope& scope, const Token* questionMark) {
   CSTernaryOperator ternary("?", questionMark->lineNr, questionMark->charNr);
-  std::vector<const Token*> before;
-  size_t beforeLength = 0;
+  // The walk back finds where the code begins; it is never cut, so the code's beginning is
+  // exact. A walk that reaches the previous "?" outside parenthesis mode would go on as that
+  // one's did, so it takes over its beginning: a chain of ternaries costs linear time.
+  int32_t begin = questionMark->index;
   bool parenthesisMode = false;
   for (const Token* t = prev(questionMark); t; t = prev(t)) {
     if (isChar(t, '{') || isChar(t, ';')) break;
+    if (!parenthesisMode && t->index == lastTernary_.questionIndex) {
+      begin = std::min(lastTernary_.beginIndex, t->index);
+      break;
+    }
     spend(1, t);
-    before.push_back(t);
-    beforeLength += t->content.size();
+    begin = t->index;
     if (isChar(t, ')')) parenthesisMode = true;
     if (!parenthesisMode && t->type == TokenType::Var) break;
     if (parenthesisMode && isChar(t, '(')) break;
-    if (beforeLength >= kMaxRecordedText) break;
   }
+  lastTernary_ = {questionMark->index, begin};
+  // The code runs on to the first ";"; only its end is cut, past kMaxRecordedText.
   std::string code;
-  for (auto t = before.rbegin(); t != before.rend(); ++t) code += (*t)->content;
-  code += '?';
-  const size_t limit = code.size() + kMaxRecordedText;
-  for (const Token* t = next(questionMark); t && code.size() < limit; t = next(t)) {
+  for (int32_t i = begin; i < list_.count() && code.size() < kMaxRecordedText; ++i) {
+    const Token* t = list_.getByIndex(i);
     spend(1, t);
     code += t->content;
-    if (isChar(t, ';')) break;
+    if (i > questionMark->index && isChar(t, ';')) break;
   }
+  if (code.size() > kMaxRecordedText) code.resize(kMaxRecordedText);
   ternary.code = std::move(code);
   scope.ternaryOperatorList.push_back(std::move(ternary));
 }

@@ -194,6 +194,11 @@ class ParserRun {
   int64_t budget_ = 0;
   std::vector<TokenFacts> facts_;
   CSImportLookup imports_;
+  struct TernaryStart {
+    int32_t questionIndex = -1;
+    int32_t beginIndex = -1;
+  };
+  TernaryStart lastTernary_;  // the latest "?" read and where its code begins
 };
 
 }  // namespace qm::php

@@ -11,8 +11,9 @@
 namespace qm::php {
 
 // Texts that the parser copies from a statement's surroundings (a ternary's code, a static
-// call's line) are cut at this many characters, so a pathological line cannot make them
-// grow with the square of its length. Stored rows use far fewer characters.
+// call's line) keep their beginning exactly but are cut after this many characters, so a
+// pathological line cannot make them grow with the square of its length. Stored rows use
+// only their first 254 characters.
 inline constexpr size_t kMaxRecordedText = 1024;
 
 // A "char" token that is exactly this punctuation character.

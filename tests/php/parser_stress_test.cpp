@@ -140,6 +140,8 @@ const HostileCase kHostileCases[] = {
     {"UnbalancedBraces", "<?php\n" + repeat("{", kDeep), "open brackets > closed brackets"},
     {"TernariesOnOneLongLine",
      "<?php\nfunction f() {\n$x = " + repeat("$a ? 1 : ", 50'000) + "0;\n}\n", ""},
+    {"TernaryChainWithoutVariables",
+     "<?php\nfunction f() {\n$x = " + repeat("1 ? 2 : ", 50'000) + "0;\n}\n", ""},
     {"StaticCallsOnOneLongLine", "<?php\nfunction f() {\n" + repeat("A::b();", 100'000) + "\n}\n",
      ""},
     {"EndsInsideClassHeader", "<?php\nclass A extends", "unexpected end"},
@@ -172,6 +174,26 @@ TEST(ParserStressTest, RecordedTextsStayBoundedOnLongLines) {
   ASSERT_EQ(scope.functionCallList.size(), 20'000u);
   EXPECT_EQ(scope.functionCallList[0].lineContent.substr(0, 14), "A::b();A::b();");
   EXPECT_LE(scope.functionCallList[0].lineContent.size(), 1024u);
+}
+
+// A ternary's code is cut only at its end, so its stored beginning is exact however long the
+// expression before the "?" is, and every ternary of a chain starts where the chain does.
+TEST(ParserStressTest, TernaryCodeKeepsItsExactBeginning) {
+  const std::string longSum = "(" + repeat("1 + ", 600) + "1)";
+  const CSFile file = convert("<?php\nfunction f() {\n$y = " + longSum + " ? 2 : 3;\n$x = " +
+                              repeat("1 ? 2 : ", 3'000) + "0;\n}\n");
+  ASSERT_EQ(file.errorMsg, "");
+  const CSScope& scope = file.spaceList.at(0).functionList.at(0).scope;
+  ASSERT_EQ(scope.ternaryOperatorList.size(), 3'001u);
+  const std::string& first = scope.ternaryOperatorList[0].code;
+  EXPECT_EQ(first.substr(0, 8), "(1+1+1+1");
+  EXPECT_EQ(first.size(), 1024u);
+  for (size_t i = 1; i < scope.ternaryOperatorList.size(); ++i) {
+    const std::string& code = scope.ternaryOperatorList[i].code;
+    ASSERT_EQ(code.substr(0, 11), "$x=1?2:1?2:") << "ternary " << i;
+    ASSERT_LE(code.size(), 1024u);
+  }
+  EXPECT_EQ(scope.ternaryOperatorList[1].code.size(), 1024u);
 }
 
 }  // namespace
