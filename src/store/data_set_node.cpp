@@ -1,6 +1,7 @@
 #include "store/data_set_node.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "store/snapshot_schema.h"
@@ -61,12 +62,29 @@ std::vector<std::int64_t> DataSetNode::getParentIds(std::int64_t id) {
 }
 
 void DataSetNode::setParentIds() {
+  // Every parent link is collected in one pass, so each chain is followed in memory rather
+  // than by one key lookup per ancestor.
+  std::unordered_map<std::int64_t, std::int64_t> parentOf;
+  for (first(); !eof(); next())
+    parentOf.emplace(fieldByName("id").asInteger(), fieldByName("parent_id").asInteger());
+  auto parentIdOf = [&parentOf](std::int64_t id) -> std::int64_t {
+    const auto it = parentOf.find(id);
+    return it == parentOf.end() ? 0 : it->second;
+  };
+  std::vector<std::int64_t> ids;
+  std::string chain;
   for (first(); !eof(); next()) {
     const std::int64_t id = fieldByName("id").asInteger();
-    std::vector<std::string> parts;
-    for (std::int64_t p : getParentIds(id)) parts.push_back(std::to_string(p));
+    ids.clear();
+    // A parent chain that runs in a circle ends where it would repeat itself.
+    for (std::int64_t p = parentIdOf(id);
+         p > 0 && p != id && std::find(ids.begin(), ids.end(), p) == ids.end(); p = parentIdOf(p))
+      ids.push_back(p);
+    chain.clear();
+    for (std::int64_t p : ids) chain += std::to_string(p) + ",";
+    chain += "0";
     edit();
-    fieldByName("__parent_ids").setAsString(text::join(parts, ","));
+    fieldByName("__parent_ids").setAsString(chain);
     post();
   }
 }

@@ -179,12 +179,15 @@ uint32_t cp1252CodePoint(unsigned char c) {
 std::string cp1252ToUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 8);
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80)
-      out += ch;
-    else
-      appendUtf8(out, cp1252CodePoint(c));
+  size_t i = 0;
+  while (i < s.size()) {
+    // ASCII runs are copied whole; most source text is nothing else.
+    size_t run = i;
+    while (run < s.size() && static_cast<unsigned char>(s[run]) < 0x80) ++run;
+    out.append(s.data() + i, run - i);
+    if (run == s.size()) break;
+    appendUtf8(out, cp1252CodePoint(static_cast<unsigned char>(s[run])));
+    i = run + 1;
   }
   return out;
 }
