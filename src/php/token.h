@@ -89,14 +89,9 @@ class TokenText {
   // 4 GiB.
   static TokenText borrowed(std::string_view s) {
     TokenText t;
-    t.borrow(s);
+    t.data_ = s.data();
+    t.size_ = static_cast<uint32_t>(s.size());
     return t;
-  }
-  // Makes this text refer to `s` without copying it, as borrowed() does.
-  void borrow(std::string_view s) {
-    release();
-    data_ = s.data();
-    size_ = static_cast<uint32_t>(s.size());
   }
 
   TokenText& operator+=(std::string_view s) { append(s); return *this; }
@@ -132,8 +127,6 @@ class TokenText {
   bool ends_with(char c) const { return view().ends_with(c); }
   int compare(std::string_view s) const { return view().compare(s); }
   void clear() { release(); }
-  // Whether the characters belong to this text (rather than to a list's storage).
-  bool isOwned() const { return capacity_ != 0; }
 
   friend bool operator==(const TokenText& a, const TokenText& b) { return a.view() == b.view(); }
   friend bool operator==(const TokenText& a, std::string_view b) { return a.view() == b; }
