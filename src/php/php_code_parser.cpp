@@ -74,6 +74,7 @@ ParserRun::ParserRun(TokenView tokens, std::vector<TokenFacts> facts, CSSpace& s
     : list_(tokens), space_(space), facts_(std::move(facts)) {
   // Generous for any real code; only inputs built to make scans quadratic get near it.
   budget_ = int64_t{256} * list_.count() + 1'000'000;
+  textAllowance_ = int64_t{64} * list_.count() + 1'000'000;
 }
 
 void ParserRun::parseBlock() {
@@ -532,28 +533,37 @@ Token* ParserRun::findStatementStop(int32_t i) const {
 }
 
 std::string ParserRun::lineContent(int32_t lineNr) {
-  if (lineNr == cachedLineNr_) return cachedLine_;
-  // Tokens are in text order, so the line's tokens form one run found by binary search.
-  int32_t low = 0;
-  int32_t high = list_.count();
-  while (low < high) {
-    const int32_t mid = low + (high - low) / 2;
-    if (list_.getByIndex(mid)->lineNr < lineNr) {
-      low = mid + 1;
-    } else {
-      high = mid;
+  if (lineNr != cachedLineNr_) {
+    // Tokens are in text order, so the line's tokens form one run found by binary search.
+    int32_t low = 0;
+    int32_t high = list_.count();
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if (list_.getByIndex(mid)->lineNr < lineNr) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
     }
+    cachedLine_.clear();
+    for (int32_t i = low; i < list_.count() && list_.getByIndex(i)->lineNr == lineNr; ++i) {
+      cachedLine_ += list_.getByIndex(i)->content;
+    }
+    cachedLineNr_ = lineNr;
   }
-  std::string line;
-  for (int32_t i = low; i < list_.count() && list_.getByIndex(i)->lineNr == lineNr; ++i) {
-    const Token* t = list_.getByIndex(i);
-    if (line.size() >= kMaxRecordedText) break;
-    line += t->content;
+  if (cachedLine_.size() <= kMaxRecordedText || spendTextAllowance(cachedLine_.size())) {
+    return cachedLine_;
   }
-  if (line.size() > kMaxRecordedText) line.resize(kMaxRecordedText);
-  cachedLineNr_ = lineNr;
-  cachedLine_ = line;
-  return line;
+  return cachedLine_.substr(0, kMaxRecordedText);
+}
+
+bool ParserRun::spendTextAllowance(size_t length) {
+  if (static_cast<int64_t>(length) > textAllowance_) {
+    textAllowance_ = 0;
+    return false;
+  }
+  textAllowance_ -= static_cast<int64_t>(length);
+  return true;
 }
 
 }  // namespace qm::php

@@ -635,15 +635,21 @@ void ParserRun::parseTernaryOperator(CSScope& scope, const Token* questionMark) 
     if (parenthesisMode && isChar(t, '(')) break;
   }
   lastTernary_ = {questionMark->index, begin};
-  // The code runs on to the first ";"; only its end is cut, past kMaxRecordedText.
+  // The code runs on to the first ";". A long one is kept whole while the block's allowance
+  // for long texts lasts, else cut after kMaxRecordedText characters. Reading a short one is
+  // work bounded per ternary; only the tokens beyond are counted against the budget.
   std::string code;
-  for (int32_t i = begin; i < list_.count() && code.size() < kMaxRecordedText; ++i) {
+  for (int32_t i = begin; i < list_.count(); ++i) {
     const Token* t = list_.getByIndex(i);
-    spend(1, t);
-    code += t->content;
+    if (static_cast<size_t>(i - begin) >= kMaxRecordedText) spend(1, t);
+    if (code.size() + t->content.size() > kMaxRecordedText && !spendTextAllowance(t->content.size())) {
+      code.append(t->content.data(), t->content.size());
+      code.resize(kMaxRecordedText);
+      break;
+    }
+    code.append(t->content.data(), t->content.size());
     if (i > questionMark->index && isChar(t, ';')) break;
   }
-  if (code.size() > kMaxRecordedText) code.resize(kMaxRecordedText);
   ternary.code = std::move(code);
   scope.ternaryOperatorList.push_back(std::move(ternary));
 }

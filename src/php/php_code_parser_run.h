@@ -179,6 +179,10 @@ class ParserRun {
   void moveTo(const Token* token);
   // The contents of the tokens on one line, joined without spaces.
   std::string lineContent(int32_t lineNr);
+  // Recorded texts longer than kMaxRecordedText are kept whole while the block's allowance
+  // lasts, so that copies of long lines stay linear in the size of the block: takes `length`
+  // characters from it, or returns false (and empties it) when they are not left.
+  bool spendTextAllowance(size_t length);
   // Counts scanning work; a parse that would take time far beyond its size stops with the
   // time-limit message instead of hanging on pathological input.
   void spend(int64_t steps, const Token* at) {
@@ -192,6 +196,7 @@ class ParserRun {
   int32_t cachedLineNr_ = -1;  // static calls on one line share its content
   std::string cachedLine_;
   int64_t budget_ = 0;
+  int64_t textAllowance_ = 0;  // characters that texts longer than kMaxRecordedText may use
   std::vector<TokenFacts> facts_;
   CSImportLookup imports_;
   struct TernaryStart {

@@ -160,20 +160,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParserHostileInputTest, testing::ValuesIn(kHosti
                            return std::string(info.param.name);
                          });
 
+// Texts copied from a long line are kept whole while the block's allowance lasts and then cut
+// after 1024 characters, so their total stays linear in the size of the file.
 TEST(ParserStressTest, RecordedTextsStayBoundedOnLongLines) {
-  const CSFile file =
-      convert("<?php\nfunction f() {\n$x = " + repeat("$a ? 1 : ", 20'000) + "0;\n" +
-              repeat("A::b();", 20'000) + "\n}\n");
+  const std::string ternaries = "$x = " + repeat("$a ? 1 : ", 20'000) + "0;";
+  const std::string calls = repeat("A::b();", 20'000);
+  const std::string code = "<?php\nfunction f() {\n" + calls + "\n" + ternaries + "\n}\n";
+  const CSFile file = convert(code);
   ASSERT_EQ(file.errorMsg, "");
   const CSScope& scope = file.spaceList.at(0).functionList.at(0).scope;
   ASSERT_EQ(scope.ternaryOperatorList.size(), 20'000u);
-  EXPECT_EQ(scope.ternaryOperatorList[0].code.substr(0, 12), "$a?1:$a?1:$a");
-  for (const CSTernaryOperator& ternary : scope.ternaryOperatorList) {
-    EXPECT_LE(ternary.code.size(), 2100u);
-  }
   ASSERT_EQ(scope.functionCallList.size(), 20'000u);
-  EXPECT_EQ(scope.functionCallList[0].lineContent.substr(0, 14), "A::b();A::b();");
-  EXPECT_LE(scope.functionCallList[0].lineContent.size(), 1024u);
+  // The calls come first and use up the allowance; the long ternaries after them are cut.
+  EXPECT_EQ(scope.ternaryOperatorList.front().code.substr(0, 12), "$a?1:$a?1:$a");
+  EXPECT_EQ(scope.ternaryOperatorList.front().code.size(), 1024u);
+  EXPECT_EQ(scope.ternaryOperatorList.back().code, "$a?1:0;");
+  // Whole texts compared as truth values: a mismatch would print a megabyte.
+  EXPECT_TRUE(scope.functionCallList.front().lineContent == calls);
+  EXPECT_TRUE(scope.functionCallList.back().lineContent == calls.substr(0, 1024));
+  size_t total = 0;
+  for (const CSTernaryOperator& ternary : scope.ternaryOperatorList) {
+    if (!ternary.code.ends_with("0;")) {
+      EXPECT_EQ(ternary.code.size(), 1024u);
+    }
+    total += ternary.code.size();
+  }
+  for (const CSFunctionCall& call : scope.functionCallList) {
+    const std::string& line = call.lineContent;
+    if (line != calls) {
+      EXPECT_TRUE(line == calls.substr(0, 1024));
+    }
+    total += line.size();
+  }
+  EXPECT_LT(total, 200 * code.size());
 }
 
 // A ternary's code is cut only at its end, so its stored beginning is exact however long the
@@ -185,15 +204,16 @@ TEST(ParserStressTest, TernaryCodeKeepsItsExactBeginning) {
   ASSERT_EQ(file.errorMsg, "");
   const CSScope& scope = file.spaceList.at(0).functionList.at(0).scope;
   ASSERT_EQ(scope.ternaryOperatorList.size(), 3'001u);
-  const std::string& first = scope.ternaryOperatorList[0].code;
-  EXPECT_EQ(first.substr(0, 8), "(1+1+1+1");
-  EXPECT_EQ(first.size(), 1024u);
+  EXPECT_EQ(scope.ternaryOperatorList[0].code, "(" + repeat("1+", 600) + "1)?2:3;");
+  const std::string chain = "$x=" + repeat("1?2:", 3'000) + "0;";
+  EXPECT_TRUE(scope.ternaryOperatorList[1].code == chain);
+  EXPECT_EQ(scope.ternaryOperatorList.back().code, chain.substr(0, 1024));
   for (size_t i = 1; i < scope.ternaryOperatorList.size(); ++i) {
     const std::string& code = scope.ternaryOperatorList[i].code;
-    ASSERT_EQ(code.substr(0, 11), "$x=1?2:1?2:") << "ternary " << i;
-    ASSERT_LE(code.size(), 1024u);
+    if (code != chain) {
+      ASSERT_EQ(code, chain.substr(0, 1024)) << "ternary " << i;
+    }
   }
-  EXPECT_EQ(scope.ternaryOperatorList[1].code.size(), 1024u);
 }
 
 }  // namespace
