@@ -11,9 +11,9 @@
 namespace qm::php {
 
 // Texts that the parser copies from a statement's surroundings (a ternary's code, a static
-// call's line) keep their beginning exactly but are cut after this many characters, so a
-// pathological line cannot make them grow with the square of its length. Stored rows use
-// only their first 254 characters.
+// call's line) are kept whole up to this many characters; longer ones only while the block's
+// allowance for long texts lasts, then cut after this many, so a pathological line cannot
+// make them grow with the square of its length. Stored rows use their first 254 characters.
 inline constexpr size_t kMaxRecordedText = 1024;
 
 // A "char" token that is exactly this punctuation character.
