@@ -52,7 +52,7 @@ int32_t roundHalfEven(uint64_t numerator, uint64_t denominator) {
 struct Lite {
   int32_t line;
   int32_t col;
-  uint32_t begin;  // slice start, or index into the composed texts
+  uint32_t begin;  // start in the source, or in the composed texts
   uint32_t length;
   TokenType type;
   bool composed;
@@ -155,6 +155,7 @@ namespace {
 struct Scratch {
   std::vector<Line> lines;
   std::vector<Lite> toks;
+  std::string composed;
   bool inUse = false;
 };
 
@@ -168,13 +169,13 @@ class ScratchLease {
     scratch_->inUse = true;
     scratch_->lines.clear();
     scratch_->toks.clear();
+    scratch_->composed.clear();
   }
   ~ScratchLease() {
     scratch_->inUse = false;
-    if (scratch_->toks.capacity() > kKeptScratchTokens) {
-      scratch_->toks = std::vector<Lite>();
-      scratch_->lines = std::vector<Line>();
-    }
+    if (scratch_->toks.capacity() > kKeptScratchTokens) scratch_->toks = std::vector<Lite>();
+    if (scratch_->lines.capacity() > kKeptScratchTokens) scratch_->lines = std::vector<Line>();
+    if (scratch_->composed.capacity() > kKeptScratchTokens) scratch_->composed = std::string();
   }
   ScratchLease(const ScratchLease&) = delete;
   ScratchLease& operator=(const ScratchLease&) = delete;
@@ -196,7 +197,8 @@ class TokenizerRun {
         code_(code),
         hasProgress_(static_cast<bool>(owner.onProgress)),
         lines_(lease_.get().lines),
-        toks_(lease_.get().toks) {}
+        toks_(lease_.get().toks),
+        composed_(lease_.get().composed) {}
 
   int32_t run(TokenList& list) {
     // The tokens borrow their texts from the list's copy of the source, so the list does not
@@ -224,8 +226,7 @@ class TokenizerRun {
 
  private:
   std::string_view text(const Lite& t) const {
-    if (t.composed) return composed_[t.begin];
-    return std::string_view(code_.data() + t.begin, t.length);
+    return std::string_view((t.composed ? composed_.data() : code_.data()) + t.begin, t.length);
   }
 
   static bool isBlankChar(std::string_view s) {
@@ -244,11 +245,24 @@ class TokenizerRun {
   // Pass 3's look at the token at i, among the tokens that end at `limit`.
   bool textIs(size_t i, size_t limit, std::string_view s) const { return i < limit && text(toks_[i]) == s; }
 
+  // Makes `t` a composed text at the end of the composed texts, where it can grow. Texts are
+  // only ever appended to, so a copy of a token whose text moves keeps its own.
   void compose(Lite& t) {
-    if (t.composed) return;
-    composed_.emplace_back(text(t));
-    t.begin = static_cast<uint32_t>(composed_.size() - 1);
+    if (t.composed && t.begin + t.length == composed_.size()) return;
+    if (composed_.size() + t.length >= std::numeric_limits<uint32_t>::max())
+      throw std::length_error("source text too large to tokenize");
+    const size_t at = composed_.size();
+    const std::string_view current = text(t);
+    composed_.append(current.data(), current.size());
+    t.begin = static_cast<uint32_t>(at);
     t.composed = true;
+  }
+
+  void appendComposed(Lite& t, std::string_view add) {
+    if (composed_.size() + add.size() >= std::numeric_limits<uint32_t>::max())
+      throw std::length_error("source text too large to tokenize");
+    composed_.append(add.data(), add.size());
+    t.length += static_cast<uint32_t>(add.size());
   }
 
   void clearContent(Lite& t) {
@@ -271,14 +285,13 @@ class TokenizerRun {
       }
     }
     compose(t);
-    std::string_view add = text(piece);
-    composed_[t.begin].append(add.data(), add.size());
+    appendComposed(t, text(piece));
   }
 
   void appendWithLineBreaks(Lite& t, const Lite& piece, int32_t& previousLine) {
     if (piece.line != previousLine) {
       compose(t);
-      composed_[t.begin] += "\r\n";
+      appendComposed(t, "\r\n");
     }
     appendText(t, piece);
     previousLine = piece.line;
@@ -768,7 +781,7 @@ class TokenizerRun {
 
   void emitOne(TokenList& list, const Lite& t) {
     if (t.composed)
-      list.emplace(t.line, t.col, t.type, composed_[t.begin]);
+      list.emplace(t.line, t.col, t.type, text(t));
     else
       list.emplaceKept(t.line, t.col, t.type, text(t));
   }
@@ -784,7 +797,7 @@ class TokenizerRun {
   size_t dropped_ = 0;    // tokens removed from the front of the array, all of them finished  // the first line pass 1 has not made tokens of
   size_t consumed_ = 0;  // raw characters pass 1 has taken into tokens
   std::vector<Lite>& toks_;
-  std::vector<std::string> composed_;
+  std::string& composed_;  // texts that are not slices of the source, side by side
 };
 
 int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList) {
