@@ -34,9 +34,19 @@ int64_t threadCpuNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isWordChar(unsigned char c) { return isAsciiLetter(c) || isDigit(c) || c == '_'; }
+constexpr bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> chars{};
+  for (int c = 0; c < 256; ++c)
+    chars[static_cast<size_t>(c)] = isAsciiLetter(static_cast<unsigned char>(c)) ||
+                                    isDigit(static_cast<unsigned char>(c)) || c == '_';
+  return chars;
+}();
+
+bool isWordChar(unsigned char c) { return kWordChars[c]; }
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 bool isHereDocTerminator(std::string_view s) { return s == ";" || s == "," || s == ")" || s == "."; }
 
 // Nearest integer of numerator / denominator, ties to even.
@@ -237,7 +247,7 @@ class TokenizerRun {
   static bool isBlankCharToken(const Lite& t) { return t.blank; }
 
   void visit(int32_t loopNr, size_t cursor, size_t count) {
-    if ((owner_.visits_++ & 1023u) == 0) owner_.checkTime();
+    if ((visits_++ & 1023u) == 0) owner_.checkTime();
     if (hasProgress_) owner_.triggerOnProgress(loopNr, cursor, count);
   }
   // Pass 2's look at the token at i, which pass 1 makes first if need be.
@@ -300,7 +310,6 @@ class TokenizerRun {
   // Step 0: lines split at CR LF, CR and LF; lines that are blank after trimming give no tokens.
   int32_t splitLines() {
     owner_.startCpuNs_ = threadCpuNs();
-    owner_.visits_ = 0;
     int32_t nr = 0;
     size_t i = 0;
     const size_t n = code_.size();
@@ -580,7 +589,7 @@ class TokenizerRun {
   static bool containsLowered(std::string_view enabled, std::string_view s) {
     char buffer[32];
     if (s.size() > sizeof(buffer)) return enabled.find(text::toLowerAscii(s)) != std::string_view::npos;
-    for (size_t i = 0; i < s.size(); ++i) buffer[i] = text::asciiLower(s[i]);
+    for (size_t i = 0; i < s.size(); ++i) buffer[i] = lowerAscii(s[i]);
     return enabled.find(std::string_view(buffer, s.size())) != std::string_view::npos;
   }
 
@@ -662,7 +671,7 @@ class TokenizerRun {
     std::string_view s = text(cur);
     if (s.size() > kLongestKeyWord) return;
     char lower[kLongestKeyWord];
-    for (size_t i = 0; i < s.size(); ++i) lower[i] = text::asciiLower(s[i]);
+    for (size_t i = 0; i < s.size(); ++i) lower[i] = lowerAscii(s[i]);
     if (!PHPCodeTokenizer::isKeyWord(std::string_view(lower, s.size()))) return;
     if (before && (before->type == TokenType::Arrow || before->type == TokenType::QArrow)) return;
     cur.type = TokenType::Keyword;
@@ -765,7 +774,7 @@ class TokenizerRun {
       Lite cur = toks_[r];
       size_t next = r + 1;
       if (dropped_ + r == 0 || !isBlankCharToken(cur)) {
-        if ((owner_.visits_++ & 511u) == 0) owner_.checkTime();
+        if ((visits_++ & 511u) == 0) owner_.checkTime();
         markKeyWord(cur, r > from ? &toks_[r - 1] : nullptr);
         next = mergeNegativeNumber(cur, r, to);
       }
@@ -794,6 +803,7 @@ class TokenizerRun {
   size_t rawTotal_ = 0;
   size_t tokenBound_ = 0;  // at least the number of tokens pass 1 makes
   size_t nextLine_ = 0;
+  uint32_t visits_ = 0;   // the time is looked at every so many visits
   size_t dropped_ = 0;    // tokens removed from the front of the array, all of them finished  // the first line pass 1 has not made tokens of
   size_t consumed_ = 0;  // raw characters pass 1 has taken into tokens
   std::vector<Lite>& toks_;

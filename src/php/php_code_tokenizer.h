@@ -56,7 +56,6 @@ class PHPCodeTokenizer {
   int32_t prevLoopNr_ = 0;
   int32_t prevPct_ = 0;
   int64_t startCpuNs_ = 0;
-  uint32_t visits_ = 0;
   int32_t maxTime_ = kDefaultMaxTime;
 };
 
