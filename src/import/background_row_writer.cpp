@@ -12,8 +12,6 @@ namespace {
 
 // Rows per hand-over: large enough that the lock is rare, small enough to keep memory low.
 constexpr size_t kRowsPerBatch = 4096;
-// Batches waiting per writer before the posting thread waits.
-constexpr size_t kQueuedPerWriter = 2;
 
 // A connection of its own to the database `source` has selected.
 std::unique_ptr<db::DataBase> openLike(db::DataBase& source) {
@@ -30,19 +28,23 @@ std::unique_ptr<db::DataBase> openLike(db::DataBase& source) {
 
 }  // namespace
 
-BackgroundRowWriter::BackgroundRowWriter(db::DataBase& source, int writers)
-    : source_(source), writerCount_(source.dialect() == db::SqlDialect::Sqlite ? 1 : std::max(1, writers)) {}
+BackgroundRowWriter::BackgroundRowWriter(db::DataBase& source, int writers, size_t queuedBatches)
+    : source_(source),
+      writerCount_(source.dialect() == db::SqlDialect::Sqlite ? 1 : std::max(1, writers)),
+      queuedBatches_(std::max<size_t>(1, queuedBatches)) {}
 
 BackgroundRowWriter::~BackgroundRowWriter() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
     queue_.clear();
+    queuedRowBatches_ = 0;
   }
   ready_.notify_all();
   space_.notify_all();
   for (auto& t : threads_) t.join();
-  for (auto& s : sources_) s.record->onPost = std::move(s.ownHandler);
+  for (auto& s : sources_)
+    if (s.record) s.record->onPost = std::move(s.ownHandler);
 }
 
 void BackgroundRowWriter::attach(db::ActiveRecord& record) {
@@ -54,6 +56,29 @@ void BackgroundRowWriter::attach(db::ActiveRecord& record) {
 void BackgroundRowWriter::attach(db::ActiveRecordRepository& repository) {
   for (auto name : db::kActiveRecordTables)
     if (auto* record = repository.findRecord(name)) attach(*record);
+}
+
+void BackgroundRowWriter::detach(db::ActiveRecord& record) {
+  handOver();
+  for (auto& s : sources_)
+    if (s.record == &record) {
+      record.onPost = std::move(s.ownHandler);
+      s.record = nullptr;
+    }
+}
+
+void BackgroundRowWriter::run(const std::string& sql, bool mustSucceed) {
+  rethrowFailure();
+  if (mustSucceed && writerCount_ > 1) {
+    drain();
+    source_.execute(sql);
+    return;
+  }
+  handOver();
+  auto statement = std::make_unique<Batch>();
+  statement->sql = sql;
+  statement->mustSucceed = mustSucceed;
+  enqueue(std::move(statement));
 }
 
 void BackgroundRowWriter::post(std::uint32_t source, db::ActiveRecord& record) {
@@ -68,7 +93,21 @@ void BackgroundRowWriter::post(std::uint32_t source, db::ActiveRecord& record) {
 }
 
 void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& record) {
-  if (!open_) open_ = std::make_unique<Batch>();
+  if (!open_) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        open_ = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!open_) {
+      open_ = std::make_unique<Batch>();
+      open_->rows.reserve(kRowsPerBatch);
+      open_->values.reserve(kRowsPerBatch * 16);
+      open_->texts.reserve(kRowsPerBatch * 128);
+    }
+  }
   Source& s = sources_[source];
   const auto& fields = record.fields();
   if (!s.fieldNames || s.fieldNames->size() < fields.size()) {
@@ -79,18 +118,22 @@ void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& 
   }
   Batch& b = *open_;
   Row row{source, static_cast<std::uint32_t>(b.values.size()), 0};
-  std::uint32_t position = 0;
+  std::uint16_t position = 0;
   for (const auto& f : fields) {
     if (f.hasValue()) {
-      Value v{position, f.dataType(), false, 0, 0, 0, 0};
+      Value v;
+      v.position = position;
+      v.type = f.dataType();
+      v.textSize = 0;
+      v.textBegin = 0;
       switch (f.dataType()) {
         case db::FieldDataType::Text:
-          v.textBegin = static_cast<std::uint32_t>(b.texts.size());
+          v.textBegin = b.texts.size();
           v.textSize = static_cast<std::uint32_t>(f.asString().size());
           b.texts += f.asString();
           break;
         case db::FieldDataType::Boolean:
-          v.boolean = f.asBoolean();
+          v.integer = f.asBoolean() ? 1 : 0;
           break;
         case db::FieldDataType::Integer:
           v.integer = f.asInteger();
@@ -116,15 +159,23 @@ void BackgroundRowWriter::handOver() {
     open_->fieldNames.push_back(s.fieldNames);
     open_->tableNames.push_back(s.tableName);
   }
+  enqueue(std::move(open_));
+}
+
+void BackgroundRowWriter::enqueue(std::unique_ptr<Batch> batch) {
   if (threads_.empty()) startWriters();
   {
     std::unique_lock lock(mutex_);
+    // Statements take no memory to speak of, so only batches of rows count.
+    bool isRows = batch->sql.empty();
     space_.wait(lock, [&] {
-      return failure_ || queue_.size() < kQueuedPerWriter * static_cast<size_t>(writerCount_);
+      return failure_ || !isRows || queuedRowBatches_ < queuedBatches_;
     });
-    if (!failure_) queue_.push_back(std::move(open_));
+    if (!failure_) {
+      queuedRowBatches_ += isRows ? 1 : 0;
+      queue_.push_back(std::move(batch));
+    }
   }
-  open_.reset();
   ready_.notify_one();
   rethrowFailure();
 }
@@ -144,14 +195,22 @@ void BackgroundRowWriter::drain() {
     closing_ = true;
   }
   ready_.notify_all();
+  if (threads_.empty()) {
+    rethrowFailure();
+    return;
+  }
   for (auto& t : threads_) t.join();
   threads_.clear();
   rethrowFailure();
+  // SQLite notices another connection's schema changes only when it next reads the file;
+  // until then a statement is prepared against the old tables and indexes.
+  if (source_.dialect() == db::SqlDialect::Sqlite) source_.getCount("SELECT count(*) FROM sqlite_master");
 }
 
 void BackgroundRowWriter::finish() {
   drain();
-  for (auto& s : sources_) s.record->onPost = std::move(s.ownHandler);
+  for (auto& s : sources_)
+    if (s.record) s.record->onPost = std::move(s.ownHandler);
   sources_.clear();
 }
 
@@ -175,8 +234,16 @@ void BackgroundRowWriter::work(int) {
         if (queue_.empty()) break;
         batch = std::move(queue_.front());
         queue_.pop_front();
+        if (batch->sql.empty()) --queuedRowBatches_;
       }
       space_.notify_one();
+      if (!batch->sql.empty()) {
+        if (batch->mustSucceed)
+          connection->execute(batch->sql);
+        else
+          connection->execSql(batch->sql);
+        continue;
+      }
       for (const Row& row : batch->rows) {
         if (row.source >= records.size()) {
           records.resize(row.source + 1);
@@ -201,7 +268,7 @@ void BackgroundRowWriter::work(int) {
               field.setAsString(std::string_view(batch->texts).substr(v.textBegin, v.textSize));
               break;
             case db::FieldDataType::Boolean:
-              field.setAsBoolean(v.boolean);
+              field.setAsBoolean(v.integer != 0);
               break;
             case db::FieldDataType::Integer:
               field.setAsInteger(v.integer);
@@ -215,6 +282,13 @@ void BackgroundRowWriter::work(int) {
         }
         record->post();
       }
+      batch->rows.clear();
+      batch->values.clear();
+      batch->texts.clear();
+      batch->fieldNames.clear();
+      batch->tableNames.clear();
+      std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(batch));
     }
     connection->flush();
   } catch (...) {

@@ -34,15 +34,24 @@ namespace qm::import {
 class BackgroundRowWriter {
  public:
   // `writers` connections like `source` (same store and database); at least one, and one
-  // for the embedded store.
-  BackgroundRowWriter(db::DataBase& source, int writers);
+  // for the embedded store. At most `queuedBatches` batches of rows (a few thousand rows,
+  // about 1 MB each) wait for the writers before a post waits.
+  BackgroundRowWriter(db::DataBase& source, int writers, size_t queuedBatches);
   ~BackgroundRowWriter();
   BackgroundRowWriter(const BackgroundRowWriter&) = delete;
   BackgroundRowWriter& operator=(const BackgroundRowWriter&) = delete;
 
-  // Routes the record's posts through this writer until finish().
+  // Routes the record's posts through this writer until finish() or detach().
   void attach(db::ActiveRecord& record);
   void attach(db::ActiveRecordRepository& repository);
+  // Gives the record its own post handler back; its rows posted so far are still written.
+  void detach(db::ActiveRecord& record);
+
+  // Runs a statement after the rows posted so far. Index statements (`mustSucceed` false)
+  // swallow their errors as DataBase::execSql does and may run beside later rows of other
+  // writers; any other statement throws its error and runs with no row of another writer
+  // in flight, so rows posted later see its result.
+  void run(const std::string& sql, bool mustSucceed);
 
   // Writes every row posted so far, waits for the writers and gives the records their own
   // post handlers back. Throws the first error a writer met.
@@ -51,13 +60,16 @@ class BackgroundRowWriter {
   int writerCount() const { return writerCount_; }
 
  private:
+  // One field value; a text lies in the batch's texts.
   struct Value {
-    std::uint32_t position;
+    std::uint16_t position;
     db::FieldDataType type;
-    bool boolean;
-    std::int32_t integer;
-    double real;
-    std::uint32_t textBegin, textSize;
+    std::uint32_t textSize;
+    union {
+      std::int32_t integer;  // also a Boolean, 0 or 1
+      double real;
+      std::uint64_t textBegin;
+    };
   };
   struct Row {
     std::uint32_t source;
@@ -71,6 +83,9 @@ class BackgroundRowWriter {
     // Each source's field names by position when the batch was handed over.
     std::vector<FieldNames> fieldNames;
     std::vector<std::string> tableNames;
+    // A statement instead of rows.
+    std::string sql;
+    bool mustSucceed = false;
   };
   struct Source {
     db::ActiveRecord* record;
@@ -82,6 +97,7 @@ class BackgroundRowWriter {
   void post(std::uint32_t source, db::ActiveRecord& record);
   void capture(std::uint32_t source, const db::ActiveRecord& record);
   void handOver();
+  void enqueue(std::unique_ptr<Batch> batch);
   void startWriters();
   // Hands over the open batch, lets the writers write everything and ends them.
   void drain();
@@ -90,6 +106,7 @@ class BackgroundRowWriter {
 
   db::DataBase& source_;
   int writerCount_;
+  size_t queuedBatches_;
   std::vector<Source> sources_;
   std::unique_ptr<Batch> open_;
   std::vector<std::thread> threads_;
@@ -98,6 +115,8 @@ class BackgroundRowWriter {
   std::condition_variable ready_;  // a batch waits, or the writers are to end
   std::condition_variable space_;  // a batch was taken, or a writer failed
   std::deque<std::unique_ptr<Batch>> queue_;
+  size_t queuedRowBatches_ = 0;
+  std::vector<std::unique_ptr<Batch>> spare_;  // written batches, kept for their capacity
   bool closing_ = false;
   std::exception_ptr failure_;
 };

@@ -103,10 +103,6 @@ std::vector<std::string> createTableDeferringIndexes(db::DataBase& db, const sto
   return {statements.begin() + 2, statements.end()};
 }
 
-void runIndexStatements(db::DataBase& db, const std::vector<std::string>& statements) {
-  for (const auto& statement : statements) db.execSql(statement);
-}
-
 }  // namespace
 
 std::int64_t roundedSeconds(std::int64_t milliseconds) { return roundHalfEven(static_cast<double>(milliseconds) / 1000.0); }
@@ -148,8 +144,10 @@ class ImportRun::Impl {
   }
   // A server takes rows on several connections at once; SQLite has one writer.
   int writerConnections() const { return std::min(jobs(), 4); }
-  int buildNodeTree();
-  int buildDependencies();
+  // Both queue their table's statements and rows on the writer; the dependencies wait for
+  // every row to be written.
+  int buildNodeTree(BackgroundRowWriter& writer);
+  int buildDependencies(BackgroundRowWriter& writer);
   bool calculateDependencyCounts(const std::atomic<bool>& stop);
   void start(ImportPhase phase, int max) {
     if (events_.onStart) events_.onStart(phase, max);
@@ -245,7 +243,6 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     full = !isUpdate || !hasValidSnapshot();
     result.wasFull = full;
     openDatabase();
-    store::CodeDataToSql schema(db_);
     store::CodeDataToSql::registerTableColumns(db_);
     // A bulk writer: SQLite's default page cache of 2 MB makes every index insert of a large
     // snapshot a cache miss. 64 MB keeps memory well bounded.
@@ -320,18 +317,21 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     auto indexStart = Clock::now();
     updateDirTotals();
-
+    // The deferred indexes and the rows of the node and dpc tables are written on background
+    // connections while this thread reads rows back and builds the next table; the queue
+    // holds the node rows made while the indexes are built.
+    BackgroundRowWriter derived(db_, writerConnections(), 16);
     if (full) {
-      runIndexStatements(db_, deferredIndexes);
-      schema.addFileStageIndexes();
+      for (const auto& statement : deferredIndexes) derived.run(statement, false);
+      for (const auto& index : store::fileStageIndexes()) derived.run(store::addIndexSql(index, db_.dialect()), false);
     }
     stats.timeInMsIndexes = msSince(indexStart);
 
     if (wrote || full || removed) {
       auto treeStart = Clock::now();
-      stats.rowsWritten["node"] = buildNodeTree();
+      stats.rowsWritten["node"] = buildNodeTree(derived);
       stats.timeInMsNodeTree = msSince(treeStart);
-      stats.rowsWritten["dpc"] = buildDependencies();
+      stats.rowsWritten["dpc"] = buildDependencies(derived);
       stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
       if (stop) {
         if (full) writeProjectEnd(*projectRepository, projectId, false);
@@ -347,6 +347,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         return;
       }
     }
+    derived.finish();
     if (full) writeProjectEnd(*projectRepository, projectId, true);
     updateSummaryData(db_, hasValidSnapshot());
     db_.flush();
@@ -398,7 +399,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   for (auto name : db::kActiveRecordTables) startIds.push_back(repository.findRecord(name)->currId());
   store::CSFileToDatasetConverter converter(repository);
   // The writer thread converts; the rows reach the store on connections of their own.
-  BackgroundRowWriter rowWriter(db_, writerConnections());
+  BackgroundRowWriter rowWriter(db_, writerConnections(), 2 * static_cast<size_t>(writerConnections()));
   rowWriter.attach(repository);
   if (isUpdate) {
     auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
@@ -532,12 +533,15 @@ void ImportRun::Impl::updateDirTotals() {
   db_.flush();
 }
 
-int ImportRun::Impl::buildNodeTree() {
-  std::vector<std::string> indexes = createTableDeferringIndexes(db_, *store::findTable("node"));
+int ImportRun::Impl::buildNodeTree(BackgroundRowWriter& writer) {
   NodeSource source = loadNodeSource(db_);
+  const store::TableDef& table = *store::findTable("node");
+  std::vector<std::string> statements = store::createTableStatements(table, db_.dialect());
+  writer.run(statements[0], true);
+  writer.run(statements[1], true);
+  db_.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecord record("node", [this](db::ActiveRecord& r) { db_.save(r); });
-  BackgroundRowWriter rowWriter(db_, writerConnections());
-  rowWriter.attach(record);
+  writer.attach(record);
   NodeBuilder builder;
   builder.onStart = [this](int max) { start(ImportPhase::NodeTree, max); };
   builder.onProgress = [this](int index) { progress(ImportPhase::NodeTree, index, {}); };
@@ -560,18 +564,24 @@ int ImportRun::Impl::buildNodeTree() {
     record.post();
   };
   int count = builder.execute(source);
-  rowWriter.finish();
-  runIndexStatements(db_, indexes);
+  writer.detach(record);
+  // An index built in one pass after the rows is much cheaper than one grown row by row.
+  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
   return count;
 }
 
-int ImportRun::Impl::buildDependencies() {
-  store::CodeDataToSql(db_).createDpcTable();
+int ImportRun::Impl::buildDependencies(BackgroundRowWriter& writer) {
   DpcSource source = loadDpcSource(db_);
+  const store::TableDef& table = *store::findTable("dpc");
+  std::vector<std::string> statements = store::createTableStatements(table, db_.dialect());
+  writer.run(statements[0], true);
+  writer.run(statements[1], true);
+  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
+  writer.run(store::addIndexSql(store::dpcIndex(), db_.dialect()), false);
+  db_.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecordRepository repository(db_);
   auto& record = repository.activeRecordDpc();
-  BackgroundRowWriter rowWriter(db_, writerConnections());
-  rowWriter.attach(record);
+  writer.attach(record);
   DpcDataSetBuilder builder;
   const auto& internalClasses = php::phpIntClasses();
   builder.isInternalClass = [&](const std::string& name) { return internalClasses.isInternalClass(name); };
@@ -593,7 +603,7 @@ int ImportRun::Impl::buildDependencies() {
     record.post();
   };
   int count = builder.execute(source);
-  rowWriter.finish();
+  writer.finish();
   repository.flush();
   return count;
 }

@@ -84,7 +84,7 @@ TEST_P(BackgroundRowWriterTest, RowsComeOutAsIfSavedDirectly) {
   prepare(viaWriters.db(), viaWriters.name());
   db::ActiveRecord dir2("dir", [&](db::ActiveRecord& r) { viaWriters.db().save(r); });
   db::ActiveRecord method2("method", [&](db::ActiveRecord& r) { viaWriters.db().save(r); });
-  BackgroundRowWriter writer(viaWriters.db(), 3);
+  BackgroundRowWriter writer(viaWriters.db(), 3, 2);
   writer.attach(dir2);
   writer.attach(method2);
   writeRows(dir2, method2);
@@ -99,11 +99,47 @@ TEST_P(BackgroundRowWriterTest, RowsComeOutAsIfSavedDirectly) {
   EXPECT_EQ(column(viaWriters.db(), "SELECT name FROM dir WHERE id = 9001"), std::vector<std::string>{"/after"});
 }
 
+TEST_P(BackgroundRowWriterTest, StatementsRunInOrderAndTheCallerSeesTheirTables) {
+  TestStore store(GetParam(), tmp_, name("4"));
+  prepare(store.db(), store.name());
+  const store::TableDef& table = *store::findTable("dir");
+  auto statements = store::createTableStatements(table, store.db().dialect());
+  db::ActiveRecord dir("dir", [&](db::ActiveRecord& r) { store.db().save(r); });
+  BackgroundRowWriter writer(store.db(), 2, 4);
+  writer.attach(dir);
+  for (int i = 0; i < 5000; ++i) {
+    dir.append();
+    dir.fieldByName("name").setAsString("/old" + std::to_string(i));
+    dir.post();
+  }
+  // The table made anew after those rows; the next rows land in the new table.
+  writer.run(statements[0], true);
+  writer.run(statements[1], true);
+  dir.setCurrId(0);
+  for (int i = 0; i < 3; ++i) {
+    dir.append();
+    dir.fieldByName("name").setAsString("/new" + std::to_string(i));
+    dir.post();
+  }
+  writer.detach(dir);
+  writer.run("CREATE INDEX no_such_index ON no_such_table (name)", false);
+  writer.finish();
+  // The caller's connection knows the new table: its old name index is gone.
+  for (size_t i = 2; i < statements.size(); ++i) EXPECT_NO_THROW(store.db().execute(statements[i]));
+  EXPECT_EQ(column(store.db(), "SELECT name FROM dir ORDER BY id"), (std::vector<std::string>{"/new0", "/new1", "/new2"}));
+  EXPECT_THROW(
+      {
+        writer.run("DROP TABLE no_such_table", true);
+        writer.finish();
+      },
+      db::DataBaseError);
+}
+
 TEST_P(BackgroundRowWriterTest, AWritersErrorReachesTheCaller) {
   TestStore store(GetParam(), tmp_, name("3"));
   prepare(store.db(), store.name());
   db::ActiveRecord missing("no_such_table", [&](db::ActiveRecord& r) { store.db().save(r); });
-  BackgroundRowWriter writer(store.db(), 2);
+  BackgroundRowWriter writer(store.db(), 2, 4);
   writer.attach(missing);
   missing.append();
   missing.fieldByName("name").setAsString("x");
