@@ -204,8 +204,10 @@ class TokenizerRun {
  public:
   TokenizerRun(PHPCodeTokenizer& owner, std::string_view code)
       : owner_(owner),
+        callerCode_(code),
         code_(code),
         hasProgress_(static_cast<bool>(owner.onProgress)),
+        runs_(!hasProgress_),
         lines_(lease_.get().lines),
         toks_(lease_.get().toks),
         composed_(lease_.get().composed) {}
@@ -228,7 +230,12 @@ class TokenizerRun {
       passNegativeNumbers();
       emit(list);
     } else {
-      finishWithoutProgress(list);
+      try {
+        finishWithoutProgress(list);
+      } catch (const RunsUnsuitable&) {
+        restartWithoutRuns(list);
+        finishWithoutProgress(list);
+      }
     }
     if (owner_.onProgress) owner_.onProgress(100);
     return lineCount;
@@ -245,6 +252,27 @@ class TokenizerRun {
     return true;
   }
   static bool isBlankCharToken(const Lite& t) { return t.blank; }
+  // A " " token, or a run of them.
+  bool isSpaces(const Lite& t) const {
+    const std::string_view s = text(t);
+    if (!t.blank) return s == " ";
+    return s.find_first_not_of(' ') == std::string_view::npos;
+  }
+
+  // Thrown where a run of blank characters cannot stand for the single tokens it holds.
+  struct RunsUnsuitable {};
+
+  // Back to the start of the walk, with one token per blank character this time.
+  void restartWithoutRuns(TokenList& list) {
+    list.clear();
+    code_ = list.keepText(callerCode_);
+    toks_.clear();
+    composed_.clear();
+    nextLine_ = 0;
+    consumed_ = 0;
+    dropped_ = 0;
+    runs_ = false;
+  }
 
   void visit(int32_t loopNr, size_t cursor, size_t count) {
     if ((visits_++ & 1023u) == 0) owner_.checkTime();
@@ -383,7 +411,9 @@ class TokenizerRun {
       unsigned char c = static_cast<unsigned char>(code_[p]);
       TokenType type = TokenType::Char;
       uint32_t e = p + 1;
-      if (c > 0x20 || consumed_ == 0) {
+      if (c <= 0x20 && consumed_ != 0) {
+        while (runs_ && e < line.end && static_cast<unsigned char>(code_[e]) <= 0x20) ++e;
+      } else {
         visit(1, toks_.size(), toks_.size() + (rawTotal_ - consumed_));
         if (c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
           type = TokenType::DocStart;
@@ -529,6 +559,8 @@ class TokenizerRun {
         clearContent(cur);
         return toks_.size();
       }
+      // A blank identifier compares with single blank characters, which runs would hide.
+      if (runs_ && toks_[j + 1].blank) throw RunsUnsuitable();
       identifier = text(toks_[j + 1]);
       body = j + 2;
       if (has(body) && text(toks_[body]) == opener) ++body;
@@ -547,12 +579,12 @@ class TokenizerRun {
         if (m - 1 == r || !isBlankCharToken(before)) return false;
       }
       size_t m = k + 1;
-      while (has(m) && text(toks_[m]) == " ") ++m;
+      while (has(m) && isSpaces(toks_[m])) ++m;
       return !has(m) || !isHereDocTerminator(text(toks_[m]));
     };
     auto followsIdentifier = [&](size_t k) {
       size_t m = k - 1;
-      while (m > r && text(toks_[m]) == " ") --m;
+      while (m > r && isSpaces(toks_[m])) --m;
       return (m == r ? text(cur) : text(toks_[m])) == identifier;
     };
 
@@ -695,7 +727,7 @@ class TokenizerRun {
   size_t mergeNegativeNumber(Lite& cur, size_t r, size_t n) {
     if (text(cur) != "-") return r + 1;
     size_t j = r + 1;
-    while (j < n && text(toks_[j]) == " ") ++j;
+    while (j < n && isSpaces(toks_[j])) ++j;
     if (j >= n || toks_[j].type != TokenType::Number) return r + 1;
     cur.type = TokenType::Number;
     appendText(cur, toks_[j]);
@@ -789,6 +821,10 @@ class TokenizerRun {
   }
 
   void emitOne(TokenList& list, const Lite& t) {
+    if (t.blank && t.length > 1) {
+      list.emplaceKeptChars(t.line, t.col, TokenType::Char, text(t));
+      return;
+    }
     if (t.composed)
       list.emplace(t.line, t.col, t.type, text(t));
     else
@@ -796,8 +832,13 @@ class TokenizerRun {
   }
 
   PHPCodeTokenizer& owner_;
+  std::string_view callerCode_;
   std::string_view code_;
   const bool hasProgress_;
+  // Whether pass 1 makes one token of a run of blank characters after the first token; only
+  // the last step splits it again. No pass merges into blank tokens, and where passes look
+  // at them a run acts as its characters would.
+  bool runs_;
   ScratchLease lease_;
   std::vector<Line>& lines_;
   size_t rawTotal_ = 0;

@@ -59,6 +59,15 @@ class TokenList {
     index_ = static_cast<int32_t>(tokens_.size());
     return tokens_.emplace_back(index_, lineNr, charNr, type, TokenText::borrowed(keptContent));
   }
+  // emplaceKept() of one "char"-like token per character of `keptChars`, the first at
+  // column charNr.
+  void emplaceKeptChars(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptChars) {
+    tokens_.reserve(tokens_.size() + keptChars.size());
+    for (size_t i = 0; i < keptChars.size(); ++i)
+      tokens_.emplace_back(static_cast<int32_t>(tokens_.size()), lineNr, charNr + static_cast<int32_t>(i), type,
+                           TokenText::borrowed(keptChars.substr(i, 1)));
+    if (!keptChars.empty()) index_ = static_cast<int32_t>(tokens_.size() - 1);
+  }
   // A copy of `s` in the list's storage, valid while the list lives (moves included) and
   // until clear().
   std::string_view keepText(std::string_view s);

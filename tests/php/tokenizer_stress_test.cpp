@@ -268,6 +268,31 @@ TEST(TokenizerStress, MatchesTheListMergesOnRandomMixes) {
   RecordProperty("rounds", rounds);
 }
 
+// Texts where blank characters next to each other decide the result: both roads of the
+// tokenizer must give what the list merges give.
+TEST(TokenizerStress, RunsOfBlanksActAsTheirCharacters) {
+  const char* cases[] = {
+      "<?php $a = -   5; $b = - \t5; $c = -\t 1;",
+      "<?php $x = <<<' \nbody  with   spaces\n \t;\n",
+      "<?php $x = <<<'\t\nbody\t\t x\n\t;\n$y;",
+      "<?php $x = <<<EOT\n  a  b\n  EOT  ;\n$z = <<<EOT\n q\nEOT \t;\n",
+      "<?php\n\t  $a  ->  class;\n    /*  x  */  // y  \n  'a  b'  \"c\t d\"\n",
+      "   \t<?php   $a;",
+  };
+  for (const char* code : cases) {
+    TokenList expected;
+    referenceTokenize(code, expected);
+    for (bool followProgress : {false, true}) {
+      TokenList actual;
+      PHPCodeTokenizer tokenizer;
+      if (followProgress) tokenizer.onProgress = [](int32_t) {};
+      tokenizer.execute(code, actual);
+      EXPECT_EQ(actual.getAsString(), expected.getAsString())
+          << ::testing::PrintToString(std::string(code)) << (followProgress ? " with progress" : "");
+    }
+  }
+}
+
 // Where no comment, string or heredoc joins lines, the token contents are the text of each
 // line that holds tokens, in order.
 TEST(TokenizerStress, SingleLineTokensReproduceTheirLines) {
