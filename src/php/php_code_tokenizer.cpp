@@ -357,29 +357,32 @@ class TokenizerRun {
       i = static_cast<size_t>(std::min(lf, cr) - data);
       ++nr;
       bool blank = true;
-      for (size_t k = start; k < i && blank; ++k)
-        if (!text::isBlankChar(code_[k])) blank = false;
+      const size_t starts = countTokenStarts(start, i, blank);
       if (!blank) {
         lines_.push_back({nr, static_cast<uint32_t>(start), static_cast<uint32_t>(i)});
         rawTotal_ += i - start;
-        tokenBound_ += countTokenStarts(start, i);
+        tokenBound_ += starts;
       }
       if (i < n) i += (code_[i] == '\r' && i + 1 < n && code_[i + 1] == '\n') ? 2 : 1;
     }
     return nr;
   }
 
-  // An upper bound of the number of tokens pass 1 makes of code_[from, to): every character
-  // starts one except those that continue a word.
-  size_t countTokenStarts(size_t from, size_t to) const {
+  // An upper bound of the number of tokens pass 1 makes of the line code_[from, to): every
+  // character starts one except those that continue a word. Clears `blank` when the line has
+  // a character above 0x20.
+  size_t countTokenStarts(size_t from, size_t to, bool& blank) const {
     size_t starts = 0;
     bool inWord = false;
+    bool visible = false;
     for (size_t k = from; k < to; ++k) {
       const unsigned char c = static_cast<unsigned char>(code_[k]);
       const bool wordChar = isWordChar(c);
       starts += !(inWord && wordChar);
       inWord = wordChar && (inWord || !isDigit(c));
+      visible |= c > 0x20;
     }
+    if (visible) blank = false;
     return starts;
   }
 
