@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 fs::path scratch(const std::string& name) {
   const char* tmp = std::getenv("QM_TEST_TMP");
-  fs::path dir = fs::path(tmp ? tmp : "/tmp") / "parse_command";
+  // One folder per test: CTest runs the tests of this program in parallel.
+  const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  fs::path dir = fs::path(tmp ? tmp : "/tmp") / "parse_command" / test;
   fs::create_directories(dir);
   return dir / name;
 }
