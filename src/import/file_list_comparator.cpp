@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,19 +20,31 @@ std::string relativeName(const std::string& projectDir, const std::string& path)
 
 FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const {
   FileListChanges changes;
-  std::unordered_set<std::string> kept;
-  for (const auto& f : stored.files) {
-    std::string path = dir_ + f.name;
-    struct stat st {};
-    bool changed = true;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      std::string md5 = KxFileHelper::md5File(path);
-      changed = md5.empty() || md5 != f.md5;
+  // Reading every stored file is most of an update's look at the disk: spread it over threads.
+  std::vector<char> changed(stored.files.size(), 1);
+  std::atomic<size_t> next{0};
+  auto compare = [&] {
+    for (size_t i = next++; i < stored.files.size(); i = next++) {
+      const StoredFile& f = stored.files[i];
+      std::string path = dir_ + f.name;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        std::string md5 = KxFileHelper::md5File(path);
+        changed[i] = md5.empty() || md5 != f.md5;
+      }
     }
-    if (changed)
-      changes.removedFileIds.push_back(f.id);
+  };
+  std::vector<std::thread> threads;
+  size_t helpers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs_)) - 1, stored.files.size() / 64);
+  for (size_t t = 0; t < helpers; ++t) threads.emplace_back(compare);
+  compare();
+  for (auto& t : threads) t.join();
+  std::unordered_set<std::string> kept;
+  for (size_t i = 0; i < stored.files.size(); ++i) {
+    if (changed[i])
+      changes.removedFileIds.push_back(stored.files[i].id);
     else
-      kept.insert(f.name);
+      kept.insert(stored.files[i].name);
   }
 
   std::unordered_set<std::string> listedNames;

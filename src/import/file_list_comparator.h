@@ -44,12 +44,14 @@ struct FileListChanges {
 // compared case-sensitively: "/src/user.php" beside "/src/User.php" is another file.
 class FileListComparator {
  public:
-  explicit FileListComparator(std::string dir) : dir_(std::move(dir)) {}
+  // The stored files are read and hashed on `jobs` threads (at least one).
+  explicit FileListComparator(std::string dir, int jobs = 1) : dir_(std::move(dir)), jobs_(jobs) {}
 
   FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const;
 
  private:
   std::string dir_;
+  int jobs_;
 };
 
 // The entry's path relative to the project directory, "/" as separator.

@@ -279,7 +279,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
 
     bool removed = false;
     if (!full) {
-      FileListChanges changes = FileListComparator(settings_.dir).execute(entries, loadStoredSnapshotFiles(db_));
+      FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, loadStoredSnapshotFiles(db_));
       removeFileData(db_, changes.removedFileIds, changes.removedErrorNames);
       removeDirRows(db_, changes.removedDirIds);
       removed = changes.hasRemovals();

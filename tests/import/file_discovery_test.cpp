@@ -166,6 +166,33 @@ TEST(FileListComparatorTest, FindsNewChangedDeletedFilesIncludingSameSizeEdits) 
   EXPECT_EQ(changes.removedErrorNames, (std::vector<std::string>{"/broken.php", "/vanished.php"}));
 }
 
+TEST(FileListComparatorTest, ManyFilesOnSeveralThreadsGiveTheSameChanges) {
+  ScratchDir tree("compare-many");
+  StoredSnapshotFiles stored;
+  std::vector<int> expected;
+  for (int i = 1; i <= 300; ++i) {
+    std::string name = "/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".php";
+    std::string body = "<?php // " + std::to_string(i);
+    stored.files.push_back({i, name, qm::KxFileHelper::md5String(body), static_cast<std::int64_t>(body.size())});
+    if (i % 11 == 0) {
+      expected.push_back(i);  // deleted
+      continue;
+    }
+    if (i % 7 == 0) {
+      body.back() = body.back() == '0' ? '1' : '0';  // same size, other bytes
+      expected.push_back(i);
+    }
+    tree.write(name, body);
+  }
+  KxDirectory lister;
+  KxFiles listed = lister.getFiles(tree.path(), {"php"});
+  for (int jobs : {1, 2, 8}) {
+    FileListChanges changes = FileListComparator(tree.path(), jobs).execute(listed, stored);
+    EXPECT_EQ(changes.removedFileIds, expected) << jobs << " jobs";
+    EXPECT_EQ(changes.filesToImport.size(), expected.size() - 300 / 11) << jobs << " jobs";
+  }
+}
+
 TEST(FileReadingTest, ReadsBytesAndReportsTheReasonOfAFailure) {
   ScratchDir tree("read");
   tree.write("/a.php", std::string("<?php\r\n\xe9", 8));
