@@ -13,13 +13,13 @@ namespace {
 // Rows per hand-over: large enough that the lock is rare, small enough to keep memory low.
 constexpr size_t kRowsPerBatch = 4096;
 
-// A connection of its own to the database `source` has selected.
-std::unique_ptr<db::DataBase> openLike(db::DataBase& source) {
-  auto connection = std::make_unique<db::DataBase>(source.config());
+// A connection of its own to the database the caller's connection has selected.
+std::unique_ptr<db::DataBase> openLike(const db::DataBaseConfig& config) {
+  auto connection = std::make_unique<db::DataBase>(config);
   if (!connection->connect()) throw db::DataBaseError(connection->lastConnectError());
-  connection->setDatabaseName(source.config().dataBaseName);
-  if (connection->config().dataBaseName != source.config().dataBaseName)
-    throw db::DataBaseError("Can't open database " + source.config().dataBaseName);
+  connection->setDatabaseName(config.dataBaseName);
+  if (connection->config().dataBaseName != config.dataBaseName)
+    throw db::DataBaseError("Can't open database " + config.dataBaseName);
   store::CodeDataToSql::registerTableColumns(*connection);
   // The same page cache as the import's own connection.
   if (connection->dialect() == db::SqlDialect::Sqlite) connection->execSql("PRAGMA cache_size = -65536");
@@ -181,6 +181,8 @@ void BackgroundRowWriter::enqueue(std::unique_ptr<Batch> batch) {
 }
 
 void BackgroundRowWriter::startWriters() {
+  // Taken here, so the writers never read the caller's connection while it runs queries.
+  config_ = source_.config();
   {
     std::lock_guard lock(mutex_);
     closing_ = false;
@@ -221,7 +223,7 @@ void BackgroundRowWriter::rethrowFailure() {
 
 void BackgroundRowWriter::work(int) {
   try {
-    std::unique_ptr<db::DataBase> connection = openLike(source_);
+    std::unique_ptr<db::DataBase> connection = openLike(config_);
     // One record per source, mirroring its fields position by position.
     std::vector<std::unique_ptr<db::ActiveRecord>> records;
     std::vector<std::vector<db::ActiveRecordField*>> fieldsOf;

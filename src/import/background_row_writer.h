@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "db/active_record.h"
+#include "db/data_base.h"
 
 namespace qm::db {
 class ActiveRecordRepository;
-class DataBase;
 }  // namespace qm::db
 
 namespace qm::import {
@@ -105,6 +105,7 @@ class BackgroundRowWriter {
   void rethrowFailure();
 
   db::DataBase& source_;
+  db::DataBaseConfig config_;
   int writerCount_;
   size_t queuedBatches_;
   std::vector<Source> sources_;
