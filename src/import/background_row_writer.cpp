@@ -217,6 +217,7 @@ void BackgroundRowWriter::finish() {
 }
 
 void BackgroundRowWriter::rethrowFailure() {
+  if (!failed_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (failure_) std::rethrow_exception(failure_);
 }
@@ -297,6 +298,7 @@ void BackgroundRowWriter::work(int) {
     {
       std::lock_guard lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_release);
     }
     space_.notify_all();
     ready_.notify_all();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -120,6 +121,7 @@ class BackgroundRowWriter {
   std::vector<std::unique_ptr<Batch>> spare_;  // written batches, kept for their capacity
   bool closing_ = false;
   std::exception_ptr failure_;
+  std::atomic<bool> failed_{false};  // failure_ is set; read without the lock on every post
 };
 
 }  // namespace qm::import
