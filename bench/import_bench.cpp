@@ -54,7 +54,7 @@ void printRun(const std::string& label, const import::ImportResult& r, double wa
   for (const auto& [t, n] : s.rowsWritten) rows += n;
   double mb = static_cast<double>(s.bytesRead) / (1024.0 * 1024.0);
   std::printf(
-      "%-22s %s wall %.2fs | find %.2fs parse+write %.2fs indexes %.2fs tree %.2fs dpc %.2fs counts %.2fs | "
+      "%-22s %s wall %.2fs | find %.2fs parse+write %.2fs dir totals %.2fs tree+indexes %.2fs dpc %.2fs counts %.2fs | "
       "%d files %.1f MB | %.0f files/s %.2f MB/s (file phase) | %lld rows %.0f rows/s | peak RSS %.1f MB\n",
       label.c_str(), r.success ? "ok" : ("FAILED: " + r.errorMsg).c_str(), wallSeconds,
       seconds(s.timeInMsReadingFiles), seconds(s.timeInMsImportFiles), seconds(s.timeInMsIndexes),

@@ -120,8 +120,8 @@ std::string ImportConsole::statsText(const ImportStats& stats) {
   out += "Reading and parsing files: " + seconds(stats.timeInMsImportFiles) + " (" +
          fixed(stats.fileCount / parseSeconds, 1) + " files/s, " +
          fixed(static_cast<double>(stats.bytesRead) / (1024.0 * 1024.0) / parseSeconds, 2) + " MB/s)\n";
-  out += "Directory totals and indexes: " + seconds(stats.timeInMsIndexes) + "\n";
-  out += "Node tree: " + seconds(stats.timeInMsNodeTree) + "\n";
+  out += "Directory totals: " + seconds(stats.timeInMsIndexes) + "\n";
+  out += "Node tree and indexes: " + seconds(stats.timeInMsNodeTree) + "\n";
   out += "Dependencies: " + seconds(stats.timeInMsBuildingDpc - stats.timeInMsIndexes - stats.timeInMsNodeTree) + "\n";
   out += "Dependency counts: " + seconds(stats.timeInMsCalculatingDpcCount) + "\n";
   out += "Total: " + seconds(stats.totalTimeInMs) + " (" + fixed(rows / totalSeconds, 0) + " rows/s)\n";

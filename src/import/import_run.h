@@ -46,8 +46,11 @@ struct ImportStats {
   std::int64_t timeInMsImportFiles = 0;
   std::int64_t timeInMsBuildingDpc = 0;
   std::int64_t timeInMsCalculatingDpcCount = 0;
+  // The indexes deferred past the file phase are built in the background while the node
+  // tree is made, so their time shows in the node tree's (and, for what is left, the
+  // dependencies').
   std::int64_t timeInMsNodeTree = 0;
-  std::int64_t timeInMsIndexes = 0;   // directory totals and the indexes after the file phase
+  std::int64_t timeInMsIndexes = 0;   // directory totals, and handing the indexes over
   std::int64_t totalTimeInMs = 0;
   int fileCount = 0;        // files read in the file phase
   int dirCount = 0;
