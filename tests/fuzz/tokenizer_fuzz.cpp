@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes must tokenize without a crash, and every token must lie inside
-// the text in text order.
+// libFuzzer target: any bytes must tokenize without a crash, every token must lie inside the
+// text in text order, and following the progress (the tokenizer's other road) must not change
+// the tokens.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,5 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prevLine = t->lineNr;
     prevChar = t->charNr;
   }
+  qm::php::TokenList followed;
+  tokenizer.onProgress = [](int32_t) {};
+  tokenizer.execute(code, followed);
+  if (followed.getAsString() != list.getAsString()) std::abort();
   return 0;
 }
