@@ -96,10 +96,36 @@ std::string_view TokenList::keepText(std::string_view s) {
   return kept;
 }
 
-void TokenList::reserve(size_t n) { tokens_.reserve(tokens_.size() + n); }
+void TokenList::reserve(size_t n) {
+  // Growing the side-by-side storage would move tokens that exist already.
+  if (indexed_ || !tokens_.empty()) {
+    addIndex();
+    places_.reserve(places_.size() + n);
+    return;
+  }
+  tokens_.reserve(n);
+}
+
+void TokenList::addIndex() {
+  if (indexed_) return;
+  places_.reserve(size() + 1);
+  for (Token& t : tokens_) places_.push_back(&t);
+  indexed_ = true;
+}
+
+Token& TokenList::addIndexed(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent) {
+  addIndex();
+  index_ = static_cast<int32_t>(places_.size());
+  Token& t = more_.emplace_back(index_, lineNr, charNr, type, TokenText::borrowed(keptContent));
+  places_.push_back(&t);
+  return t;
+}
 
 void TokenList::clear() {
   tokens_.clear();
+  places_.clear();
+  more_.clear();
+  indexed_ = false;
   blocks_.clear();
   free_ = nullptr;
   freeSize_ = 0;
@@ -108,8 +134,10 @@ void TokenList::clear() {
 }
 
 Token& TokenList::add(Token token) {
-  Token& t = tokens_.emplace_back(std::move(token));
-  t.index = static_cast<int32_t>(tokens_.size() - 1);
+  addIndex();
+  Token& t = more_.emplace_back(std::move(token));
+  t.index = static_cast<int32_t>(places_.size());
+  places_.push_back(&t);
   index_ = t.index;
   return t;
 }
@@ -120,15 +148,15 @@ Token* TokenList::first() {
 }
 
 Token* TokenList::current() const {
-  if (tokens_.empty()) return nullptr;
+  if (size() == 0) return nullptr;
   return at(static_cast<size_t>(index_));
 }
 
 Token* TokenList::next() {
-  if (tokens_.empty()) return nullptr;
+  if (size() == 0) return nullptr;
   size_t i = static_cast<size_t>(index_) + 1;
-  while (i < tokens_.size() && isBlankCharToken(*at(i))) ++i;
-  if (i >= tokens_.size()) {
+  while (i < size() && isBlankCharToken(*at(i))) ++i;
+  if (i >= size()) {
     index_ = count() - 1;
     return nullptr;
   }
@@ -138,11 +166,11 @@ Token* TokenList::next() {
 
 bool TokenList::hasNext(std::string_view content) const {
   size_t i = static_cast<size_t>(index_) + 1;
-  return i < tokens_.size() && at(i)->content == content;
+  return i < size() && at(i)->content == content;
 }
 
 Token* TokenList::find(std::string_view previousContent, std::string_view content) const {
-  for (size_t i = std::max<size_t>(static_cast<size_t>(index_), 1); i < tokens_.size(); ++i)
+  for (size_t i = std::max<size_t>(static_cast<size_t>(index_), 1); i < size(); ++i)
     if (at(i)->content == content && at(i - 1)->content == previousContent) return at(i);
   return nullptr;
 }
@@ -163,12 +191,12 @@ Token* TokenList::getPrevNotSpace(const Token* token) const {
   return nullptr;
 }
 
-Token* TokenList::getLast() const { return tokens_.empty() ? nullptr : at(tokens_.size() - 1); }
+Token* TokenList::getLast() const { return size() == 0 ? nullptr : at(size() - 1); }
 
 std::string TokenList::getLine(int32_t lineNr) const {
   std::string line;
-  for (const Token& token : tokens_) {
-    const Token* t = &token;
+  for (size_t i = 0; i < size(); ++i) {
+    const Token* t = at(i);
     if (t->lineNr > lineNr) break;
     if (t->lineNr == lineNr) line += t->content;
   }
@@ -176,13 +204,15 @@ std::string TokenList::getLine(int32_t lineNr) const {
 }
 
 void TokenList::packItems(int32_t n) {
-  if (n == 0 || tokens_.empty() || n <= index_) return;
+  if (n == 0 || size() == 0 || n <= index_) return;
   size_t from = static_cast<size_t>(index_) + 1;
-  size_t to = std::min(static_cast<size_t>(n), tokens_.size());
+  size_t to = std::min(static_cast<size_t>(n), size());
   if (from >= to) return;
-  tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(from),
-                tokens_.begin() + static_cast<std::ptrdiff_t>(to));
-  for (size_t i = from; i < tokens_.size(); ++i) tokens_[i].index = static_cast<int32_t>(i);
+  addIndex();
+  for (size_t i = from; i < to; ++i) places_[i]->content.clear();
+  places_.erase(places_.begin() + static_cast<std::ptrdiff_t>(from),
+                places_.begin() + static_cast<std::ptrdiff_t>(to));
+  for (size_t i = from; i < places_.size(); ++i) places_[i]->index = static_cast<int32_t>(i);
 }
 
 void TokenList::appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const {
@@ -195,7 +225,7 @@ void TokenList::mergeLine() {
   Token* cur = current();
   if (!cur) return;
   size_t k = static_cast<size_t>(index_) + 1;
-  for (; k < tokens_.size() && at(k)->lineNr == cur->lineNr; ++k) cur->content += at(k)->content;
+  for (; k < size() && at(k)->lineNr == cur->lineNr; ++k) cur->content += at(k)->content;
   packItems(static_cast<int32_t>(k));
 }
 
@@ -203,7 +233,7 @@ void TokenList::mergeWord(std::string_view enabledChars) {
   Token* cur = current();
   if (!cur) return;
   size_t k = static_cast<size_t>(index_) + 1;
-  for (; k < tokens_.size(); ++k) {
+  for (; k < size(); ++k) {
     const Token& t = *at(k);
     if (t.lineNr != cur->lineNr || t.content.empty()) break;
     if (enabledChars.find(text::toLowerAscii(t.content)) == std::string_view::npos) break;
@@ -219,7 +249,7 @@ void TokenList::mergeDoc() {
   int32_t previousLine = cur->lineNr;
   size_t c = static_cast<size_t>(index_);
   size_t k = c + 1;
-  for (; k < tokens_.size(); ++k) {
+  for (; k < size(); ++k) {
     const Token& t = *at(k);
     appendWithLineBreaks(*cur, t, previousLine);
     std::string_view before = k - 1 == c ? std::string_view(opening) : at(k - 1)->content.view();
@@ -249,7 +279,7 @@ void TokenList::mergeQuotedString(bool isDouble) {
   cur->content.clear();
   int32_t previousLine = cur->lineNr;
   size_t k = static_cast<size_t>(index_) + 1;
-  for (; k < tokens_.size(); ++k) {
+  for (; k < size(); ++k) {
     const Token& t = *at(k);
     if (t.content == quote && !isEscapedQuote(k)) {
       ++k;
@@ -264,7 +294,7 @@ void TokenList::mergeHereDoc() {
   Token* cur = current();
   if (!cur) return;
   const size_t c = static_cast<size_t>(index_);
-  const size_t n = tokens_.size();
+  const size_t n = size();
   size_t j = c + 1;
   while (j < n && isBlankCharToken(*at(j))) ++j;
   if (j >= n) return;
@@ -324,8 +354,8 @@ void TokenList::mergeHereDoc() {
 
 std::string TokenList::getAsString() const {
   std::string out;
-  for (const Token& token : tokens_) {
-    const Token* t = &token;
+  for (size_t i = 0; i < size(); ++i) {
+    const Token* t = at(i);
     appendPadded(out, std::to_string(t->lineNr));
     appendPadded(out, std::to_string(t->charNr));
     appendPadded(out, t->typeName());

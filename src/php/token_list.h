@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,9 +33,11 @@ struct TokenStorageAllocator {
 }  // namespace detail
 
 // The ordered tokens of one source text and a cursor (the index of the current token).
-// The list owns its tokens, stored side by side, and their texts, which borrow from one
-// storage of the list's own. Token addresses stay valid until the list grows past the room
-// reserved for it or a merge removes tokens.
+// The list owns its tokens and their texts, which borrow from a storage of the list's own.
+// Tokens stay where they are while the list lives, except for tokens that a merge removed:
+// those must not be used afterwards. A list filled within its reserved room (as the
+// tokenizer fills it) keeps its tokens side by side; the first merge, or a token beyond that
+// room, adds an index of the tokens' places.
 //
 // The merge operations work on the current token: they append the contents of the tokens
 // that directly follow it (whitespace included) and then remove those tokens. A walk that
@@ -56,13 +59,18 @@ class TokenList {
   }
   // emplace() for a content that keepText() returned from this list: it is not copied again.
   Token& emplaceKept(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent) {
+    if (indexed_ || tokens_.size() == tokens_.capacity()) return addIndexed(lineNr, charNr, type, keptContent);
     index_ = static_cast<int32_t>(tokens_.size());
     return tokens_.emplace_back(index_, lineNr, charNr, type, TokenText::borrowed(keptContent));
   }
   // emplaceKept() of one "char"-like token per character of `keptChars`, the first at
   // column charNr.
   void emplaceKeptChars(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptChars) {
-    tokens_.reserve(tokens_.size() + keptChars.size());
+    if (indexed_ || tokens_.capacity() - tokens_.size() < keptChars.size()) {
+      for (size_t i = 0; i < keptChars.size(); ++i)
+        addIndexed(lineNr, charNr + static_cast<int32_t>(i), type, keptChars.substr(i, 1));
+      return;
+    }
     for (size_t i = 0; i < keptChars.size(); ++i)
       tokens_.emplace_back(static_cast<int32_t>(tokens_.size()), lineNr, charNr + static_cast<int32_t>(i), type,
                            TokenText::borrowed(keptChars.substr(i, 1)));
@@ -95,10 +103,10 @@ class TokenList {
   Token* getPrevNotSpace(const Token* token) const;
   Token* getLast() const;
   // The caller guarantees 0 <= index < count().
-  Token* getByIndex(int32_t index) const { return const_cast<Token*>(&tokens_[static_cast<size_t>(index)]); }
+  Token* getByIndex(int32_t index) const { return at(static_cast<size_t>(index)); }
   // The contents of all tokens on this line, concatenated in order.
   std::string getLine(int32_t lineNr) const;
-  int32_t count() const { return static_cast<int32_t>(tokens_.size()); }
+  int32_t count() const { return static_cast<int32_t>(size()); }
   int32_t getIndex() const { return index_; }
 
   void mergeLine();
@@ -118,11 +126,19 @@ class TokenList {
   void loadFromString(std::string_view s);
 
  private:
-  Token* at(size_t i) const { return const_cast<Token*>(&tokens_[i]); }
+  Token* at(size_t i) const { return indexed_ ? places_[i] : const_cast<Token*>(&tokens_[i]); }
+  size_t size() const { return indexed_ ? places_.size() : tokens_.size(); }
+  // Switches to the index of places, from then on kept for every change.
+  void addIndex();
+  Token& addIndexed(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent);
   void appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const;
   bool isEscapedQuote(size_t quoteIndex) const;
 
   std::vector<Token, detail::TokenStorageAllocator<Token>> tokens_;
+  // Once indexed_: the tokens in order, in tokens_ or, when added later, in more_.
+  bool indexed_ = false;
+  std::vector<Token*> places_;
+  std::deque<Token> more_;
   int32_t index_ = 0;
   // Text storage in blocks that never move, so borrowed texts stay valid.
   std::vector<std::unique_ptr<char[]>> blocks_;

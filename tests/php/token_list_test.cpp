@@ -159,11 +159,12 @@ TEST(TokenList, NeighboursFindAndLines) {
 TEST(TokenList, PackItemsRemovesBetweenCursorAndN) {
   TokenList list = listOf("abc+d-e");
   moveTo(list, "+");
+  Token* e = list.getLast();
   list.packItems(0);
   EXPECT_EQ(list.count(), 5);
   list.packItems(4);  // removes "d" and "-"
   EXPECT_EQ(contents(list), (std::vector<std::string>{"abc", "+", "e"}));
-  EXPECT_EQ(list.getLast()->index, 2);  // the kept token moved up and was renumbered
+  EXPECT_EQ(e->index, 2);  // the kept token moved up and was renumbered
   EXPECT_EQ(list.getIndex(), 1);
   list.packItems(1);  // not above the cursor: nothing happens
   EXPECT_EQ(list.count(), 3);

@@ -85,6 +85,12 @@ TEST(TokenText, ListTextsOutliveTheSourceBuffer) {
     if (list.getByIndex(i)->content != " ") contents.push_back(list.getByIndex(i)->content);
   EXPECT_EQ(contents, (std::vector<std::string>{"<?php", "/* a\r\n b */", "$x", "=", "q", ";"}));
 
+  // Tokens keep their places while the list grows past its reserved room.
+  Token* first = list.getByIndex(0);
+  for (int i = 0; i < 1000; ++i) list.emplace(3, i + 1, TokenType::Char, ";");
+  EXPECT_EQ(list.getByIndex(0), first);
+  EXPECT_EQ(first->content, "<?php");
+
   // Tokens 1 and 3 are the comment and the variable.
   TokenList moved = std::move(list);
   EXPECT_EQ(moved.getByIndex(1)->content, "/* a\r\n b */");
