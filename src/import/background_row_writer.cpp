@@ -21,7 +21,8 @@ std::unique_ptr<db::DataBase> openLike(const db::DataBaseConfig& config) {
   if (connection->config().dataBaseName != config.dataBaseName)
     throw db::DataBaseError("Can't open database " + config.dataBaseName);
   store::CodeDataToSql::registerTableColumns(*connection);
-  // The same page cache as the import's own connection.
+  // A bulk writer: SQLite's default page cache of 2 MB makes every index insert of a large
+  // snapshot a cache miss. 64 MB keeps memory well bounded.
   if (connection->dialect() == db::SqlDialect::Sqlite) connection->execSql("PRAGMA cache_size = -65536");
   return connection;
 }

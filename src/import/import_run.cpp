@@ -244,9 +244,9 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     result.wasFull = full;
     openDatabase();
     store::CodeDataToSql::registerTableColumns(db_);
-    // A bulk writer: SQLite's default page cache of 2 MB makes every index insert of a large
-    // snapshot a cache miss. 64 MB keeps memory well bounded.
-    if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -65536");
+    // The rows go through the background writers' connections, which have the large page
+    // cache; this one mostly reads rows back and deletes those of changed files.
+    if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
     std::vector<std::string> deferredIndexes;
     if (full)
       for (const auto& table : store::snapshotTables())
@@ -318,9 +318,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     auto indexStart = Clock::now();
     updateDirTotals();
     // The deferred indexes and the rows of the node and dpc tables are written on background
-    // connections while this thread reads rows back and builds the next table; the queue
-    // holds the node rows made while the indexes are built.
-    BackgroundRowWriter derived(db_, writerConnections(), 16);
+    // connections while this thread reads rows back and builds the next table.
+    BackgroundRowWriter derived(db_, writerConnections(), 4);
     if (full) {
       for (const auto& statement : deferredIndexes) derived.run(statement, false);
       for (const auto& index : store::fileStageIndexes()) derived.run(store::addIndexSql(index, db_.dialect()), false);
