@@ -1,4 +1,5 @@
 #include "db/data_base.h"
+#include "db/sql_where.h"
 
 #include <charconv>
 #include <cmath>
@@ -244,7 +245,20 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
                            const std::string& orderBySql, int limit) {
   std::string sql = "SELECT " + fieldNames + " FROM " +
                     (dialect() == SqlDialect::MySql ? tableName : quoteIdentifier(tableName));
-  if (!whereSql.empty()) sql += " WHERE " + whereSql;
+  if (!whereSql.empty()) {
+    // Columns never written are NULL in the store but ""/0 in memory; the filter must see
+    // the same values in both places.
+    const std::vector<FieldDef>* columns = tableColumns(tableName);
+    if (!columns && dataSet.fieldCount() > 0) columns = &dataSet.fieldDefs();
+    if (columns) {
+      DbBackend& store = connectedBackend();
+      sql += " WHERE " + coalesceNullColumns(whereSql, *columns, dialect(), [&](const std::string& column) {
+               return store.columnCollation(tableName, column);
+             });
+    } else {
+      sql += " WHERE " + whereSql;
+    }
+  }
   if (!orderBySql.empty()) sql += " ORDER BY " + orderBySql;
   if (limit > 0) sql += " LIMIT " + std::to_string(limit);
 

@@ -96,6 +96,9 @@ class DbBackend {
   virtual bool hasBufferedRows() const = 0;
   // The column list of a table changed: statements prepared for it are stale.
   virtual void forgetInsertStatement(const std::string& table) = 0;
+  // The collation a column compares with when the store does not keep it through an
+  // expression ("" when the store needs no help, as MySQL, or the column is unknown).
+  virtual std::string columnCollation(const std::string& /*table*/, const std::string& /*column*/) { return {}; }
 };
 
 std::unique_ptr<DbBackend> makeMySqlBackend(const DataBaseConfig& config);

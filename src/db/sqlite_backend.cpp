@@ -197,6 +197,15 @@ class SqliteBackend : public DbBackend {
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   }
 
+  std::string columnCollation(const std::string& table, const std::string& column) override {
+    if (!db_) return {};
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(db_, "main", table.c_str(), column.c_str(), nullptr, &collation, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK || !collation)
+      return {};
+    return text::equalsIgnoreCase(collation, "BINARY") ? std::string() : std::string(collation);
+  }
+
   std::vector<std::string> tableNames() override {
     std::vector<std::string> names;
     auto cursor = query(
