@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace qm::db {
+class DataBase;
+}
+
 namespace qm::cli {
 
 // Exit codes of the command line, in the conventions of git-style tools.
@@ -20,6 +24,9 @@ struct CliContext {
   bool verbose = false;    // --verbose: diagnostics such as swallowed statement errors
   int exitCode = kExitOk;
 };
+
+// With --verbose: the statement errors the connection swallowed, on stderr.
+void printStatementErrors(const db::DataBase& db, const CliContext& context);
 
 // Each command adds its subcommand to the application; the list lives in main.cpp.
 void registerInitCommand(CLI::App& app, CliContext& context);

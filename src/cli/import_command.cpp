@@ -97,6 +97,7 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
   import::ImportResult result = run.execute(isUpdate, gStop);
   ::sigaction(SIGINT, &previous, nullptr);
   console.finish();
+  printStatementErrors(db, context);
 
   if (stats) std::cerr << import::ImportConsole::statsText(result.stats);
   if (!result.success) {

@@ -78,3 +78,15 @@ TEST(ImportCommandTest, InterruptStopsTheRunWithExitCode130AndLeavesTheSnapshotI
   EXPECT_EQ(summary.exitCode, 2);
   EXPECT_NE(summary.err.find("No data found"), std::string::npos) << summary.err;
 }
+
+TEST(ImportCommandTest, VerboseListsTheStatementErrorsThatWereIgnored) {
+  fs::path tmp;
+  fs::path shop = checkedShop("cli-import-verbose", tmp);
+  // The summary's statement for the node table fails by design (it has no is_vendor column).
+  CliRun verbose = runCli({"--verbose", "import", shop.string(), "--yes", "--quiet"}, tmp / "verbose");
+  EXPECT_EQ(verbose.exitCode, 1) << verbose.err;
+  EXPECT_NE(verbose.err.find("Statement errors ignored: 1 "), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("is_vendor"), std::string::npos) << verbose.err;
+  CliRun plain = runCli({"import", shop.string(), "--yes", "--quiet"}, tmp / "plain");
+  EXPECT_EQ(plain.err.find("Statement errors"), std::string::npos) << plain.err;
+}
