@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,12 +6,8 @@
 
 #include "cli/cli_context.h"
 #include "cli/import_cli.h"
-#include "db/data_base.h"
 #include "import/import_project.h"
-#include "project/app_data.h"
 #include "project/app_project.h"
-#include "rules/code_rule_store_xml.h"
-#include "structure/structure_xml.h"
 
 namespace qm::cli {
 
@@ -26,36 +21,16 @@ struct CheckOptions {
   std::string format = "text";
 };
 
-// Makes Dir a project with the defaults, as "init --yes" does: the same checks, then
-// project.xml, the default coderules.xml and an empty structure.xml. Returns "" or the
-// message; a half-made .code folder is removed again.
-std::string createDefaultProject(const std::string& dir, const std::string& configFile) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "Project directory not found: " + dir;
-  project::AppData app(configFile);
-  app.config().load();
-  project::AppProject& project = app.project();
-  project.setDir(dir);
-  if (::access(dir.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) return "Selected dir is readonly";
-  db::DataBase connection(app.dataBaseConfig());
-  if (!connection.connect()) return "Can't connect to server: " + connection.lastConnectError();
-  connection.disconnect();
-
-  std::string message;
-  try {
-    message = project.saveProject();
-    if (message.empty()) rules::writeDefaultCodeRules(project.getValidationConfigFileName(), message);
-    if (message.empty()) structure::writeEmptyStructureXml(project.getStructureFileName(), message);
-  } catch (const std::exception& e) {
-    message = e.what();
-  }
-  if (!message.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(project.getStorageDir(), ec);
-    return message;
-  }
-  std::cerr << "Created a project with the default settings in " << project.getStorageDir() << "\n";
-  return {};
+// Makes Dir a project with the defaults, as "init --yes" does. Returns "" or the message.
+std::string createDefaultProject(const std::string& dir, const CliContext& context) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return "Project directory not found: " + dir;
+  std::string created;
+  std::string message = createProject(dir, context, created);
+  if (message.empty())
+    std::cerr << "Created a project with the default settings in "
+              << (std::filesystem::path(dir) / project::AppProject::kStorageFolder).string() << "\n";
+  return message;
 }
 
 }  // namespace
@@ -72,7 +47,7 @@ void registerCheckCommand(CLI::App& app, CliContext& context) {
   cmd->callback([options, &context] {
     std::string dir = project::canonicalProjectDir(options->dir);
     if (!project::AppProject::isProjectDir(dir)) {
-      std::string message = createDefaultProject(dir, context.configFile);
+      std::string message = createDefaultProject(dir, context);
       if (!message.empty()) {
         std::cerr << "quillmark check: " << message << "\n";
         context.exitCode = kExitUsage;

@@ -25,6 +25,11 @@ struct CliContext {
   int exitCode = kExitOk;
 };
 
+// Makes the existing folder Dir a project with the defaults, after the checks that follow the
+// confirmation of "init": read-only folder, connection. Returns "" and the line to show in
+// Created, or the message.
+std::string createProject(const std::string& dir, const CliContext& context, std::string& created);
+
 // With --verbose: the statement errors the connection swallowed, on stderr.
 void printStatementErrors(const db::DataBase& db, const CliContext& context);
 

@@ -95,29 +95,37 @@ int runInit(const InitOptions& options, const CliContext& context) {
     }
   }
 
-  project::AppData app(context.configFile);
-  app.config().load();
-  project::AppProject& project = app.project();
-  project.setDir(dir);
-  if (isReadOnlyDir(dir)) return fail("Selected dir is readonly");
-
-  db::DataBase connection(app.dataBaseConfig());
-  if (!connection.connect()) {
-    std::cerr << "quillmark init: Can't connect to server\n";
-    if (!connection.lastConnectError().empty()) std::cerr << "  " << connection.lastConnectError() << "\n";
-    return kExitUsage;
-  }
-  connection.disconnect();
-
-  const std::string message = createProjectFiles(project);
+  std::string created;
+  const std::string message = createProject(dir, context, created);
   if (!message.empty()) return fail(message);
-  std::cout << "Created project in " << project.getStorageDir() << " (database " << project.dataBaseName() << ", "
-            << (app.config().database().host.empty() ? "embedded store" : "MySQL server " + app.config().database().host)
-            << ")\n";
+  std::cout << created << "\n";
   return kExitOk;
 }
 
 }  // namespace
+
+std::string createProject(const std::string& dir, const CliContext& context, std::string& created) {
+  project::AppData app(context.configFile);
+  app.config().load();
+  project::AppProject& project = app.project();
+  project.setDir(dir);
+  if (isReadOnlyDir(dir)) return "Selected dir is readonly";
+
+  db::DataBase connection(app.dataBaseConfig());
+  if (!connection.connect()) {
+    std::string message = "Can't connect to server";
+    if (!connection.lastConnectError().empty()) message += "\n  " + connection.lastConnectError();
+    return message;
+  }
+  connection.disconnect();
+
+  std::string message = createProjectFiles(project);
+  if (!message.empty()) return message;
+  created = "Created project in " + project.getStorageDir() + " (database " + project.dataBaseName() + ", " +
+            (app.config().database().host.empty() ? "embedded store" : "MySQL server " + app.config().database().host) +
+            ")";
+  return {};
+}
 
 void registerInitCommand(CLI::App& app, CliContext& context) {
   auto* cmd = app.add_subcommand("init", "Create a project in DIR (default: the current folder)");
