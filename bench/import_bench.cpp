@@ -137,6 +137,11 @@ int main(int argc, char** argv) {
   fs::path base = fs::temp_directory_path() / "qm-import-bench";
   size_t files = 3000, mb = 20;
   std::string stores = "sqlite,mysql", jobsList = "1,0";
+  const char* usage = "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0]\n";
+  if (argc % 2 == 0) {  // every option takes a value: a lone --help or a missing value
+    std::cerr << usage;
+    return 2;
+  }
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i], value = argv[i + 1];
     if (arg == "--dir") base = value;
@@ -145,7 +150,7 @@ int main(int argc, char** argv) {
     else if (arg == "--stores") stores = value;
     else if (arg == "--jobs") jobsList = value;
     else {
-      std::cerr << "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0]\n";
+      std::cerr << usage;
       return 2;
     }
   }
@@ -156,8 +161,14 @@ int main(int argc, char** argv) {
   auto t = generator.writeTree(tree, files, mb * 1024 * 1024);
   std::printf("tree: %zu files, %zu directories, %.1f MB, %u cores\n", t.files, t.directories,
               static_cast<double>(t.bytes) / (1024.0 * 1024.0), std::thread::hardware_concurrency());
-  for (const auto& store : text::split(stores, ','))
+  for (const auto& store : text::split(stores, ',')) {
+    // Without a server the connection would silently be the embedded store.
+    if (store == "mysql" && env("QM_TEST_MYSQL_HOST").empty()) {
+      std::printf("mysql: skipped, QM_TEST_MYSQL_HOST is not set (source /tmp/qm-mysql.env)\n");
+      continue;
+    }
     for (const auto& jobs : text::split(jobsList, ',')) runConfiguration(store, base, tree, std::stoi(jobs));
+  }
   fs::remove_all(tree);
   return 0;
 }
