@@ -7,6 +7,7 @@
 #include "php/code_structure.h"
 #include "php/code_structure_dump.h"
 #include "php/php_code_to_cs_file_converter.h"
+#include "support/file_helper.h"
 
 namespace qm::cli {
 
@@ -26,7 +27,7 @@ int runParse(const ParseOptions& options) {
     return kExitUsage;
   }
   php::CSFile csFile(options.file);
-  csFile.md5 = import::md5Hex(bytes);
+  csFile.md5 = KxFileHelper::md5String(bytes);
   csFile.size = static_cast<int32_t>(bytes.size());
   php::PHPCodeToCSFileConverter converter(options.maxTime);
   converter.execute(csFile, bytes);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/file_helper.h"
 
 namespace qm::import {
 
@@ -42,6 +41,5 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& err
   return true;
 }
 
-std::string md5Hex(std::string_view bytes) { return KxFileHelper::md5String(bytes); }
 
 }  // namespace qm::import

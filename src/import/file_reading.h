@@ -9,7 +9,4 @@ namespace qm::import {
 // ("No such file or directory", "Permission denied", ...).
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-// Lower-case hexadecimal MD5 of a byte text (KxFileHelper::md5String).
-std::string md5Hex(std::string_view bytes);
-
 }  // namespace qm::import

@@ -84,7 +84,8 @@ class NodeBuilder::Walk {
     return row.id;
   }
 
-  int member(const std::string& name, const char* type, int parent, int level, Pos pos) {
+  // A node inside the current file: types, members and their parts.
+  NodeRow memberRow(const std::string& name, const char* type, int parent, int level, Pos pos) const {
     NodeRow row;
     row.name = name;
     row.nodeType = type;
@@ -94,7 +95,11 @@ class NodeBuilder::Walk {
     row.fileId = currFileNodeId_;
     row.lineNr = pos.lineNr;
     row.charNr = pos.charNr;
-    return save(std::move(row));
+    return row;
+  }
+
+  int member(const std::string& name, const char* type, int parent, int level, Pos pos) {
+    return save(memberRow(name, type, parent, level, pos));
   }
 
   void directory(const std::string& path, int parent, int level) {
@@ -135,15 +140,7 @@ class NodeBuilder::Walk {
 
   void type(const NodeSource::Type& t, const char* kind, char code, int parent, int level) {
     Pos pos{t.lineNr, t.charNr};
-    NodeRow row;
-    row.name = t.name;
-    row.nodeType = kind;
-    row.parentId = parent;
-    row.level = level;
-    row.codeFileId = currCodeFileId_;
-    row.fileId = currFileNodeId_;
-    row.lineNr = t.lineNr;
-    row.charNr = t.charNr;
+    NodeRow row = memberRow(t.name, kind, parent, level, pos);
     if (code == 'C') {
       row.isFinal = t.isFinal;
       row.isAbstract = t.isAbstract;
@@ -162,15 +159,7 @@ class NodeBuilder::Walk {
     }
     std::string owner = std::string(1, code) + std::to_string(t.id);
     for (const auto* p : lookup(propertiesByOwner_, owner)) {
-      NodeRow prop;
-      prop.name = p->name;
-      prop.nodeType = "property";
-      prop.parentId = id;
-      prop.level = child;
-      prop.codeFileId = currCodeFileId_;
-      prop.fileId = currFileNodeId_;
-      prop.lineNr = p->lineNr;
-      prop.charNr = p->charNr;
+      NodeRow prop = memberRow(p->name, "property", id, child, {p->lineNr, p->charNr});
       prop.access = p->access;
       prop.isReadonly = p->isReadonly;
       prop.isStatic = p->isStatic;
@@ -179,15 +168,7 @@ class NodeBuilder::Walk {
         member(part, "property_type", propId, child + 1, {p->lineNr, p->charNr});
     }
     for (const auto* m : lookup(methodsByOwner_, owner)) {
-      NodeRow method;
-      method.name = m->name;
-      method.nodeType = "method";
-      method.parentId = id;
-      method.level = child;
-      method.codeFileId = currCodeFileId_;
-      method.fileId = currFileNodeId_;
-      method.lineNr = m->lineNr;
-      method.charNr = m->charNr;
+      NodeRow method = memberRow(m->name, "method", id, child, {m->lineNr, m->charNr});
       method.access = m->access;
       method.isAbstract = m->isAbstract;
       method.isStatic = m->isStatic;

@@ -101,6 +101,27 @@ class Row {
   db::ActiveRecord& record_;
 };
 
+// The size and flow totals that class and trait rows share.
+Row& writeTypeTotals(Row& row, int32_t lineCount, int32_t tokenCount, const CodeTotals& t) {
+  return row.integer("line_count", lineCount)
+      .integer("token_count", tokenCount)
+      .integer("logic_token_count", t.logicTokenCount)
+      .real("structure_logic_factor", CSFileToDatasetConverter::getStructureLogicFactor(tokenCount, t.logicTokenCount))
+      .integer("control_flow_statement_condition_count", t.controlFlowStatementConditionCount)
+      .integer("total_open_brackets", t.totalOpenBracketCount)
+      .integer("max_nesting_depth", t.maxNestingDepth)
+      .integer("if_count", t.ifCount)
+      .integer("foreach_count", t.foreachCount)
+      .integer("while_count", t.whileCount)
+      .integer("switch_count", t.switchCount)
+      .integer("for_count", t.forCount)
+      .integer("method_count", t.methodCount)
+      .integer("public_method_count", t.publicMethodCount)
+      .integer("static_method_count", t.staticMethodCount)
+      .integer("argument_count", t.argumentCount)
+      .integer("var_count", t.varCount);
+}
+
 // Namespace and name of a value resolved in a block.
 struct ResolvedName {
   std::string nameSpace;
@@ -649,25 +670,9 @@ void CSFileToDatasetConverter::FileRun::writeClass(const php::CSSpace& space,
   classTotals_.clear();
   handleFunctionList(classId, classTotals_, csClass, space, "class");
   const CodeTotals& t = classTotals_;
-  row.integer("line_count", csClass.lineCount)
-      .integer("token_count", csClass.tokenCount)
-      .integer("logic_token_count", t.logicTokenCount)
-      .real("structure_logic_factor", getStructureLogicFactor(csClass.tokenCount, t.logicTokenCount))
-      .integer("control_flow_statement_condition_count", t.controlFlowStatementConditionCount)
-      .integer("total_open_brackets", t.totalOpenBracketCount)
-      .integer("max_nesting_depth", t.maxNestingDepth)
-      .integer("if_count", t.ifCount)
-      .integer("foreach_count", t.foreachCount)
-      .integer("while_count", t.whileCount)
-      .integer("switch_count", t.switchCount)
-      .integer("for_count", t.forCount)
-      .integer("method_count", t.methodCount)
-      .integer("public_method_count", t.publicMethodCount)
+  writeTypeTotals(row, csClass.lineCount, csClass.tokenCount, t)
       .integer("protected_method_count", t.protectedMethodCount)
       .integer("private_method_count", t.privateMethodCount)
-      .integer("static_method_count", t.staticMethodCount)
-      .integer("argument_count", t.argumentCount)
-      .integer("var_count", t.varCount)
       .integer("token_surface", t.tokenSurface)
       .post();
   fileTotals_.add(classTotals_);
@@ -764,24 +769,7 @@ void CSFileToDatasetConverter::FileRun::writeTrait(const php::CSSpace& space,
   traitTotals_.clear();
   handleFunctionList(traitId, traitTotals_, csTrait, space, "trait");
   const CodeTotals& t = traitTotals_;
-  row.integer("line_count", csTrait.lineCount)
-      .integer("token_count", csTrait.tokenCount)
-      .integer("logic_token_count", t.logicTokenCount)
-      .real("structure_logic_factor", getStructureLogicFactor(csTrait.tokenCount, t.logicTokenCount))
-      .integer("control_flow_statement_condition_count", t.controlFlowStatementConditionCount)
-      .integer("total_open_brackets", t.totalOpenBracketCount)
-      .integer("max_nesting_depth", t.maxNestingDepth)
-      .integer("if_count", t.ifCount)
-      .integer("foreach_count", t.foreachCount)
-      .integer("while_count", t.whileCount)
-      .integer("switch_count", t.switchCount)
-      .integer("for_count", t.forCount)
-      .integer("method_count", t.methodCount)
-      .integer("public_method_count", t.publicMethodCount)
-      .integer("static_method_count", t.staticMethodCount)
-      .integer("argument_count", t.argumentCount)
-      .integer("var_count", t.varCount)
-      .post();
+  writeTypeTotals(row, csTrait.lineCount, csTrait.tokenCount, t).post();
   fileTotals_.add(traitTotals_);
 }
 
