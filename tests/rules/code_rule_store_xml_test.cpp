@@ -1,3 +1,4 @@
+#include "common/scratch_files.h"
 #include "rules/code_rule_store_xml.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratchDir(const std::string& name) {
-  const char* base = std::getenv("QM_TEST_TMP");
-  fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "rules" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path scratchDir(const std::string& name) { return ::qm::testing::scratchDir("rules", name); }
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using ::qm::testing::readBytes;
 
 
 struct Row {

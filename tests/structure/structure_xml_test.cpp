@@ -1,3 +1,4 @@
+#include "common/scratch_files.h"
 #include "structure/structure_xml.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratchDir(const std::string& name) {
-  const char* base = std::getenv("QM_TEST_TMP");
-  fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "structure" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path scratchDir(const std::string& name) { return ::qm::testing::scratchDir("structure", name); }
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using ::qm::testing::readBytes;
 
 const fs::path kPlain = fs::path(QM_FIXTURES_DIR) / "structure" / "plain_structure.xml";
 
