@@ -1,11 +1,15 @@
 // Full import and 1% update of a generated PHP tree, into SQLite and into a MariaDB server:
-//   import_bench [--dir DIR] [--files 3000] [--mb 20] [--stores sqlite,mysql] [--jobs 1,0]
+//   import_bench [--dir DIR] [--files 3000] [--mb 20] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1]
 // The server comes from QM_TEST_MYSQL_HOST/PORT/USER/PASSWORD (source /tmp/qm-mysql.env).
-// Each run is a child process of its own, so its peak memory is its own. Jobs 0 = every core.
+// Each run is a child process of its own, so its peak memory is its own. Jobs 0 = one per core
+// the process may run on (taskset counts). With several runs, the medians follow the runs.
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +18,6 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "db/data_base.h"
@@ -47,6 +50,35 @@ db::DataBaseConfig configFor(const std::string& store, const fs::path& storage) 
 }
 
 double seconds(std::int64_t ms) { return static_cast<double>(ms) / 1000.0; }
+
+// The figures the median line shows: wall, then the phases as printRun names them.
+using Figures = std::array<double, 7>;
+
+Figures figuresOf(const import::ImportResult& r, double wallSeconds) {
+  const auto& s = r.stats;
+  return {wallSeconds,
+          seconds(s.timeInMsReadingFiles),
+          seconds(s.timeInMsImportFiles),
+          seconds(s.timeInMsIndexes),
+          seconds(s.timeInMsNodeTree),
+          seconds(s.timeInMsBuildingDpc - s.timeInMsIndexes - s.timeInMsNodeTree),
+          seconds(s.timeInMsCalculatingDpcCount)};
+}
+
+void printMedian(const std::string& label, std::vector<Figures> runs) {
+  if (runs.size() < 2) return;
+  Figures median{};
+  for (size_t f = 0; f < median.size(); ++f) {
+    std::vector<double> values;
+    for (const auto& r : runs) values.push_back(r[f]);
+    std::sort(values.begin(), values.end());
+    median[f] = values[values.size() / 2];
+  }
+  std::printf("%-22s median of %zu: wall %.2fs | find %.2fs parse+write %.2fs dir totals %.2fs tree+indexes %.2fs "
+              "dpc %.2fs counts %.2fs\n",
+              label.c_str(), runs.size(), median[0], median[1], median[2], median[3], median[4], median[5], median[6]);
+  std::fflush(stdout);
+}
 
 void printRun(const std::string& label, const import::ImportResult& r, double wallSeconds) {
   const auto& s = r.stats;
@@ -99,36 +131,53 @@ int touchOnePercent(const fs::path& tree) {
   return touched;
 }
 
-// One configuration in a child process: full import, then the update after touching 1%.
-void runConfiguration(const std::string& store, const fs::path& base, const fs::path& tree, int jobs) {
-  std::fflush(stdout);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int realJobs = jobs > 0 ? jobs : static_cast<int>(std::thread::hardware_concurrency());
-    std::string label = store + " jobs=" + std::to_string(realJobs);
-    fs::path work = base / ("tree-" + store + "-" + std::to_string(jobs));
-    fs::remove_all(work);
-    fs::copy(tree, work, fs::copy_options::recursive);
-    fs::path storage = base / ("store-" + store + "-" + std::to_string(jobs));
-    fs::remove_all(storage);
-    fs::create_directories(storage);
-    std::string dbName = store == "mysql" ? "qm_h8_bench_" + std::to_string(jobs) : "tsn-00000000cc-bench";
-    double wall = 0;
-    auto full = runOnce(store, work, storage, dbName, jobs, false, wall);
-    printRun(label + " full", full, wall);
-    int touched = touchOnePercent(work);
-    auto update = runOnce(store, work, storage, dbName, jobs, true, wall);
-    printRun(label + " update " + std::to_string(touched), update, wall);
-    if (store == "mysql") {
-      db::DataBase db(configFor(store, storage));
-      if (db.connect()) db.execSql("DROP DATABASE IF EXISTS `" + dbName + "`");
+// One configuration in a child process per run: full import, then the update after touching
+// 1%. The figures come back through shared memory for the medians.
+void runConfiguration(const std::string& store, const fs::path& base, const fs::path& tree, int jobs, int runs) {
+  const int realJobs = jobs > 0 ? jobs : import::usableCoreCount();
+  const std::string label = store + " jobs=" + std::to_string(realJobs);
+  const size_t perRun = 2;
+  void* shared = ::mmap(nullptr, sizeof(Figures) * perRun * static_cast<size_t>(runs), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return;
+  auto* figures = static_cast<Figures*>(shared);
+  std::vector<Figures> fulls, updates;
+  for (int run = 0; run < runs; ++run) {
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      fs::path work = base / ("tree-" + store + "-" + std::to_string(jobs));
+      fs::remove_all(work);
+      fs::copy(tree, work, fs::copy_options::recursive);
+      fs::path storage = base / ("store-" + store + "-" + std::to_string(jobs));
+      fs::remove_all(storage);
+      fs::create_directories(storage);
+      std::string dbName = store == "mysql" ? "qm_h8_bench_" + std::to_string(jobs) : "tsn-00000000cc-bench";
+      double wall = 0;
+      auto full = runOnce(store, work, storage, dbName, jobs, false, wall);
+      printRun(label + " full", full, wall);
+      figures[run * perRun] = figuresOf(full, wall);
+      int touched = touchOnePercent(work);
+      auto update = runOnce(store, work, storage, dbName, jobs, true, wall);
+      printRun(label + " update " + std::to_string(touched), update, wall);
+      figures[run * perRun + 1] = figuresOf(update, wall);
+      if (store == "mysql") {
+        db::DataBase db(configFor(store, storage));
+        if (db.connect()) db.execSql("DROP DATABASE IF EXISTS `" + dbName + "`");
+      }
+      fs::remove_all(work);
+      fs::remove_all(storage);
+      std::_Exit(full.success && update.success ? 0 : 1);
     }
-    fs::remove_all(work);
-    fs::remove_all(storage);
-    std::_Exit(full.success && update.success ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) continue;
+    fulls.push_back(figures[run * perRun]);
+    updates.push_back(figures[run * perRun + 1]);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  printMedian(label + " full", fulls);
+  printMedian(label + " update", updates);
+  ::munmap(shared, sizeof(Figures) * perRun * static_cast<size_t>(runs));
 }
 
 }  // namespace
@@ -136,8 +185,9 @@ void runConfiguration(const std::string& store, const fs::path& base, const fs::
 int main(int argc, char** argv) {
   fs::path base = fs::temp_directory_path() / "qm-import-bench";
   size_t files = 3000, mb = 20;
+  int runs = 1;
   std::string stores = "sqlite,mysql", jobsList = "1,0";
-  const char* usage = "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0]\n";
+  const char* usage = "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1]\n";
   if (argc % 2 == 0) {  // every option takes a value: a lone --help or a missing value
     std::cerr << usage;
     return 2;
@@ -149,6 +199,7 @@ int main(int argc, char** argv) {
     else if (arg == "--mb") mb = std::stoul(value);
     else if (arg == "--stores") stores = value;
     else if (arg == "--jobs") jobsList = value;
+    else if (arg == "--runs") runs = std::max(1, std::stoi(value));
     else {
       std::cerr << usage;
       return 2;
@@ -159,15 +210,15 @@ int main(int argc, char** argv) {
   fs::create_directories(tree);
   bench::PhpTreeGenerator generator(1);
   auto t = generator.writeTree(tree, files, mb * 1024 * 1024);
-  std::printf("tree: %zu files, %zu directories, %.1f MB, %u cores\n", t.files, t.directories,
-              static_cast<double>(t.bytes) / (1024.0 * 1024.0), std::thread::hardware_concurrency());
+  std::printf("tree: %zu files, %zu directories, %.1f MB, %d usable cores\n", t.files, t.directories,
+              static_cast<double>(t.bytes) / (1024.0 * 1024.0), import::usableCoreCount());
   for (const auto& store : text::split(stores, ',')) {
     // Without a server the connection would silently be the embedded store.
     if (store == "mysql" && env("QM_TEST_MYSQL_HOST").empty()) {
       std::printf("mysql: skipped, QM_TEST_MYSQL_HOST is not set (source /tmp/qm-mysql.env)\n");
       continue;
     }
-    for (const auto& jobs : text::split(jobsList, ',')) runConfiguration(store, base, tree, std::stoi(jobs));
+    for (const auto& jobs : text::split(jobsList, ',')) runConfiguration(store, base, tree, std::stoi(jobs), runs);
   }
   fs::remove_all(tree);
   return 0;

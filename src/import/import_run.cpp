@@ -1,5 +1,6 @@
 #include "import/import_run.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -107,6 +108,13 @@ std::vector<std::string> createTableDeferringIndexes(db::DataBase& db, const sto
 
 std::int64_t roundedSeconds(std::int64_t milliseconds) { return roundHalfEven(static_cast<double>(milliseconds) / 1000.0); }
 
+int usableCoreCount() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::string ImportResult::report() const {
   auto line = [](const char* caption, std::int64_t ms) {
     return std::string(caption) + std::to_string(roundedSeconds(ms)) + " seconds";
@@ -140,7 +148,7 @@ class ImportRun::Impl {
                   ImportStats& stats);
   void updateDirTotals();
   int jobs() const {
-    return settings_.jobs > 0 ? settings_.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return settings_.jobs > 0 ? settings_.jobs : usableCoreCount();
   }
   // A server takes rows on several connections at once; SQLite has one writer.
   int writerConnections() const { return std::min(jobs(), 4); }

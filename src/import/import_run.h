@@ -98,4 +98,8 @@ class ImportRun {
 // Milliseconds to whole seconds, halves to the even number.
 std::int64_t roundedSeconds(std::int64_t milliseconds);
 
+// The number of cores this process may run on (its CPU affinity, so `taskset` counts), at
+// least 1: what jobs 0 means.
+int usableCoreCount();
+
 }  // namespace qm::import
