@@ -1,5 +1,11 @@
 // Tokenizing alone, one thread, on generated PHP text of 10 KB, 1 MB and 10 MB. The
 // "bytes_per_second" column is the throughput; "s_per_byte" should not grow with size.
+//
+// The import's file driver tokenizes each file into a token list it keeps per thread and
+// clears between files (clear() keeps the list's room). "tokenize" and "tokenizeFiles" do
+// the same: one list, cleared and reused from one iteration or file to the next.
+// "tokenizeFresh" and "tokenizeFilesFresh" make a new list every time, which is what a
+// caller without a kept list pays (fresh pages for every file).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -75,12 +81,15 @@ class PeakMemory {
   int64_t before_;
 };
 
-void tokenize(benchmark::State& state) {
+void tokenizeInto(benchmark::State& state, bool reuseList) {
   const std::string& code = sourceOfSize(static_cast<size_t>(state.range(0)));
   size_t tokens = 0;
   PeakMemory memory;
+  qm::php::TokenList kept;
   for (auto _ : state) {
-    qm::php::TokenList list;
+    qm::php::TokenList fresh;
+    qm::php::TokenList& list = reuseList ? kept : fresh;
+    list.clear();
     qm::php::PHPCodeTokenizer tokenizer;
     tokenizer.setMaxTime(600'000);
     benchmark::DoNotOptimize(tokenizer.execute(code, list));
@@ -98,11 +107,15 @@ void tokenize(benchmark::State& state) {
   state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+void tokenize(benchmark::State& state) { tokenizeInto(state, true); }
+void tokenizeFresh(benchmark::State& state) { tokenizeInto(state, false); }
+
 BENCHMARK(tokenize)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(tokenizeFresh)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 // A code base's worth of files of realistic sizes (3,000 files, about 20 MB), one after the
 // other on one thread, as one import worker sees them.
-void tokenizeFiles(benchmark::State& state) {
+void tokenizeFilesInto(benchmark::State& state, bool reuseList) {
   static const std::vector<std::string> files = [] {
     qm::bench::PhpTreeGenerator generator(7);
     std::vector<std::string> out;
@@ -121,9 +134,12 @@ void tokenizeFiles(benchmark::State& state) {
     largest = std::max(largest, f.size());
   }
   PeakMemory memory;
+  qm::php::TokenList kept;
   for (auto _ : state) {
     for (const auto& code : files) {
-      qm::php::TokenList list;
+      qm::php::TokenList fresh;
+      qm::php::TokenList& list = reuseList ? kept : fresh;
+      list.clear();
       qm::php::PHPCodeTokenizer tokenizer;
       benchmark::DoNotOptimize(tokenizer.execute(code, list));
     }
@@ -138,7 +154,11 @@ void tokenizeFiles(benchmark::State& state) {
   state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+void tokenizeFiles(benchmark::State& state) { tokenizeFilesInto(state, true); }
+void tokenizeFilesFresh(benchmark::State& state) { tokenizeFilesInto(state, false); }
+
 BENCHMARK(tokenizeFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(tokenizeFilesFresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

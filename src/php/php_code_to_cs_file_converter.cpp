@@ -11,6 +11,43 @@
 
 namespace qm::php {
 
+namespace {
+
+// The token list of the file in work, kept per thread from one file to the next: a fresh
+// list for each file would ask the system for fresh pages, and filling those costs more
+// than tokenizing into them. A list that grew very large is given back, so a thread does
+// not hold on to the room of one huge file. A driver run from inside another's event on the
+// same thread gets a list of its own.
+constexpr size_t kKeptListRoom = size_t{1} << 21;
+
+class TokenListLease {
+ public:
+  TokenListLease() {
+    thread_local Kept kept;
+    kept_ = kept.inUse ? nullptr : &kept;
+    if (kept_) kept_->inUse = true;
+  }
+  ~TokenListLease() {
+    if (!kept_) return;
+    kept_->list.clear();
+    if (kept_->list.room() > kKeptListRoom) kept_->list = TokenList();
+    kept_->inUse = false;
+  }
+  TokenListLease(const TokenListLease&) = delete;
+  TokenListLease& operator=(const TokenListLease&) = delete;
+  TokenList& get() { return kept_ ? kept_->list : own_; }
+
+ private:
+  struct Kept {
+    TokenList list;
+    bool inUse = false;
+  };
+  Kept* kept_;
+  TokenList own_;
+};
+
+}  // namespace
+
 PHPCodeToCSFileConverter::PHPCodeToCSFileConverter(int32_t maxTime) {
   tokenizer_.setMaxTime(maxTime);
 }
@@ -39,7 +76,8 @@ void PHPCodeToCSFileConverter::execute(CSFile& csFile, std::string_view code) {
     return;
   }
   wireTokenizerEvents();
-  TokenList tokens;
+  TokenListLease lease;
+  TokenList& tokens = lease.get();
   try {
     csFile.lineCount = tokenizer_.execute(code, tokens);
   } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "support/text.h"
 
@@ -71,23 +72,64 @@ void freeTokenStorage(void* p, size_t bytes) noexcept {
 }  // namespace detail
 
 TokenList::TokenList() = default;
-TokenList::~TokenList() = default;
-TokenList::TokenList(TokenList&&) noexcept = default;
-TokenList& TokenList::operator=(TokenList&&) noexcept = default;
+
+TokenList::~TokenList() { freeSlots(); }
+
+TokenList::TokenList(TokenList&& other) noexcept { *this = std::move(other); }
+
+TokenList& TokenList::operator=(TokenList&& other) noexcept {
+  if (this == &other) return *this;
+  freeSlots();
+  slots_ = std::exchange(other.slots_, nullptr);
+  count_ = std::exchange(other.count_, 0);
+  constructed_ = std::exchange(other.constructed_, 0);
+  room_ = std::exchange(other.room_, 0);
+  indexed_ = std::exchange(other.indexed_, false);
+  places_ = std::move(other.places_);
+  more_ = std::move(other.more_);
+  index_ = std::exchange(other.index_, 0);
+  chain_ = std::move(other.chain_);
+  chainUsed_ = std::exchange(other.chainUsed_, 0);
+  large_ = std::move(other.large_);
+  largeUsed_ = std::exchange(other.largeUsed_, 0);
+  free_ = std::exchange(other.free_, nullptr);
+  freeSize_ = std::exchange(other.freeSize_, 0);
+  other.places_.clear();
+  other.more_.clear();
+  other.chain_.clear();
+  other.large_.clear();
+  return *this;
+}
+
+void TokenList::freeSlots() noexcept {
+  if (!slots_) return;
+  // Texts borrowed from the list own nothing; only a text changed since needs freeing.
+  for (size_t i = 0; i < constructed_; ++i) slots_[i].~Token();
+  detail::freeTokenStorage(slots_, room_ * sizeof(Token));
+  slots_ = nullptr;
+  count_ = constructed_ = room_ = 0;
+}
 
 std::string_view TokenList::keepText(std::string_view s) {
   if (s.empty()) return {};
   if (s.size() > freeSize_) {
-    if (nextBlockSize_ == 0) nextBlockSize_ = kFirstBlockSize;
+    const size_t nextSize =
+        chainUsed_ < chain_.size() ? chain_[chainUsed_].size
+                                   : std::min(kFirstBlockSize << std::min<size_t>(chain_.size(), 20), kMaxBlockSize);
     // A large text (a whole source) gets a block of its own and leaves the open block open.
-    if (s.size() > nextBlockSize_ / 4) {
-      auto& block = blocks_.emplace_back(new char[s.size()]);
-      std::memcpy(block.get(), s.data(), s.size());
-      return {block.get(), s.size()};
+    if (s.size() > nextSize / 4) {
+      size_t pick = largeUsed_;
+      while (pick < large_.size() && large_[pick].size < s.size()) ++pick;
+      if (pick == large_.size()) large_.push_back({std::unique_ptr<char[]>(new char[s.size()]), s.size()});
+      std::swap(large_[largeUsed_], large_[pick]);
+      char* block = large_[largeUsed_++].data.get();
+      std::memcpy(block, s.data(), s.size());
+      return {block, s.size()};
     }
-    free_ = blocks_.emplace_back(new char[nextBlockSize_]).get();
-    freeSize_ = nextBlockSize_;
-    nextBlockSize_ = std::min(nextBlockSize_ * 2, kMaxBlockSize);
+    if (chainUsed_ == chain_.size()) chain_.push_back({std::unique_ptr<char[]>(new char[nextSize]), nextSize});
+    free_ = chain_[chainUsed_].data.get();
+    freeSize_ = chain_[chainUsed_].size;
+    ++chainUsed_;
   }
   std::memcpy(free_, s.data(), s.size());
   std::string_view kept(free_, s.size());
@@ -98,18 +140,21 @@ std::string_view TokenList::keepText(std::string_view s) {
 
 void TokenList::reserve(size_t n) {
   // Growing the side-by-side storage would move tokens that exist already.
-  if (indexed_ || !tokens_.empty()) {
+  if (indexed_ || count_ != 0) {
     addIndex();
     places_.reserve(places_.size() + n);
     return;
   }
-  tokens_.reserve(n);
+  if (n <= room_) return;
+  freeSlots();
+  slots_ = static_cast<Token*>(detail::allocateTokenStorage(n * sizeof(Token)));
+  room_ = n;
 }
 
 void TokenList::addIndex() {
   if (indexed_) return;
   places_.reserve(size() + 1);
-  for (Token& t : tokens_) places_.push_back(&t);
+  for (size_t i = 0; i < count_; ++i) places_.push_back(slots_ + i);
   indexed_ = true;
 }
 
@@ -122,14 +167,15 @@ Token& TokenList::addIndexed(int32_t lineNr, int32_t charNr, TokenType type, std
 }
 
 void TokenList::clear() {
-  tokens_.clear();
+  // The tokens in slots_ are destroyed when their slots are next used (or the list goes).
+  count_ = 0;
   places_.clear();
   more_.clear();
   indexed_ = false;
-  blocks_.clear();
+  chainUsed_ = 0;
+  largeUsed_ = 0;
   free_ = nullptr;
   freeSize_ = 0;
-  nextBlockSize_ = 0;
   index_ = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +20,6 @@ namespace detail {
 void* allocateTokenStorage(size_t bytes);
 void freeTokenStorage(void* p, size_t bytes) noexcept;
 
-template <class T>
-struct TokenStorageAllocator {
-  using value_type = T;
-  TokenStorageAllocator() = default;
-  template <class U>
-  TokenStorageAllocator(const TokenStorageAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(allocateTokenStorage(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { freeTokenStorage(p, n * sizeof(T)); }
-  friend bool operator==(const TokenStorageAllocator&, const TokenStorageAllocator&) { return true; }
-};
-
 }  // namespace detail
 
 // The ordered tokens of one source text and a cursor (the index of the current token).
@@ -37,7 +27,9 @@ struct TokenStorageAllocator {
 // Tokens stay where they are while the list lives, except for tokens that a merge removed:
 // those must not be used afterwards. A list filled within its reserved room (as the
 // tokenizer fills it) keeps its tokens side by side; the first merge, or a token beyond that
-// room, adds an index of the tokens' places.
+// room, adds an index of the tokens' places. clear() keeps the room of tokens and texts,
+// so a list reused for one file after another asks the system for memory only when a file
+// needs more than any before it.
 //
 // The merge operations work on the current token: they append the contents of the tokens
 // that directly follow it (whitespace included) and then remove those tokens. A walk that
@@ -59,30 +51,31 @@ class TokenList {
   }
   // emplace() for a content that keepText() returned from this list: it is not copied again.
   Token& emplaceKept(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent) {
-    if (indexed_ || tokens_.size() == tokens_.capacity()) return addIndexed(lineNr, charNr, type, keptContent);
-    index_ = static_cast<int32_t>(tokens_.size());
-    return tokens_.emplace_back(index_, lineNr, charNr, type, TokenText::borrowed(keptContent));
+    if (indexed_ || count_ == room_) return addIndexed(lineNr, charNr, type, keptContent);
+    index_ = static_cast<int32_t>(count_);
+    return placeKept(lineNr, charNr, type, keptContent);
   }
   // emplaceKept() of one "char"-like token per character of `keptChars`, the first at
   // column charNr.
   void emplaceKeptChars(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptChars) {
-    if (indexed_ || tokens_.capacity() - tokens_.size() < keptChars.size()) {
+    if (indexed_ || room_ - count_ < keptChars.size()) {
       for (size_t i = 0; i < keptChars.size(); ++i)
         addIndexed(lineNr, charNr + static_cast<int32_t>(i), type, keptChars.substr(i, 1));
       return;
     }
     for (size_t i = 0; i < keptChars.size(); ++i)
-      tokens_.emplace_back(static_cast<int32_t>(tokens_.size()), lineNr, charNr + static_cast<int32_t>(i), type,
-                           TokenText::borrowed(keptChars.substr(i, 1)));
-    if (!keptChars.empty()) index_ = static_cast<int32_t>(tokens_.size() - 1);
+      placeKept(lineNr, charNr + static_cast<int32_t>(i), type, keptChars.substr(i, 1));
+    if (!keptChars.empty()) index_ = static_cast<int32_t>(count_ - 1);
   }
   // A copy of `s` in the list's storage, valid while the list lives (moves included) and
   // until clear().
   std::string_view keepText(std::string_view s);
   // Room for n more tokens without reallocation.
   void reserve(size_t n);
-  // Removes every token; the cursor returns to 0.
+  // Removes every token; the cursor returns to 0. The room stays for the next tokens.
   void clear();
+  // The number of tokens that fit side by side without growing.
+  size_t room() const { return room_; }
 
   // Cursor to 0; returns current() (whitespace is not skipped).
   Token* first();
@@ -126,25 +119,51 @@ class TokenList {
   void loadFromString(std::string_view s);
 
  private:
-  Token* at(size_t i) const { return indexed_ ? places_[i] : const_cast<Token*>(&tokens_[i]); }
-  size_t size() const { return indexed_ ? places_.size() : tokens_.size(); }
+  Token* at(size_t i) const { return indexed_ ? places_[i] : slots_ + i; }
+  size_t size() const { return indexed_ ? places_.size() : count_; }
+  // Puts a token into the next slot. A slot that held a token before clear() still holds
+  // that old token, which is only now destroyed: clearing a big list costs nothing, and the
+  // slot is in the cache for the new token anyway.
+  Token& placeKept(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent) {
+    Token* slot = slots_ + count_;
+    if (count_ < constructed_)
+      slot->~Token();
+    else
+      constructed_ = count_ + 1;
+    ++count_;
+    return *new (slot) Token(static_cast<int32_t>(count_ - 1), lineNr, charNr, type, TokenText::borrowed(keptContent));
+  }
+  void freeSlots() noexcept;
   // Switches to the index of places, from then on kept for every change.
   void addIndex();
   Token& addIndexed(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent);
   void appendWithLineBreaks(Token& target, const Token& piece, int32_t& previousLine) const;
   bool isEscapedQuote(size_t quoteIndex) const;
 
-  std::vector<Token, detail::TokenStorageAllocator<Token>> tokens_;
-  // Once indexed_: the tokens in order, in tokens_ or, when added later, in more_.
+  // The tokens side by side: count_ in use, constructed_ (>= count_) holding an object,
+  // room_ allocated.
+  Token* slots_ = nullptr;
+  size_t count_ = 0;
+  size_t constructed_ = 0;
+  size_t room_ = 0;
+  // Once indexed_: the tokens in order, in slots_ or, when added later, in more_.
   bool indexed_ = false;
   std::vector<Token*> places_;
   std::deque<Token> more_;
   int32_t index_ = 0;
-  // Text storage in blocks that never move, so borrowed texts stay valid.
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  // Text storage in blocks that never move, so borrowed texts stay valid: a chain of blocks
+  // that small texts fill one after the other, and blocks of their own for large texts.
+  // clear() starts both over on the blocks it keeps.
+  struct TextBlock {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+  };
+  std::vector<TextBlock> chain_;
+  size_t chainUsed_ = 0;
+  std::vector<TextBlock> large_;
+  size_t largeUsed_ = 0;
   char* free_ = nullptr;
   size_t freeSize_ = 0;
-  size_t nextBlockSize_ = 0;
 };
 
 }  // namespace qm::php
