@@ -2,6 +2,10 @@
 
 #include <time.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -338,6 +342,7 @@ class TokenizerRun {
   // Step 0: lines split at CR LF, CR and LF; lines that are blank after trimming give no tokens.
   int32_t splitLines() {
     owner_.startCpuNs_ = threadCpuNs();
+    tokenBound_ = tokenBound(code_);
     int32_t nr = 0;
     size_t i = 0;
     const size_t n = code_.size();
@@ -356,34 +361,65 @@ class TokenizerRun {
       }
       i = static_cast<size_t>(std::min(lf, cr) - data);
       ++nr;
-      bool blank = true;
-      const size_t starts = countTokenStarts(start, i, blank);
-      if (!blank) {
+      if (hasVisibleChar(start, i)) {
         lines_.push_back({nr, static_cast<uint32_t>(start), static_cast<uint32_t>(i)});
         rawTotal_ += i - start;
-        tokenBound_ += starts;
       }
       if (i < n) i += (code_[i] == '\r' && i + 1 < n && code_[i + 1] == '\n') ? 2 : 1;
     }
     return nr;
   }
 
-  // An upper bound of the number of tokens pass 1 makes of the line code_[from, to): every
-  // character starts one except those that continue a word. Clears `blank` when the line has
-  // a character above 0x20.
-  size_t countTokenStarts(size_t from, size_t to, bool& blank) const {
-    size_t starts = 0;
-    bool inWord = false;
-    bool visible = false;
-    for (size_t k = from; k < to; ++k) {
-      const unsigned char c = static_cast<unsigned char>(code_[k]);
-      const bool wordChar = isWordChar(c);
-      starts += !(inWord && wordChar);
-      inWord = wordChar && (inWord || !isDigit(c));
-      visible |= c > 0x20;
+  bool hasVisibleChar(size_t from, size_t to) const {
+    for (size_t k = from; k < to; ++k)
+      if (static_cast<unsigned char>(code_[k]) > 0x20) return true;
+    return false;
+  }
+
+  // An upper bound of the number of tokens pass 1 makes of the whole text: every character
+  // starts one except a word character after a letter or "_" (which continues a word).
+  // Counted on 16 bytes at a time where the machine allows.
+  static size_t tokenBound(std::string_view code) {
+    const auto* d = reinterpret_cast<const unsigned char*>(code.data());
+    const size_t n = code.size();
+    size_t continued = 0;
+    size_t i = 1;
+#ifdef __SSE2__
+    const __m128i lower = _mm_set1_epi8(0x20);
+    const __m128i a = _mm_set1_epi8('a');
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i max25 = _mm_set1_epi8(25);
+    const __m128i max9 = _mm_set1_epi8(9);
+    auto below = [](__m128i v, __m128i max) { return _mm_cmpeq_epi8(_mm_min_epu8(v, max), v); };
+    while (i + 16 <= n) {
+      // Byte-wide counts for at most 255 vectors, then summed up.
+      __m128i counts = _mm_setzero_si128();
+      for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i - 1));
+        const __m128i letterBefore = _mm_or_si128(below(_mm_sub_epi8(_mm_or_si128(before, lower), a), max25),
+                                                  _mm_cmpeq_epi8(before, underscore));
+        const __m128i wordChar =
+            _mm_or_si128(_mm_or_si128(below(_mm_sub_epi8(_mm_or_si128(c, lower), a), max25),
+                                      _mm_cmpeq_epi8(c, underscore)),
+                         below(_mm_sub_epi8(c, zero), max9));
+        counts = _mm_sub_epi8(counts, _mm_and_si128(letterBefore, wordChar));
+      }
+      const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+      continued += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
-    if (visible) blank = false;
-    return starts;
+#endif
+    for (; i < n; ++i) {
+      const unsigned char before = d[i - 1];
+      const unsigned char c = d[i];
+      const bool letterBefore = static_cast<unsigned char>((before | 0x20) - 'a') < 26 || before == '_';
+      const bool wordChar = static_cast<unsigned char>((c | 0x20) - 'a') < 26 || c == '_' ||
+                            static_cast<unsigned char>(c - '0') < 10;
+      continued += letterBefore && wordChar;
+    }
+    return n - continued;
   }
 
   // Pass 1 straight from the lines: words and heredoc starts; everything else one "char".
