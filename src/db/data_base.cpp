@@ -33,14 +33,6 @@ SqlValue fieldValue(const ActiveRecordField& field, const FieldDef* column) {
   return SqlValue();
 }
 
-// The text as written to its column: cut to the column's size in characters.
-std::string_view cutViewToColumn(std::string_view value, const FieldDef& column) {
-  if (column.type != FieldType::String || column.size <= 0 ||
-      value.size() <= static_cast<size_t>(column.size))
-    return value;
-  return value.substr(0, text::utf8Prefix(value, static_cast<size_t>(column.size)).size());
-}
-
 const FieldDef* findColumn(const std::vector<FieldDef>* columns, std::string_view name) {
   if (!columns) return nullptr;
   for (const FieldDef& c : *columns)
@@ -73,6 +65,13 @@ std::string formatSqlFloat(double value) {
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rounded);
   if (ec != std::errc()) return "0";
   return std::string(buf, end);
+}
+
+std::string_view textForColumn(std::string_view value, const FieldDef& column) {
+  if (column.type != FieldType::String || column.size <= 0 ||
+      value.size() <= static_cast<size_t>(column.size))
+    return value;
+  return value.substr(0, text::utf8Prefix(value, static_cast<size_t>(column.size)).size());
 }
 
 bool isUsableDatabaseName(const std::string& name) {
@@ -109,6 +108,7 @@ void DataBase::setConfig(const DataBaseConfig& config) {
   disconnect();
   backend_.reset();
   layouts_.clear();
+  targetWidths_.clear();
   config_.host = config.host;
   config_.port = config.port;
   config_.userName = config.userName;
@@ -339,6 +339,20 @@ void DataBase::save(ActiveRecord& record) {
   saveSingleInsert(record, columns);
 }
 
+int DataBase::insertTarget(const std::string& tableName, const std::vector<FieldDef>& columns) {
+  const int target = backend().insertTarget(tableName, columns);
+  if (targetWidths_.size() <= static_cast<size_t>(target)) targetWidths_.resize(static_cast<size_t>(target) + 1);
+  targetWidths_[static_cast<size_t>(target)] = columns.size();
+  return target;
+}
+
+void DataBase::insertRows(int target, const RowValue* values, size_t rowCount) {
+  if (rowCount == 0) return;
+  if (!connect()) throw DataBaseError("Cannot connect to the database server: " + lastConnectError_);
+  backend_->selectDatabase(config_.dataBaseName);
+  backend_->insertRows(target, values, targetWidths_.at(static_cast<size_t>(target)), rowCount);
+}
+
 DataBase::RecordLayout* DataBase::layoutOf(const ActiveRecord& record) {
   // Layouts are dropped whenever a table's columns or the backend change, so one found
   // here is current; a record's fields only ever grow at the end.
@@ -346,7 +360,7 @@ DataBase::RecordLayout* DataBase::layoutOf(const ActiveRecord& record) {
   if (it == layouts_.end()) {
     const std::vector<FieldDef>* columns = tableColumns(record.tableName());
     if (!columns || columns->empty()) return nullptr;
-    it = layouts_.emplace(record.serial(), RecordLayout{columns, {}, backend().insertTarget(record.tableName(), *columns)}).first;
+    it = layouts_.emplace(record.serial(), RecordLayout{columns, {}, insertTarget(record.tableName(), *columns)}).first;
   }
   RecordLayout& layout = it->second;
   const auto& fields = record.fields();
@@ -371,7 +385,7 @@ bool DataBase::fillRow(const ActiveRecord& record, const RecordLayout& layout) {
     switch (f.dataType()) {
       case FieldDataType::Text:
         v.kind = SqlValue::Kind::Text;
-        v.text = cutViewToColumn(f.asString(), columns[static_cast<size_t>(position)]);
+        v.text = textForColumn(f.asString(), columns[static_cast<size_t>(position)]);
         break;
       case FieldDataType::Boolean:
         v.kind = SqlValue::Kind::Text;

@@ -17,7 +17,6 @@ namespace qm::db {
 
 class ActiveRecord;
 class DbBackend;
-struct RowValue;
 
 // Connection settings. An empty host selects the embedded store: one SQLite file per
 // database, "<storageDir>/<name>.sqlite". A host selects a MySQL/MariaDB server.
@@ -61,6 +60,18 @@ class SqlValue {
   double float_ = 0;
   std::string text_;
 };
+
+// One value of a row written through DataBase::insertRows (Booleans as the texts "1" and
+// "0"). A text views memory of the caller.
+struct RowValue {
+  SqlValue::Kind kind = SqlValue::Kind::Null;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+
+// The text as written to its column: cut to a String column's size in characters.
+std::string_view textForColumn(std::string_view value, const FieldDef& column);
 
 // A statement text with its positional `?` parameters, for execCmd.
 struct SqlCommand {
@@ -175,6 +186,12 @@ class DataBase {
   // Writes one active record: an insert (buffered) or an update. Duplicate keys are
   // ignored; any other error is thrown.
   void save(ActiveRecord& record);
+  // Rows that are already values in column order, for a writer that built them itself: the
+  // handle of `tableName` with these columns, then `rowCount` rows of `columns.size()` values
+  // each, texts already cut to their columns. Buffered like the inserts of save(); the texts
+  // need to stay valid only during the call. Duplicate keys are ignored.
+  int insertTarget(const std::string& tableName, const std::vector<FieldDef>& columns);
+  void insertRows(int target, const RowValue* values, size_t rowCount);
   // Writes every buffered row.
   void flush();
   // Batching is on by default; off, every insert is one statement (for comparisons).
@@ -214,6 +231,7 @@ class DataBase {
   bool fillRow(const ActiveRecord& record, const RecordLayout& layout);
 
   std::unordered_map<std::uint64_t, RecordLayout> layouts_;  // by record serial
+  std::vector<size_t> targetWidths_;                           // columns per insertTarget handle
   std::vector<RowValue> rowValues_;
   bool batchWrites_ = true;
   std::int64_t statementErrorCount_ = 0;

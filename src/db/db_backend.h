@@ -4,6 +4,7 @@
 // the backend's source file.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,21 +13,13 @@
 
 namespace qm::db {
 
-// One value of a row handed to bufferInsert. A text views memory of the caller that is
-// valid only during the call.
-struct RowValue {
-  SqlValue::Kind kind = SqlValue::Kind::Null;
-  std::int64_t integer = 0;
-  double real = 0;
-  std::string_view text;
-};
-
 // Rows copied for a later multi-row statement: the values in column order, their texts in
 // one buffer of their own.
 class BufferedRows {
  public:
-  void add(const std::vector<RowValue>& row) {
-    for (const RowValue& v : row) {
+  void add(const std::vector<RowValue>& row) { add(row.data(), row.size()); }
+  void add(const RowValue* row, size_t width) {
+    for (const RowValue& v : std::span(row, width)) {
       values_.push_back(v);
       if (v.kind == SqlValue::Kind::Text) {
         // An offset until the texts are pointed at: the buffer may still move.
@@ -92,6 +85,15 @@ class DbBackend {
   virtual int insertTarget(const std::string& table, const std::vector<FieldDef>& columns) = 0;
   // One row for the target's full column list, written now or at the next flush.
   virtual void bufferInsert(int target, const std::vector<RowValue>& row) = 0;
+  // `rowCount` rows of `width` values (the target's full column list), back to back,
+  // written now or at the next flush; their texts need to stay valid only during the call.
+  virtual void insertRows(int target, const RowValue* values, size_t width, size_t rowCount) {
+    std::vector<RowValue> row;
+    for (size_t r = 0; r < rowCount; ++r) {
+      row.assign(values + r * width, values + (r + 1) * width);
+      bufferInsert(target, row);
+    }
+  }
   virtual void flushInserts() = 0;
   virtual bool hasBufferedRows() const = 0;
   // The column list of a table changed: statements prepared for it are stale.

@@ -282,6 +282,42 @@ class SqliteBackend : public DbBackend {
     if (++rowsInTransaction_ >= kRowsPerTransaction) commitRows();
   }
 
+  void insertRows(int target, const RowValue* values, size_t width, size_t rowCount) override {
+    requireFile();
+    InsertTarget& t = targets_.at(static_cast<size_t>(target));
+    if (width != t.columns.size())
+      throw DataBaseError("Row of " + std::to_string(width) + " values for " + std::to_string(t.columns.size()) +
+                          " columns of " + t.table);
+    beginTransaction();
+    if (!t.single) prepareTarget(t);
+    const size_t run = static_cast<size_t>(std::max(1, t.rowsPerStatement));
+    size_t at = 0;
+    // Rows left over from the last call fill the first run, so runs stay full.
+    const size_t waiting = static_cast<size_t>(t.rows.rowCount());
+    if (waiting > 0 && t.multi && waiting + rowCount >= run) {
+      const std::vector<RowValue>& buffered = t.rows.values();
+      at = run - waiting;
+      try {
+        bindValues(t.multi, buffered.data(), buffered.size(), 1);
+        stepRow(t.multi, values, at * width, static_cast<int>(buffered.size()) + 1);
+      } catch (...) {
+        t.rows.clear();
+        throw;
+      }
+      t.rows.clear();
+    }
+    if (t.multi)
+      for (; rowCount - at >= run; at += run) stepRow(t.multi, values + at * width, run * width);
+    if (!t.multi) {
+      for (; at < rowCount; ++at) stepRow(t.single, values + at * width, width);
+    } else {
+      // Copied: the caller's texts are gone after the call.
+      for (; at < rowCount; ++at) t.rows.add(values + at * width, width);
+    }
+    rowsInTransaction_ += static_cast<int>(rowCount);
+    if (rowsInTransaction_ >= kRowsPerTransaction) commitRows();
+  }
+
   void flushInserts() override {
     if (inTransaction_) commitRows();
     endBulkWrite();
@@ -422,9 +458,10 @@ class SqliteBackend : public DbBackend {
     t.rows.clear();
   }
 
-  void stepRow(sqlite3_stmt* stmt, const RowValue* values, size_t count) {
+  // Binds the values from parameter `firstParameter` on and runs the statement.
+  void stepRow(sqlite3_stmt* stmt, const RowValue* values, size_t count, int firstParameter = 1) {
     try {
-      bindValues(stmt, values, count);
+      bindValues(stmt, values, count, firstParameter);
       if (sqlite3_step(stmt) != SQLITE_DONE) throw errorOf(db_);
     } catch (...) {
       sqlite3_reset(stmt);
@@ -435,10 +472,10 @@ class SqliteBackend : public DbBackend {
 
   // Every parameter is bound on every run, so no value of an earlier row is left behind;
   // texts need no copy as the statement runs before the values they view change.
-  void bindValues(sqlite3_stmt* stmt, const RowValue* values, size_t count) {
+  void bindValues(sqlite3_stmt* stmt, const RowValue* values, size_t count, int firstParameter) {
     for (size_t i = 0; i < count; ++i) {
       const RowValue& v = values[i];
-      const int at = static_cast<int>(i) + 1;
+      const int at = static_cast<int>(i) + firstParameter;
       int rc = SQLITE_OK;
       switch (v.kind) {
         case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, at); break;

@@ -1,6 +1,7 @@
 #include "import/background_row_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
@@ -50,7 +51,7 @@ BackgroundRowWriter::~BackgroundRowWriter() {
 
 void BackgroundRowWriter::attach(db::ActiveRecord& record) {
   auto index = static_cast<std::uint32_t>(sources_.size());
-  sources_.push_back({&record, std::move(record.onPost), record.tableName(), {}});
+  sources_.push_back({&record, std::move(record.onPost), record.tableName(), {}, -1, {}});
   record.onPost = [this, index](db::ActiveRecord& r) { post(index, r); };
 }
 
@@ -90,7 +91,45 @@ void BackgroundRowWriter::post(std::uint32_t source, db::ActiveRecord& record) {
     return;
   }
   capture(source, record);
-  if (open_->rows.size() >= kRowsPerBatch) handOver();
+  if (open_->rowCount >= kRowsPerBatch) handOver();
+}
+
+std::string_view BackgroundRowWriter::TextArena::store(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > kBlockSize) {
+    char* at = large_.emplace_back(std::make_unique<char[]>(text.size())).get();
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+  if (blocks_.empty()) blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+  if (used_ + text.size() > kBlockSize) {
+    if (++current_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+    used_ = 0;
+  }
+  char* at = blocks_[current_].get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return {at, text.size()};
+}
+
+void BackgroundRowWriter::TextArena::clear() {
+  current_ = 0;
+  used_ = 0;
+  large_.clear();
+}
+
+int BackgroundRowWriter::tableOf(const std::string& name) {
+  const std::vector<FieldDef>* columns = source_.tableColumns(name);
+  if (!columns || columns->empty()) return -2;
+  for (size_t i = 0; i < tables_.size(); ++i)
+    if (tables_[i]->name == name && tables_[i]->columns.size() == columns->size() &&
+        std::equal(columns->begin(), columns->end(), tables_[i]->columns.begin(),
+                   [](const FieldDef& a, const FieldDef& b) {
+                     return a.name == b.name && a.type == b.type && a.size == b.size;
+                   }))
+      return static_cast<int>(i);
+  tables_.push_back(std::make_shared<const Table>(Table{name, *columns}));
+  return static_cast<int>(tables_.size() - 1);
 }
 
 void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& record) {
@@ -102,13 +141,64 @@ void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& 
         spare_.pop_back();
       }
     }
-    if (!open_) {
-      open_ = std::make_unique<Batch>();
-      open_->rows.reserve(kRowsPerBatch);
-      open_->values.reserve(kRowsPerBatch * 16);
-      open_->texts.reserve(kRowsPerBatch * 128);
+    if (!open_) open_ = std::make_unique<Batch>();
+  }
+  Source& s = sources_[source];
+  if (s.table == -1) s.table = tableOf(s.tableName);
+  if (s.table < 0 || !captureValues(s, record)) captureFields(source, record);
+  ++open_->rowCount;
+}
+
+bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& record) {
+  static constexpr std::string_view kTrue = "1";
+  static constexpr std::string_view kFalse = "0";
+  const std::vector<FieldDef>& columns = tables_[static_cast<size_t>(s.table)]->columns;
+  const auto& fields = record.fields();
+  while (s.columnOf.size() < fields.size()) {
+    const std::string& name = fields[s.columnOf.size()].fieldName();
+    auto column = std::find_if(columns.begin(), columns.end(), [&](const FieldDef& c) { return c.name == name; });
+    s.columnOf.push_back(column == columns.end() ? -1 : static_cast<int>(column - columns.begin()));
+  }
+  Batch& b = *open_;
+  if (b.tableRows.size() <= static_cast<size_t>(s.table)) b.tableRows.resize(static_cast<size_t>(s.table) + 1);
+  TableRows& rows = b.tableRows[static_cast<size_t>(s.table)];
+  const size_t begin = rows.values.size();
+  rows.values.resize(begin + columns.size());
+  db::RowValue* out = rows.values.data() + begin;
+  const int* columnOf = s.columnOf.data();
+  for (const db::ActiveRecordField& f : fields) {
+    const int column = *columnOf++;
+    if (!f.hasValue()) continue;
+    if (column < 0) {
+      rows.values.resize(begin);
+      return false;
+    }
+    db::RowValue& v = out[column];
+    switch (f.dataType()) {
+      case db::FieldDataType::Text:
+        v.kind = db::SqlValue::Kind::Text;
+        v.text = b.texts.store(db::textForColumn(f.asString(), columns[static_cast<size_t>(column)]));
+        break;
+      case db::FieldDataType::Boolean:
+        v.kind = db::SqlValue::Kind::Text;
+        v.text = f.asBoolean() ? kTrue : kFalse;
+        break;
+      case db::FieldDataType::Integer:
+        v.kind = db::SqlValue::Kind::Integer;
+        v.integer = f.asInteger();
+        break;
+      case db::FieldDataType::Float:
+        v.kind = db::SqlValue::Kind::Float;
+        v.real = f.asFloat();
+        break;
+      case db::FieldDataType::None: break;
     }
   }
+  ++rows.rowCount;
+  return true;
+}
+
+void BackgroundRowWriter::captureFields(std::uint32_t source, const db::ActiveRecord& record) {
   Source& s = sources_[source];
   const auto& fields = record.fields();
   if (!s.fieldNames || s.fieldNames->size() < fields.size()) {
@@ -126,13 +216,14 @@ void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& 
       v.position = position;
       v.type = f.dataType();
       v.textSize = 0;
-      v.textBegin = 0;
+      v.text = nullptr;
       switch (f.dataType()) {
-        case db::FieldDataType::Text:
-          v.textBegin = b.texts.size();
-          v.textSize = static_cast<std::uint32_t>(f.asString().size());
-          b.texts += f.asString();
+        case db::FieldDataType::Text: {
+          std::string_view text = b.texts.store(f.asString());
+          v.text = text.data();
+          v.textSize = static_cast<std::uint32_t>(text.size());
           break;
+        }
         case db::FieldDataType::Boolean:
           v.integer = f.asBoolean() ? 1 : 0;
           break;
@@ -154,11 +245,14 @@ void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& 
 }
 
 void BackgroundRowWriter::handOver() {
-  if (!open_ || open_->rows.empty()) return;
-  open_->fieldNames.reserve(sources_.size());
-  for (const auto& s : sources_) {
-    open_->fieldNames.push_back(s.fieldNames);
-    open_->tableNames.push_back(s.tableName);
+  if (!open_ || open_->rowCount == 0) return;
+  open_->tables = tables_;
+  if (!open_->rows.empty()) {
+    open_->fieldNames.reserve(sources_.size());
+    for (const auto& s : sources_) {
+      open_->fieldNames.push_back(s.fieldNames);
+      open_->tableNames.push_back(s.tableName);
+    }
   }
   enqueue(std::move(open_));
 }
@@ -226,6 +320,8 @@ void BackgroundRowWriter::rethrowFailure() {
 void BackgroundRowWriter::work(int) {
   try {
     std::unique_ptr<db::DataBase> connection = openLike(config_);
+    // The connection's insert handle per table index.
+    std::vector<int> targets;
     // One record per source, mirroring its fields position by position.
     std::vector<std::unique_ptr<db::ActiveRecord>> records;
     std::vector<std::vector<db::ActiveRecordField*>> fieldsOf;
@@ -248,6 +344,15 @@ void BackgroundRowWriter::work(int) {
           connection->execSql(batch->sql);
         continue;
       }
+      for (size_t t = 0; t < batch->tableRows.size(); ++t) {
+        TableRows& rows = batch->tableRows[t];
+        if (rows.rowCount == 0) continue;
+        if (targets.size() <= t) targets.resize(t + 1, -1);
+        if (targets[t] < 0) targets[t] = connection->insertTarget(batch->tables[t]->name, batch->tables[t]->columns);
+        connection->insertRows(targets[t], rows.values.data(), rows.rowCount);
+        rows.values.clear();
+        rows.rowCount = 0;
+      }
       for (const Row& row : batch->rows) {
         if (row.source >= records.size()) {
           records.resize(row.source + 1);
@@ -269,7 +374,7 @@ void BackgroundRowWriter::work(int) {
           db::ActiveRecordField& field = *fields[v.position];
           switch (v.type) {
             case db::FieldDataType::Text:
-              field.setAsString(std::string_view(batch->texts).substr(v.textBegin, v.textSize));
+              field.setAsString(std::string_view(v.text ? v.text : "", v.textSize));
               break;
             case db::FieldDataType::Boolean:
               field.setAsBoolean(v.integer != 0);
@@ -286,9 +391,11 @@ void BackgroundRowWriter::work(int) {
         }
         record->post();
       }
+      batch->rowCount = 0;
+      batch->tables.clear();
+      batch->texts.clear();
       batch->rows.clear();
       batch->values.clear();
-      batch->texts.clear();
       batch->fieldNames.clear();
       batch->tableNames.clear();
       std::lock_guard lock(mutex_);

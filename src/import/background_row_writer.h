@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,8 +26,10 @@ namespace qm::import {
 // store. Every row keeps the id and the values it was posted with, so the tables come out
 // exactly as if each record had been saved on the caller's connection.
 //
-// Rows are copied when posted and handed over in batches; at most a few batches wait, which
-// bounds memory. An update (a post in edit state) is written on the caller's connection after
+// Rows are copied when posted, as values in the column order of the table's columns that the
+// caller's connection knows (texts already cut to their columns), so a writer only binds them;
+// rows of one table reach the store in the order they were posted. They are handed over in
+// batches; at most a few batches wait, which bounds memory. An update (a post in edit state) is written on the caller's connection after
 // every earlier row has reached the store. A writer's error is thrown to the caller by the
 // next post or by finish().
 //
@@ -61,7 +64,33 @@ class BackgroundRowWriter {
   int writerCount() const { return writerCount_; }
 
  private:
-  // One field value; a text lies in the batch's texts.
+  // The texts of a batch in blocks that never move, so values can view them from the moment
+  // they are captured; cleared batches keep their blocks.
+  class TextArena {
+   public:
+    std::string_view store(std::string_view text);
+    void clear();
+
+   private:
+    static constexpr size_t kBlockSize = 256 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_;  // texts longer than a block, one each
+    size_t current_ = 0;
+    size_t used_ = 0;
+  };
+  // A table whose rows go to the store as values in column order: its columns as the
+  // posting connection knows them.
+  struct Table {
+    std::string name;
+    std::vector<FieldDef> columns;
+  };
+  using TableRef = std::shared_ptr<const Table>;
+  // The rows of one table in a batch, `columns.size()` values each, texts in the arena.
+  struct TableRows {
+    std::vector<db::RowValue> values;
+    size_t rowCount = 0;
+  };
+  // One field value of a row that goes through a record; a text lies in the arena.
   struct Value {
     std::uint16_t position;
     db::FieldDataType type;
@@ -69,7 +98,7 @@ class BackgroundRowWriter {
     union {
       std::int32_t integer;  // also a Boolean, 0 or 1
       double real;
-      std::uint64_t textBegin;
+      const char* text;
     };
   };
   struct Row {
@@ -78,10 +107,15 @@ class BackgroundRowWriter {
   };
   using FieldNames = std::shared_ptr<const std::vector<std::string>>;
   struct Batch {
+    // By table index; the tables as they were when the batch was handed over.
+    std::vector<TableRows> tableRows;
+    std::vector<TableRef> tables;
+    size_t rowCount = 0;
+    TextArena texts;
+    // Rows of a table or field without a known column, saved as records, so the store
+    // reports them as it would. Each source's field names by position and table name.
     std::vector<Row> rows;
     std::vector<Value> values;
-    std::string texts;
-    // Each source's field names by position when the batch was handed over.
     std::vector<FieldNames> fieldNames;
     std::vector<std::string> tableNames;
     // A statement instead of rows.
@@ -93,10 +127,18 @@ class BackgroundRowWriter {
     db::ActiveRecord::PostHandler ownHandler;
     std::string tableName;
     FieldNames fieldNames;
+    // The table index of its rows (-1: not looked up yet, -2: no known columns) and the
+    // column of each record field (-1: none).
+    int table = -1;
+    std::vector<int> columnOf;
   };
 
   void post(std::uint32_t source, db::ActiveRecord& record);
   void capture(std::uint32_t source, const db::ActiveRecord& record);
+  // The row as values in column order; false when a field with a value has no column.
+  bool captureValues(Source& s, const db::ActiveRecord& record);
+  void captureFields(std::uint32_t source, const db::ActiveRecord& record);
+  int tableOf(const std::string& name);
   void handOver();
   void enqueue(std::unique_ptr<Batch> batch);
   void startWriters();
@@ -110,6 +152,7 @@ class BackgroundRowWriter {
   int writerCount_;
   size_t queuedBatches_;
   std::vector<Source> sources_;
+  std::vector<TableRef> tables_;
   std::unique_ptr<Batch> open_;
   std::vector<std::thread> threads_;
 
