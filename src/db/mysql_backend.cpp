@@ -1,6 +1,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -14,9 +15,17 @@ constexpr unsigned kErrorDuplicateEntry = 1062;
 constexpr unsigned kBinaryCharset = 63;
 // Bytes per character of the utf8mb4 results; the server reports column lengths in bytes.
 constexpr unsigned kUtf8Mb4MaxBytes = 4;
-// A multi-row insert is sent once its text reaches this size, well below max_allowed_packet
-// (16 MB by default). Larger statements were not faster: the server's work is per row.
+// A multi-row insert is sent once its texts reach this size, well below max_allowed_packet
+// (16 MB by default).
 constexpr size_t kMaxBatchBytes = 1 << 20;
+// Values per prepared statement: the server keeps one parameter object per value for the
+// statement's life, so this bounds its memory per table and connection.
+constexpr size_t kMaxValuesPerStatement = 8192;
+// The protocol's limit of parameters in one statement.
+constexpr size_t kMaxParameters = 65535;
+// Rows of many statements share one transaction, so a server that syncs its log on every
+// commit does that rarely; the transaction ends at every flush and after this many bytes.
+constexpr size_t kMaxTransactionBytes = 16 << 20;
 
 // Strict, without ANSI_QUOTES, and with backslashes as plain characters, so that doubling
 // single quotes is complete escaping.
@@ -109,12 +118,17 @@ class MySqlCursor : public RowCursor {
   unsigned long* lengths_ = nullptr;
 };
 
-// Rows of one table waiting for their multi-row INSERT.
+// Rows of one table waiting for their multi-row INSERT. The statement is prepared once per
+// connection for a fixed number of rows and executed with the values bound in the binary
+// protocol: the server then neither parses nor converts literals, which was most of its work
+// per row.
 struct InsertBatch {
   std::string table;
   std::string head;  // "INSERT INTO `t` (columns) VALUES\n"
   size_t columnCount = 0;
-  std::string sql;   // head and rows, "" when none is buffered
+  int rowsPerStatement = 0;
+  MYSQL_STMT* statement = nullptr;  // prepared for rowsPerStatement rows, or not yet
+  BufferedRows rows;
 };
 
 class MySqlBackend : public DbBackend {
@@ -173,6 +187,8 @@ class MySqlBackend : public DbBackend {
     requireConnection();
     if (name.empty() || name == current_) return;
     flushInserts();
+    // Prepared inserts name their tables without a database.
+    closeStatements();
     if (mysql_select_db(mysql_, name.c_str()) != 0) throw lastError();
     current_ = name;
   }
@@ -185,7 +201,9 @@ class MySqlBackend : public DbBackend {
   }
 
   std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& params) override {
-    run(withParams(sql, params));
+    std::string text = withParams(sql, params);
+    flushInserts();
+    run(text);
     if (MYSQL_RES* result = mysql_store_result(mysql_)) mysql_free_result(result);
     my_ulonglong affected = mysql_affected_rows(mysql_);
     return affected == static_cast<my_ulonglong>(-1) ? 0 : static_cast<std::int64_t>(affected);
@@ -193,7 +211,9 @@ class MySqlBackend : public DbBackend {
 
   std::unique_ptr<RowCursor> query(const std::string& sql, const std::vector<SqlValue>& params,
                                    bool) override {
-    run(withParams(sql, params));
+    std::string text = withParams(sql, params);
+    flushInserts();
+    run(text);
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (!result && mysql_field_count(mysql_) != 0) throw lastError();
     return std::make_unique<MySqlCursor>(result);
@@ -211,13 +231,20 @@ class MySqlBackend : public DbBackend {
       if (b.table != table) continue;
       if (b.head != head) {
         // Rows buffered for the old column list go out with it.
-        if (!b.sql.empty()) sendBatch(b);
+        if (b.rows.rowCount() > 0) sendBatch(b);
+        closeStatement(b);
         b.head = std::move(head);
         b.columnCount = columns.size();
+        b.rowsPerStatement = rowsPerStatementFor(columns.size());
       }
       return static_cast<int>(i);
     }
-    batches_.push_back(InsertBatch{table, std::move(head), columns.size(), {}});
+    InsertBatch batch;
+    batch.table = table;
+    batch.head = std::move(head);
+    batch.columnCount = columns.size();
+    batch.rowsPerStatement = rowsPerStatementFor(columns.size());
+    batches_.push_back(std::move(batch));
     return static_cast<int>(batches_.size() - 1);
   }
 
@@ -227,52 +254,77 @@ class MySqlBackend : public DbBackend {
     if (row.size() != batch.columnCount)
       throw DataBaseError("Row of " + std::to_string(row.size()) + " values for " +
                           std::to_string(batch.columnCount) + " columns of " + batch.table);
-    std::string& sql = batch.sql;
-    if (sql.empty()) {
-      sql = batch.head;
-      sql += '(';
-    } else {
-      sql += ",\n(";
+    batch.rows.add(withFloatsAsText(row));
+    if (batch.rows.rowCount() >= batch.rowsPerStatement) {
+      sendBatch(batch);
+    } else if (batch.rows.textBytes() >= kMaxBatchBytes) {
+      // Long texts: later statements of the table take as many rows as fitted now.
+      const int fitted = batch.rows.rowCount();
+      sendBatch(batch);
+      if (fitted < batch.rowsPerStatement) {
+        closeStatement(batch);
+        batch.rowsPerStatement = fitted;
+      }
     }
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (i) sql += ", ";
-      appendLiteral(sql, row[i]);
-    }
-    sql += ')';
-    if (sql.size() >= kMaxBatchBytes) sendBatch(batch);
   }
 
   void flushInserts() override {
     for (InsertBatch& b : batches_)
-      if (!b.sql.empty()) sendBatch(b);
+      if (b.rows.rowCount() > 0) sendBatch(b);
+    commitRows();
   }
 
+  // Rows sent in a transaction not yet committed count as buffered: other connections do
+  // not see them until the next flush.
   bool hasBufferedRows() const override {
+    if (inTransaction_) return true;
     for (const InsertBatch& b : batches_)
-      if (!b.sql.empty()) return true;
+      if (b.rows.rowCount() > 0) return true;
     return false;
   }
 
-  void forgetInsertStatement(const std::string&) override {}
+  void forgetInsertStatement(const std::string& table) override {
+    for (InsertBatch& b : batches_)
+      if (b.table == table) closeStatement(b);
+  }
 
  private:
+  static int rowsPerStatementFor(size_t columnCount) {
+    const size_t columns = std::max<size_t>(1, columnCount);
+    const size_t rows = std::max<size_t>(1, std::min(kMaxValuesPerStatement, kMaxParameters) / columns);
+    return static_cast<int>(rows);
+  }
+
   void requireConnection() const {
     if (!mysql_) throw DataBaseError("Not connected to the database server", CR_SERVER_GONE_ERROR);
   }
 
   void closeHandle() {
+    closeStatements();
     if (mysql_) mysql_close(mysql_);
     mysql_ = nullptr;
     current_.clear();
+    inTransaction_ = false;
+    transactionBytes_ = 0;
   }
 
-  DataBaseError lastError() {
-    unsigned code = mysql_errno(mysql_);
-    DataBaseError error(mysql_error(mysql_), static_cast<int>(code), code == kErrorDuplicateEntry);
+  static void closeStatement(InsertBatch& batch) {
+    if (batch.statement) mysql_stmt_close(batch.statement);
+    batch.statement = nullptr;
+  }
+
+  void closeStatements() {
+    for (InsertBatch& b : batches_) closeStatement(b);
+  }
+
+  DataBaseError errorOf(unsigned code, const char* message) {
+    DataBaseError error(message, static_cast<int>(code), code == kErrorDuplicateEntry);
     // A lost server leaves the handle unusable; the next operation connects anew.
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST) disconnect();
     return error;
   }
+
+  DataBaseError lastError() { return errorOf(mysql_errno(mysql_), mysql_error(mysql_)); }
 
   void run(const std::string& sql) {
     requireConnection();
@@ -281,20 +333,124 @@ class MySqlBackend : public DbBackend {
 
   // Insert targets stay; their handles are held by the connection's record layouts.
   void dropBufferedRows() {
-    for (InsertBatch& b : batches_) b.sql.clear();
+    for (InsertBatch& b : batches_) b.rows.clear();
   }
 
-  // A failure drops the rows of every table: rows that follow could depend on them.
+  void commitRows() {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    transactionBytes_ = 0;
+    run("COMMIT");
+  }
+
+  // A failure drops the rows of every table: rows that follow could depend on them. The
+  // statements before the failed one stay written, as they would without the transaction.
   void sendBatch(InsertBatch& batch) {
-    // The buffer keeps its capacity for the next batch of the table.
-    batch.sql += "\nON DUPLICATE KEY UPDATE id=id";
     try {
-      run(batch.sql);
+      if (!inTransaction_) {
+        run("START TRANSACTION");
+        inTransaction_ = true;
+      }
+      executeRows(batch);
+      transactionBytes_ += batch.rows.textBytes() + 8 * batch.rows.values().size();
+      batch.rows.clear();
+      if (transactionBytes_ >= kMaxTransactionBytes) commitRows();
     } catch (...) {
       dropBufferedRows();
+      if (mysql_ && inTransaction_) {
+        inTransaction_ = false;
+        mysql_real_query(mysql_, "COMMIT", 6);
+      }
       throw;
     }
-    batch.sql.clear();
+  }
+
+  // The insert of `rows` rows: the table's statement when the count is its own, else one
+  // prepared for this use only (the last rows before a flush).
+  void executeRows(InsertBatch& batch) {
+    requireConnection();
+    const int rows = batch.rows.rowCount();
+    MYSQL_STMT* statement = rows == batch.rowsPerStatement ? batch.statement : nullptr;
+    if (!statement) {
+      statement = prepareInsert(batch.head, batch.columnCount, rows);
+      if (rows == batch.rowsPerStatement) batch.statement = statement;
+    }
+    const bool ownsStatement = statement != batch.statement;
+    bindValues(batch.rows.values());
+    const bool failed = mysql_stmt_bind_param(statement, binds_.data()) != 0 ||
+                        mysql_stmt_execute(statement) != 0;
+    if (!failed) {
+      if (ownsStatement) mysql_stmt_close(statement);
+      return;
+    }
+    const unsigned code = mysql_stmt_errno(statement);
+    const std::string message = mysql_stmt_error(statement);
+    if (ownsStatement) mysql_stmt_close(statement);
+    throw errorOf(code, message.c_str());
+  }
+
+  MYSQL_STMT* prepareInsert(const std::string& head, size_t columnCount, int rows) {
+    std::string sql = head;
+    std::string tuple = "(";
+    for (size_t c = 0; c < columnCount; ++c) tuple += c ? ", ?" : "?";
+    tuple += ')';
+    sql.reserve(head.size() + static_cast<size_t>(rows) * (tuple.size() + 2) + 40);
+    for (int r = 0; r < rows; ++r) {
+      if (r) sql += ",\n";
+      sql += tuple;
+    }
+    sql += "\nON DUPLICATE KEY UPDATE id=id";
+    MYSQL_STMT* statement = mysql_stmt_init(mysql_);
+    if (!statement) throw lastError();
+    if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+      const unsigned code = mysql_stmt_errno(statement);
+      const std::string message = mysql_stmt_error(statement);
+      mysql_stmt_close(statement);
+      throw errorOf(code, message.c_str());
+    }
+    return statement;
+  }
+
+  // The values of the buffered rows as parameters; they point into the buffer.
+  void bindValues(const std::vector<RowValue>& values) {
+    static char empty = 0;
+    binds_.assign(values.size(), MYSQL_BIND{});
+    for (size_t i = 0; i < values.size(); ++i) {
+      const RowValue& v = values[i];
+      MYSQL_BIND& bind = binds_[i];
+      switch (v.kind) {
+        case SqlValue::Kind::Null: bind.buffer_type = MYSQL_TYPE_NULL; break;
+        case SqlValue::Kind::Integer:
+          bind.buffer_type = MYSQL_TYPE_LONGLONG;
+          bind.buffer = const_cast<std::int64_t*>(&v.integer);
+          break;
+        case SqlValue::Kind::Float:  // buffered as text
+        case SqlValue::Kind::Text:
+          bind.buffer_type = MYSQL_TYPE_STRING;
+          bind.buffer = v.text.empty() ? &empty : const_cast<char*>(v.text.data());
+          bind.buffer_length = static_cast<unsigned long>(v.text.size());
+          break;
+      }
+    }
+  }
+
+  // Floats go as the numeral a text statement would hold, so the server rounds and stores
+  // them exactly as it would that literal.
+  const std::vector<RowValue>& withFloatsAsText(const std::vector<RowValue>& row) {
+    bool hasFloat = false;
+    for (const RowValue& v : row) hasFloat = hasFloat || v.kind == SqlValue::Kind::Float;
+    if (!hasFloat) return row;
+    floatRow_ = row;
+    floatTexts_.clear();
+    for (const RowValue& v : row)
+      if (v.kind == SqlValue::Kind::Float) floatTexts_.push_back(formatSqlFloat(v.real));
+    size_t next = 0;
+    for (RowValue& v : floatRow_)
+      if (v.kind == SqlValue::Kind::Float) {
+        v.kind = SqlValue::Kind::Text;
+        v.text = floatTexts_[next++];
+      }
+    return floatRow_;
   }
 
   void appendText(std::string& out, std::string_view t) {
@@ -319,15 +475,6 @@ class MySqlBackend : public DbBackend {
       case SqlValue::Kind::Integer: appendInteger(out, v.asInteger()); return;
       case SqlValue::Kind::Float: out += formatSqlFloat(v.asFloat()); return;
       case SqlValue::Kind::Text: appendText(out, v.asText()); return;
-    }
-  }
-
-  void appendLiteral(std::string& out, const RowValue& v) {
-    switch (v.kind) {
-      case SqlValue::Kind::Null: out += "NULL"; return;
-      case SqlValue::Kind::Integer: appendInteger(out, v.integer); return;
-      case SqlValue::Kind::Float: out += formatSqlFloat(v.real); return;
-      case SqlValue::Kind::Text: appendText(out, v.text); return;
     }
   }
 
@@ -366,6 +513,11 @@ class MySqlBackend : public DbBackend {
   MYSQL* mysql_ = nullptr;
   std::string current_;
   std::vector<InsertBatch> batches_;
+  bool inTransaction_ = false;
+  size_t transactionBytes_ = 0;
+  std::vector<MYSQL_BIND> binds_;
+  std::vector<RowValue> floatRow_;
+  std::vector<std::string> floatTexts_;
 };
 
 }  // namespace
