@@ -86,6 +86,9 @@ void tokenizeInto(benchmark::State& state, bool reuseList) {
   size_t tokens = 0;
   PeakMemory memory;
   qm::php::TokenList kept;
+  // The kept list is warm before timing starts, as the one of an import worker is after its
+  // first files.
+  if (reuseList) qm::php::PHPCodeTokenizer().execute(code, kept);
   for (auto _ : state) {
     qm::php::TokenList fresh;
     qm::php::TokenList& list = reuseList ? kept : fresh;
@@ -135,6 +138,7 @@ void tokenizeFilesInto(benchmark::State& state, bool reuseList) {
   }
   PeakMemory memory;
   qm::php::TokenList kept;
+  if (reuseList) qm::php::PHPCodeTokenizer().execute(*std::max_element(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); }), kept);
   for (auto _ : state) {
     for (const auto& code : files) {
       qm::php::TokenList fresh;

@@ -73,6 +73,9 @@ struct Lite {
   // A whitespace or control character. Such tokens are never merged into (no rule starts at
   // one), so the flag set by the first pass stays true for their whole life.
   bool blank;
+  // The first character as pass 1 made the token. A "char" token's content never changes
+  // (a rule that merges into one gives it another kind first), so for those it stays true.
+  char first;
 };
 
 struct Line {
@@ -462,7 +465,8 @@ class TokenizerRun {
           while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
         }
       }
-      toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20});
+      toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20,
+                            static_cast<char>(c)});
       consumed_ += e - p;
       p = e;
     }
@@ -815,42 +819,63 @@ class TokenizerRun {
   }
 
   // Cheap tests that skip the calls for the many tokens a pass leaves alone.
-  bool mayStartPass2(const Lite& t) const {
+  static bool mayStartPass2(const Lite& t) {
     if (t.type != TokenType::Char) return t.type != TokenType::Word;
-    const char c = code_[t.begin];
+    const char c = t.first;
     return c == '/' || c == '#' || c == '\'' || c == '"';
   }
-  bool mayStartPass3(const Lite& t) const {
+  static bool mayStartPass3(const Lite& t) {
     if (t.type == TokenType::Word) return false;
-    if (t.type != TokenType::Char || t.composed || t.length != 1) return true;
-    return kPass3Starts[static_cast<unsigned char>(code_[t.begin])];
+    if (t.type != TokenType::Char || t.length != 1) return true;
+    return kPass3Starts[static_cast<unsigned char>(t.first)];
   }
 
   static constexpr size_t kStretchTokens = 2048;
   static constexpr size_t kDropTokens = 16384;
 
-  bool isStretchEnd(const Lite& t) const {
-    if (t.type != TokenType::Char || t.composed || t.length != 1) return false;
-    const char c = code_[t.begin];
+  static bool isStretchEnd(const Lite& t) {
+    if (t.type != TokenType::Char || t.length != 1) return false;
+    const char c = t.first;
     return c == ';' || c == '{' || c == '}';
   }
 
   // Passes 3, 4 and 5 and the final list on the pass-2 tokens [from, to); the token before
   // `from`, if any, ends a stretch and so is neither "->" nor "?->".
   void finishStretch(TokenList& list, size_t from, size_t to) {
-    to = runPassOver(3, from, to, [this, to](Lite& cur, size_t r) {
-      return mayStartPass3(cur) ? mergeOperator(cur, r, to) : r + 1;
-    });
+    // Pass 3; the tokens it leaves alone only move down once a merge has made room.
+    size_t w = from;
     for (size_t r = from; r < to;) {
-      Lite cur = toks_[r];
-      size_t next = r + 1;
-      if (dropped_ + r == 0 || !isBlankCharToken(cur)) {
-        if ((visits_++ & 511u) == 0) owner_.checkTime();
-        markKeyWord(cur, r > from ? &toks_[r - 1] : nullptr);
-        next = mergeNegativeNumber(cur, r, to);
+      const Lite& t = toks_[r];
+      if ((dropped_ + w != 0 && t.blank) || !mayStartPass3(t)) {
+        if (w != r) toks_[w] = t;
+        ++w;
+        ++r;
+        continue;
       }
+      if ((visits_++ & 1023u) == 0) owner_.checkTime();
+      Lite cur = t;
+      r = mergeOperator(cur, r, to);
+      toks_[w++] = cur;
+    }
+    to = w;
+    // Passes 4 and 5 and the list.
+    for (size_t r = from; r < to;) {
+      const Lite& t = toks_[r];
+      if (t.blank && dropped_ + r != 0) {
+        emitOne(list, t);
+        ++r;
+        continue;
+      }
+      if ((visits_++ & 1023u) == 0) owner_.checkTime();
+      if (t.type != TokenType::Word && t.length != 1) {
+        emitOne(list, t);
+        ++r;
+        continue;
+      }
+      Lite cur = t;
+      markKeyWord(cur, r > from ? &toks_[r - 1] : nullptr);
+      r = mergeNegativeNumber(cur, r, to);
       emitOne(list, cur);
-      r = next;
     }
   }
 

@@ -32,7 +32,12 @@ std::optional<TokenType> tokenTypeFromName(std::string_view name) {
   return std::nullopt;
 }
 
-void TokenText::freeOwned() { delete[] data_; }
+std::atomic<int64_t> TokenText::ownedCount_{0};
+
+void TokenText::freeOwned() {
+  delete[] data_;
+  ownedCount_.fetch_sub(1, std::memory_order_release);
+}
 
 void TokenText::assign(std::string_view s) {
   if (s.empty()) {
@@ -64,7 +69,10 @@ void TokenText::append(std::string_view s) {
   char* buffer = new char[capacity];
   if (size_) std::memcpy(buffer, data_, size_);
   std::memcpy(buffer + size_, s.data(), s.size());
-  if (capacity_) delete[] data_;
+  if (capacity_)
+    delete[] data_;
+  else
+    ownedCount_.fetch_add(1, std::memory_order_relaxed);
   data_ = buffer;
   size_ = static_cast<uint32_t>(needed);
   capacity_ = static_cast<uint32_t>(capacity);

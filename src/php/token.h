@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <compare>
@@ -94,6 +95,10 @@ class TokenText {
     return t;
   }
 
+  // Whether any text anywhere owns its characters at this moment. When none does, tokens can
+  // be dropped without running their destructors.
+  static bool anyOwned() { return ownedCount_.load(std::memory_order_acquire) != 0; }
+
   TokenText& operator+=(std::string_view s) { append(s); return *this; }
   TokenText& operator+=(const TokenText& s) { append(s.view()); return *this; }
   TokenText& operator+=(const std::string& s) { append(s); return *this; }
@@ -145,6 +150,8 @@ class TokenText {
     capacity_ = 0;
   }
   void freeOwned();
+
+  static std::atomic<int64_t> ownedCount_;
 
   const char* data_ = nullptr;
   uint32_t size_ = 0;

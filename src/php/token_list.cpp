@@ -103,7 +103,7 @@ TokenList& TokenList::operator=(TokenList&& other) noexcept {
 
 void TokenList::freeSlots() noexcept {
   if (!slots_) return;
-  // Texts borrowed from the list own nothing; only a text changed since needs freeing.
+  forgetBorrowingTokens();
   for (size_t i = 0; i < constructed_; ++i) slots_[i].~Token();
   detail::freeTokenStorage(slots_, room_ * sizeof(Token));
   slots_ = nullptr;
@@ -166,8 +166,15 @@ Token& TokenList::addIndexed(int32_t lineNr, int32_t charNr, TokenType type, std
   return t;
 }
 
+void TokenList::forgetBorrowingTokens() noexcept {
+  // Tokens whose texts are borrowed from the list own nothing, so when no text owns its
+  // characters, the slots are plain memory again without a walk over them.
+  if (!TokenText::anyOwned()) constructed_ = 0;
+}
+
 void TokenList::clear() {
-  // The tokens in slots_ are destroyed when their slots are next used (or the list goes).
+  // Otherwise the tokens in slots_ are destroyed when their slots are next used.
+  forgetBorrowingTokens();
   count_ = 0;
   places_.clear();
   more_.clear();

@@ -134,6 +134,7 @@ class TokenList {
     return *new (slot) Token(static_cast<int32_t>(count_ - 1), lineNr, charNr, type, TokenText::borrowed(keptContent));
   }
   void freeSlots() noexcept;
+  void forgetBorrowingTokens() noexcept;
   // Switches to the index of places, from then on kept for every change.
   void addIndex();
   Token& addIndexed(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent);
