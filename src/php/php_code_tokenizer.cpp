@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,44 @@ struct Lite {
   // The first character as pass 1 made the token. A "char" token's content never changes
   // (a rule that merges into one gives it another kind first), so for those it stays true.
   char first;
+};
+
+// A growable array of a plain type that can be written past its end before the written
+// elements are counted in, so that a loop filling it keeps its place in a register.
+template <class T>
+class PlainArray {
+ public:
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T* begin() { return data_.get(); }
+  T* end() { return data_.get() + size_; }
+  const T* begin() const { return data_.get(); }
+  const T* end() const { return data_.get() + size_; }
+  void reserve(size_t n) {
+    if (n <= capacity_) return;
+    std::unique_ptr<T[]> more(new T[n]);
+    if (size_) std::memcpy(more.get(), data_.get(), size_ * sizeof(T));
+    data_ = std::move(more);
+    capacity_ = n;
+  }
+  // Shrinks to n elements.
+  void resize(size_t n) { size_ = std::min(n, size_); }
+  void push_back(const T& value) { *room(1) = value; ++size_; }
+  // Room for n more elements after the last; grow() then counts in those written.
+  T* room(size_t n) {
+    if (capacity_ - size_ < n) reserve(std::max(size_ + n, 2 * capacity_));
+    return data_.get() + size_;
+  }
+  void grow(size_t n) { size_ += n; }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 struct Line {
@@ -171,7 +210,7 @@ namespace {
 // same thread gets arrays of its own.
 struct Scratch {
   std::vector<Line> lines;
-  std::vector<Lite> toks;
+  PlainArray<Lite> toks;
   std::string composed;
   bool inUse = false;
 };
@@ -190,7 +229,7 @@ class ScratchLease {
   }
   ~ScratchLease() {
     scratch_->inUse = false;
-    if (scratch_->toks.capacity() > kKeptScratchTokens) scratch_->toks = std::vector<Lite>();
+    if (scratch_->toks.capacity() > kKeptScratchTokens) scratch_->toks = PlainArray<Lite>();
     if (scratch_->lines.capacity() > kKeptScratchTokens) scratch_->lines = std::vector<Line>();
     if (scratch_->composed.capacity() > kKeptScratchTokens) scratch_->composed = std::string();
   }
@@ -448,29 +487,76 @@ class TokenizerRun {
     if (nextLine_ >= lines_.size()) return false;
     const size_t li = nextLine_++;
     const Line& line = lines_[li];
+    const uint32_t end = line.end;
+    const size_t before = toks_.size();
+    Lite* out = toks_.room(end - line.start);
+    size_t made = 0;
+    size_t consumed = consumed_;
     uint32_t p = line.start;
-    while (p < line.end) {
-      unsigned char c = static_cast<unsigned char>(code_[p]);
+    while (p < end) {
+      const unsigned char c = static_cast<unsigned char>(code_[p]);
       TokenType type = TokenType::Char;
       uint32_t e = p + 1;
-      if (c <= 0x20 && consumed_ != 0) {
-        while (runs_ && e < line.end && static_cast<unsigned char>(code_[e]) <= 0x20) ++e;
+      if (c <= 0x20 && consumed != 0) {
+        if (runs_) e = blankRunEnd(e, end);
       } else {
-        visit(1, toks_.size(), toks_.size() + (rawTotal_ - consumed_));
+        visit(1, before + made, before + made + (rawTotal_ - consumed));
         if (c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
           type = TokenType::DocStart;
-          while (e < line.end && code_[e] == '<') ++e;
+          while (e < end && code_[e] == '<') ++e;
         } else if (isAsciiLetter(c) || c == '_') {
           type = TokenType::Word;
-          while (e < line.end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
+          e = wordEnd(e, end);
         }
       }
-      toks_.push_back(Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20,
-                            static_cast<char>(c)});
-      consumed_ += e - p;
+      out[made++] = Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20,
+                         static_cast<char>(c)};
+      consumed += e - p;
       p = e;
     }
+    consumed_ = consumed;
+    toks_.grow(made);
     return true;
+  }
+
+#ifdef __SSE2__
+  // 16 characters from `at`, which the caller keeps inside the text.
+  __m128i load16(uint32_t at) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(code_.data() + at)); }
+  static __m128i atMost(__m128i v, char max) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(max)), v);
+  }
+#endif
+
+  // The end of the word characters from e on, at most `end`.
+  uint32_t wordEnd(uint32_t e, uint32_t end) const {
+#ifdef __SSE2__
+    while (e + 16 <= code_.size() && e < end) {
+      const __m128i v = load16(e);
+      const __m128i letter = atMost(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 25);
+      const __m128i digit = atMost(_mm_sub_epi8(v, _mm_set1_epi8('0')), 9);
+      const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
+      if (other) return std::min(end, e + static_cast<uint32_t>(__builtin_ctz(other)));
+      e += 16;
+    }
+    if (e >= end) return end;
+#endif
+    while (e < end && isWordChar(static_cast<unsigned char>(code_[e]))) ++e;
+    return e;
+  }
+
+  // The end of the characters <= 0x20 from e on, at most `end`.
+  uint32_t blankRunEnd(uint32_t e, uint32_t end) const {
+#ifdef __SSE2__
+    while (e + 16 <= code_.size() && e < end) {
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(atMost(load16(e), 0x20))) & 0xFFFFu;
+      if (other) return std::min(end, e + static_cast<uint32_t>(__builtin_ctz(other)));
+      e += 16;
+    }
+    if (e >= end) return end;
+#endif
+    while (e < end && static_cast<unsigned char>(code_[e]) <= 0x20) ++e;
+    return e;
   }
 
   // The raw character `ahead` positions after p (which lies on line li), across line ends;
@@ -911,7 +997,7 @@ class TokenizerRun {
   uint32_t visits_ = 0;   // the time is looked at every so many visits
   size_t dropped_ = 0;    // tokens removed from the front of the array, all of them finished  // the first line pass 1 has not made tokens of
   size_t consumed_ = 0;  // raw characters pass 1 has taken into tokens
-  std::vector<Lite>& toks_;
+  PlainArray<Lite>& toks_;
   std::string& composed_;  // texts that are not slices of the source, side by side
 };
 
