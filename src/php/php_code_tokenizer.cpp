@@ -146,6 +146,21 @@ constexpr std::array<OperatorRule, 21> kOperatorRules = {{
     {':', ':', 0, TokenType::Double, "::"},
 }};
 
+// For each first character, the indexes of its rules in kOperatorRules order.
+constexpr uint8_t kNoRule = 0xFF;
+constexpr size_t kMostRulesPerFirst = 4;
+constexpr auto kOperatorRulesByFirst = [] {
+  std::array<std::array<uint8_t, kMostRulesPerFirst>, 256> byFirst{};
+  for (auto& rules : byFirst) rules.fill(kNoRule);
+  for (size_t i = 0; i < kOperatorRules.size(); ++i) {
+    auto& rules = byFirst[static_cast<unsigned char>(kOperatorRules[i].first)];
+    size_t k = 0;
+    while (rules[k] != kNoRule) ++k;
+    rules[k] = static_cast<uint8_t>(i);
+  }
+  return byFirst;
+}();
+
 constexpr std::array<bool, 256> kOperatorStarts = [] {
   std::array<bool, 256> starts{};
   for (const auto& rule : kOperatorRules) starts[static_cast<unsigned char>(rule.first)] = true;
@@ -771,9 +786,12 @@ class TokenizerRun {
   size_t mergeOperator(Lite& cur, size_t r, size_t n) {
     size_t next = r + 1;
     std::string_view s = text(cur);
-    if (s.size() == 1 && isOperatorStart(s[0])) {
-      for (const auto& rule : kOperatorRules) {
-        if (s.size() != 1 || s[0] != rule.first || next >= n) continue;
+    if (s.size() == 1 && isOperatorStart(s[0]) && next < n) {
+      // The first rule that applies makes the content longer than one character, which no
+      // later rule accepts.
+      for (uint8_t ruleIndex : kOperatorRulesByFirst[static_cast<unsigned char>(s[0])]) {
+        if (ruleIndex == kNoRule) break;
+        const OperatorRule& rule = kOperatorRules[ruleIndex];
         std::string_view second = text(toks_[next]);
         if (second.size() != 1 || second[0] != rule.second) continue;
         if (rule.third && !(next + 1 < n && text(toks_[next + 1]) == std::string_view(&rule.third, 1)))
@@ -781,6 +799,7 @@ class TokenizerRun {
         cur.type = rule.type;
         next = mergeWord(cur, next, n, rule.chars);
         s = text(cur);
+        break;
       }
     }
     if (s == "<" && textIs(next, n, "?")) {
@@ -879,15 +898,19 @@ class TokenizerRun {
     size_t w = 0;
     size_t from = 0;
     for (size_t r = 0; has(r);) {
-      Lite cur = toks_[r];
-      size_t next = r + 1;
-      if (dropped_ + w == 0 || !isBlankCharToken(cur)) {
+      const Lite& t = toks_[r];
+      if ((dropped_ + w != 0 && t.blank) || !mayStartPass2(t)) {
+        // Left alone; it only moves down once a merge has made room.
+        if (w != r) toks_[w] = t;
+        ++w;
+        ++r;
+      } else {
         visit(2, w, w + 1);
-        if (mayStartPass2(cur)) next = mergeStringOrComment(cur, r);
+        Lite cur = t;
+        r = mergeStringOrComment(cur, r);
+        toks_[w++] = cur;
       }
-      toks_[w++] = cur;
-      r = next;
-      if (w - from >= kStretchTokens && isStretchEnd(cur)) {
+      if (w - from >= kStretchTokens && isStretchEnd(toks_[w - 1])) {
         finishStretch(list, from, w);
         from = w;
         // Everything before r is done with: moving the rest to the front keeps the array
