@@ -21,16 +21,36 @@ bool isDpcType(const std::string& name) {
   return !kNotTypes.count(text::toLowerAscii(name.substr(b, e - b)));
 }
 
-namespace {
-
-using Key = std::pair<std::string, std::string>;
-
-// First row per (namespace, name), as an index lookup on those two columns finds it.
-std::map<Key, const DpcSource::Type*> indexByName(const std::vector<DpcSource::Type>& rows) {
-  std::map<Key, const DpcSource::Type*> index;
-  for (const auto& row : rows) index.emplace(Key{row.ns, row.name}, &row);
-  return index;
+DpcTypeIndex::DpcTypeIndex(const std::vector<DpcSource::Type>& classes, const std::vector<DpcSource::Type>& enums) {
+  // The first row per name wins, as an index lookup on those two columns finds it.
+  for (const auto& c : classes) classFileIds_.emplace(Key{c.ns, c.name}, c.fileId);
+  for (const auto& e : enums) enums_.emplace(e.ns, e.name);
 }
+
+bool DpcTypeIndex::classExists(const std::string& ns, const std::string& name) const {
+  return classFileIds_.count({ns, name}) > 0;
+}
+
+bool DpcTypeIndex::enumExists(const std::string& ns, const std::string& name) const {
+  return enums_.count({ns, name}) > 0;
+}
+
+int DpcTypeIndex::classFileId(const std::string& ns, const std::string& name) const {
+  auto it = classFileIds_.find({ns, name});
+  return it == classFileIds_.end() ? 0 : it->second;
+}
+
+void DpcTypeIndex::resolve(DpcRow& row) const {
+  const std::string& ns = row.dpcObjectNamespace;
+  const std::string& name = row.dpcObjectName;
+  if (row.dpcType == "R" || row.dpcType == "P")
+    row.dpcObjectType = !classExists(ns, name) && enumExists(ns, name) ? "E" : "C";
+  else if (row.dpcType == "A")
+    row.dpcObjectType = enumExists(ns, name) ? "E" : "C";
+  row.dpcFileId = row.dpcObjectType == "C" ? classFileId(ns, name) : 0;
+}
+
+namespace {
 
 std::unordered_map<int, const DpcSource::Type*> indexById(const std::vector<DpcSource::Type>& rows) {
   std::unordered_map<int, const DpcSource::Type*> index;
@@ -40,19 +60,17 @@ std::unordered_map<int, const DpcSource::Type*> indexById(const std::vector<DpcS
 
 }  // namespace
 
-int DpcDataSetBuilder::execute(const DpcSource& s) {
+int DpcDataSetBuilder::execute(const DpcSource& s) { return execute(s, DpcTypeIndex(s.classes, s.enums)); }
+
+int DpcDataSetBuilder::execute(const DpcSource& s, const DpcTypeIndex& index) {
   int max = static_cast<int>(s.classes.size() + s.methods.size() + s.properties.size() + s.arguments.size() +
                              s.traitUses.size() + s.interfaceImplements.size() + s.objectCreates.size());
   if (onStart) onStart(max);
   if (max == 0) return 0;
 
-  auto classes = indexByName(s.classes);
-  auto enums = indexByName(s.enums);
   auto classesById = indexById(s.classes);
   auto enumsById = indexById(s.enums);
   auto traitsById = indexById(s.traits);
-  auto classExists = [&](const std::string& ns, const std::string& name) { return classes.count({ns, name}) > 0; };
-  auto enumExists = [&](const std::string& ns, const std::string& name) { return enums.count({ns, name}) > 0; };
 
   int progress = 0;
   int made = 0;
@@ -60,10 +78,7 @@ int DpcDataSetBuilder::execute(const DpcSource& s) {
     if (onProgress) onProgress(++progress);
   };
   auto emit = [&](DpcRow row) {
-    if (row.dpcObjectType == "C") {
-      auto it = classes.find({row.dpcObjectNamespace, row.dpcObjectName});
-      if (it != classes.end()) row.dpcFileId = it->second->fileId;
-    }
+    row.dpcFileId = row.dpcObjectType == "C" ? index.classFileId(row.dpcObjectNamespace, row.dpcObjectName) : 0;
     ++made;
     if (onRow) onRow(row);
   };
@@ -76,7 +91,7 @@ int DpcDataSetBuilder::execute(const DpcSource& s) {
     emit({"C", c.ns, c.name, "C", c.extendsNamespace, c.extendsClassName, "E", 0, c.fileId, c.lineNr, c.charNr});
   }
   auto typeCode = [&](const std::string& ns, const std::string& name) {
-    return !classExists(ns, name) && enumExists(ns, name) ? "E" : "C";
+    return !index.classExists(ns, name) && index.enumExists(ns, name) ? "E" : "C";
   };
   for (const auto& m : s.methods) {
     visit();
@@ -104,7 +119,7 @@ int DpcDataSetBuilder::execute(const DpcSource& s) {
     const std::string& ns = useDoc ? a.docTypeNamespace : a.typeNamespace;
     const std::string& type = useDoc ? a.docType : a.type;
     if (type.empty() || !isDpcType(type)) continue;
-    emit({a.objectType, a.ns, a.objectName, enumExists(ns, type) ? "E" : "C", ns, type, "A", 0, a.fileId, a.lineNr,
+    emit({a.objectType, a.ns, a.objectName, index.enumExists(ns, type) ? "E" : "C", ns, type, "A", 0, a.fileId, a.lineNr,
           a.charNr});
   }
   auto owner = [&](const DpcSource::Use& u, const char*& code) -> const DpcSource::Type* {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::import {
@@ -57,6 +60,25 @@ struct DpcSource {
   std::vector<ObjectCreate> objectCreates;
 };
 
+// The project's classes and enums by namespace and name (exact text), as the passes look
+// them up: a row's dependency code and `dpc_file_id` depend on these alone.
+class DpcTypeIndex {
+ public:
+  DpcTypeIndex(const std::vector<DpcSource::Type>& classes, const std::vector<DpcSource::Type>& enums);
+  bool classExists(const std::string& ns, const std::string& name) const;
+  bool enumExists(const std::string& ns, const std::string& name) const;
+  // The file of the first class (by id) of that namespace and name; 0 when there is none.
+  int classFileId(const std::string& ns, const std::string& name) const;
+  // Sets `dpcObjectType` of a result, property or argument row and `dpcFileId` of every row
+  // as the passes make them; the other columns stay.
+  void resolve(DpcRow& row) const;
+
+ private:
+  using Key = std::pair<std::string, std::string>;
+  std::map<Key, int> classFileIds_;
+  std::set<Key> enums_;
+};
+
 // Derives the dependency rows between code objects in seven passes: class extends, method
 // result types, property types, argument types, trait uses, interface implementations and
 // object creations. Lookups of project classes and enums go to the given rows only.
@@ -68,8 +90,10 @@ class DpcDataSetBuilder {
   // Whether a class name is one of PHP's built-in classes; consulted by the extends pass only.
   std::function<bool(const std::string& name)> isInternalClass;
 
-  // Returns the number of rows made.
+  // Returns the number of rows made. Lookups go to the source's own classes and enums, or to
+  // `index` when given (the source may then hold the rows of a few files only).
   int execute(const DpcSource& source);
+  int execute(const DpcSource& source, const DpcTypeIndex& index);
 };
 
 // A type name is a type unless, stripped of " ", "[", "]" and "?" at both ends and

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
 #include "import/background_row_writer.h"
+#include "import/derived_tables.h"
 #include "import/dpc_count_calculator.h"
 #include "import/dpc_data_set_builder.h"
 #include "import/file_data_remover.h"
@@ -154,8 +156,9 @@ class ImportRun::Impl {
   int writerConnections() const { return std::min(jobs(), 4); }
   // Both queue their table's statements and rows on the writer; the dependencies wait for
   // every row to be written.
-  int buildNodeTree(BackgroundRowWriter& writer);
-  int buildDependencies(BackgroundRowWriter& writer);
+  // An update hands over what the earlier node and dpc tables still hold for unchanged files.
+  int buildNodeTree(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier);
+  int buildDependencies(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier);
   bool calculateDependencyCounts(const std::atomic<bool>& stop);
   void start(ImportPhase phase, int max) {
     if (events_.onStart) events_.onStart(phase, max);
@@ -286,8 +289,14 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     KxFiles entries = vendorFilter.execute(listed);
 
     bool removed = false;
+    std::optional<EarlierDerivedTables> earlier;
     if (!full) {
-      FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, loadStoredSnapshotFiles(db_));
+      StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
+      FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
+      std::vector<int> storedFileIds;
+      for (const auto& f : stored.files) storedFileIds.push_back(f.id);
+      // Read before the removal below deletes the node and dpc rows of changed files.
+      earlier = readEarlierDerivedTables(db_, storedFileIds, changes.removedFileIds);
       removeFileData(db_, changes.removedFileIds, changes.removedErrorNames);
       removeDirRows(db_, changes.removedDirIds);
       removed = changes.hasRemovals();
@@ -336,9 +345,9 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
 
     if (wrote || full || removed) {
       auto treeStart = Clock::now();
-      stats.rowsWritten["node"] = buildNodeTree(derived);
+      stats.rowsWritten["node"] = buildNodeTree(derived, earlier ? &*earlier : nullptr);
       stats.timeInMsNodeTree = msSince(treeStart);
-      stats.rowsWritten["dpc"] = buildDependencies(derived);
+      stats.rowsWritten["dpc"] = buildDependencies(derived, earlier ? &*earlier : nullptr);
       stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
       if (stop) {
         if (full) writeProjectEnd(*projectRepository, projectId, false);
@@ -540,79 +549,20 @@ void ImportRun::Impl::updateDirTotals() {
   db_.flush();
 }
 
-int ImportRun::Impl::buildNodeTree(BackgroundRowWriter& writer) {
-  NodeSource source = loadNodeSource(db_);
-  const store::TableDef& table = *store::findTable("node");
-  std::vector<std::string> statements = store::createTableStatements(table, db_.dialect());
-  writer.run(statements[0], true);
-  writer.run(statements[1], true);
-  db_.setTableColumns(table.tableName, table.sqlColumns());
-  db::ActiveRecord record("node", [this](db::ActiveRecord& r) { db_.save(r); });
-  writer.attach(record);
-  NodeBuilder builder;
-  builder.onStart = [this](int max) { start(ImportPhase::NodeTree, max); };
-  builder.onProgress = [this](int index) { progress(ImportPhase::NodeTree, index, {}); };
-  builder.onNode = [&](const NodeRow& n) {
-    record.append();
-    record.idField().setAsInteger(n.id);
-    record.fieldByName("name").setAsString(n.name);
-    record.fieldByName("node_type").setAsString(n.nodeType);
-    record.fieldByName("parent_id").setAsInteger(n.parentId);
-    record.fieldByName("level").setAsInteger(n.level);
-    record.fieldByName("code_file_id").setAsInteger(n.codeFileId);
-    record.fieldByName("access").setAsString(n.access);
-    record.fieldByName("is_readonly").setAsBoolean(n.isReadonly);
-    record.fieldByName("is_static").setAsBoolean(n.isStatic);
-    record.fieldByName("is_final").setAsBoolean(n.isFinal);
-    record.fieldByName("is_abstract").setAsBoolean(n.isAbstract);
-    record.fieldByName("file_id").setAsInteger(n.fileId);
-    record.fieldByName("line_nr").setAsInteger(n.lineNr);
-    record.fieldByName("char_nr").setAsInteger(n.charNr);
-    record.post();
-  };
-  int count = builder.execute(source);
-  writer.detach(record);
-  // An index built in one pass after the rows is much cheaper than one grown row by row.
-  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  return count;
+int ImportRun::Impl::buildNodeTree(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier) {
+  DerivedTableEvents events;
+  events.onNodeStart = [this](int max) { start(ImportPhase::NodeTree, max); };
+  events.onNodeProgress = [this](int index) { progress(ImportPhase::NodeTree, index, {}); };
+  return buildNodeTable(db_, writer, earlier, events);
 }
 
-int ImportRun::Impl::buildDependencies(BackgroundRowWriter& writer) {
-  DpcSource source = loadDpcSource(db_);
-  const store::TableDef& table = *store::findTable("dpc");
-  std::vector<std::string> statements = store::createTableStatements(table, db_.dialect());
-  writer.run(statements[0], true);
-  writer.run(statements[1], true);
-  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  writer.run(store::addIndexSql(store::dpcIndex(), db_.dialect()), false);
-  db_.setTableColumns(table.tableName, table.sqlColumns());
-  db::ActiveRecordRepository repository(db_);
-  auto& record = repository.activeRecordDpc();
-  writer.attach(record);
-  DpcDataSetBuilder builder;
+int ImportRun::Impl::buildDependencies(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier) {
+  DerivedTableEvents events;
+  events.onDpcStart = [this](int max) { start(ImportPhase::DpcRows, max); };
+  events.onDpcProgress = [this](int index) { progress(ImportPhase::DpcRows, index, {}); };
   const auto& internalClasses = php::phpIntClasses();
-  builder.isInternalClass = [&](const std::string& name) { return internalClasses.isInternalClass(name); };
-  builder.onStart = [this](int max) { start(ImportPhase::DpcRows, max); };
-  builder.onProgress = [this](int index) { progress(ImportPhase::DpcRows, index, {}); };
-  builder.onRow = [&](const DpcRow& r) {
-    record.append();
-    record.fieldByName("object_type").setAsString(r.objectType);
-    record.fieldByName("object_namespace").setAsString(r.objectNamespace);
-    record.fieldByName("object_name").setAsString(r.objectName);
-    record.fieldByName("dpc_object_type").setAsString(r.dpcObjectType);
-    record.fieldByName("dpc_object_namespace").setAsString(r.dpcObjectNamespace);
-    record.fieldByName("dpc_object_name").setAsString(r.dpcObjectName);
-    record.fieldByName("dpc_type").setAsString(r.dpcType);
-    record.fieldByName("dpc_file_id").setAsInteger(r.dpcFileId);
-    record.fieldByName("file_id").setAsInteger(r.fileId);
-    record.fieldByName("line_nr").setAsInteger(r.lineNr);
-    record.fieldByName("char_nr").setAsInteger(r.charNr);
-    record.post();
-  };
-  int count = builder.execute(source);
-  writer.finish();
-  repository.flush();
-  return count;
+  return buildDpcTable(
+      db_, writer, earlier, [&](const std::string& name) { return internalClasses.isInternalClass(name); }, events);
 }
 
 bool ImportRun::Impl::calculateDependencyCounts(const std::atomic<bool>& stop) {

@@ -68,7 +68,10 @@ class NodeBuilder::Walk {
       if (c.objectType == "C") constsByClass_[{c.fileId, c.objectName}].push_back(&c);
   }
 
-  void run() { directory("/", 0, 1); }
+  void run() {
+    directory("/", 0, 1);
+    flushCopy();
+  }
   int count() const { return currId_; }
 
  private:
@@ -123,6 +126,7 @@ class NodeBuilder::Walk {
     row.codeFileId = f.id;
     currCodeFileId_ = f.id;
     int id = save(std::move(row));
+    if (takeOver(f.id, id)) return;
     if (f.functionCount > 0)
       for (const auto* fn : lookup(functionsByFile_, f.id)) {
         int fnId = member(fn->name, "function", id, level + 1, {fn->lineNr, fn->charNr});
@@ -136,6 +140,34 @@ class NodeBuilder::Walk {
       for (const auto* t : lookup(interfacesByFile_, f.id)) type(*t, "interface", 'I', id, level + 1);
     if (f.traitCount > 0)
       for (const auto* t : lookup(traitsByFile_, f.id)) type(*t, "trait", 'T', id, level + 1);
+  }
+
+  // Takes the members of an unchanged file from the earlier table; false when it has none.
+  bool takeOver(int fileId, int fileNodeId) {
+    if (!builder_.earlierSubtrees) return false;
+    auto it = builder_.earlierSubtrees->find(fileId);
+    if (it == builder_.earlierSubtrees->end()) return false;
+    const EarlierSubtree& earlier = it->second;
+    int members = earlier.lastId - earlier.fileNodeId;
+    int shift = fileNodeId - earlier.fileNodeId;
+    // Runs join when nothing of the earlier table lies between them and the shift is the same.
+    if (copy_.last > 0 && copy_.shift == shift && copy_.order + 1 == earlier.order) {
+      if (members > 0) copy_.last = earlier.lastId;
+    } else if (members > 0) {
+      flushCopy();
+      copy_ = {earlier.fileNodeId + 1, earlier.lastId, shift, 0};
+    } else {
+      return true;
+    }
+    copy_.order = earlier.order;
+    currId_ += members;
+    if (builder_.onProgress) builder_.onProgress(currId_);
+    return true;
+  }
+
+  void flushCopy() {
+    if (copy_.last > 0 && builder_.onCopy) builder_.onCopy(copy_.first, copy_.last, copy_.shift);
+    copy_ = {};
   }
 
   void type(const NodeSource::Type& t, const char* kind, char code, int parent, int level) {
@@ -192,6 +224,9 @@ class NodeBuilder::Walk {
   int currId_ = 0;
   int currFileNodeId_ = 1;
   int currCodeFileId_ = 0;
+  struct Copy {
+    int first = 0, last = 0, shift = 0, order = 0;
+  } copy_;
   std::unordered_map<std::string, std::vector<const NodeSource::Dir*>> dirsByParent_;
   std::unordered_map<std::string, std::vector<const NodeSource::File*>> filesByDir_;
   std::unordered_map<int, std::vector<const NodeSource::Function*>> functionsByFile_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qm::import {
@@ -85,6 +86,14 @@ struct NodeSource {
   std::int64_t methodResultTypeCount = 0, propertyTypeCount = 0, argumentTypeCount = 0;
 };
 
+// Where the subtree of a file lies in an earlier node table (ids of that table): the file node,
+// the last of its members, and the file node's place among that table's file nodes.
+struct EarlierSubtree {
+  int fileNodeId = 0;
+  int lastId = 0;
+  int order = 0;
+};
+
 // Lays the snapshot out as one tree: directories, files, and in each file its functions and
 // types with their members down to argument and result types. Nodes are made depth first, so
 // a parent always precedes its children and ids grow in that order.
@@ -94,6 +103,15 @@ class NodeBuilder {
   std::function<void(int index)> onProgress;
   // Receives every node as it is made; the import writes it to the `node` table.
   std::function<void(const NodeRow& row)> onNode;
+
+  // Files (by `file` row id) whose subtree an earlier table holds for the same rows: a file's
+  // subtree depends on its own rows alone, so it comes back with every id shifted by one
+  // constant. Their file nodes are made as usual; their members are handed to onCopy.
+  const std::unordered_map<int, EarlierSubtree>* earlierSubtrees = nullptr;
+  // A run of member nodes of the earlier table, ids first to last with its "dir" and "file"
+  // nodes left out, to be taken over with id, parent_id and file_id raised by `shift`.
+  // Consecutive subtrees with the same shift come as one run.
+  std::function<void(int first, int last, int shift)> onCopy;
 
   // Returns the number of nodes made.
   int execute(const NodeSource& source);

@@ -24,8 +24,9 @@ class Rows {
 };
 
 template <class Fill>
-void forEachRow(db::DataBase& db, const std::string& table, const std::string& columns, Fill fill) {
-  auto cursor = db.openQuery("SELECT " + columns + " FROM " + db.quoteIdentifier(table) + " ORDER BY id");
+void forEachRow(db::DataBase& db, const std::string& table, const std::string& columns, Fill fill,
+                const std::string& where = {}) {
+  auto cursor = db.openQuery("SELECT " + columns + " FROM " + db.quoteIdentifier(table) + where + " ORDER BY id");
   Rows row(*cursor);
   while (cursor->next()) {
     row.reset();
@@ -33,14 +34,23 @@ void forEachRow(db::DataBase& db, const std::string& table, const std::string& c
   }
 }
 
-std::int64_t sum(db::DataBase& db, const std::string& column, const std::string& table) {
-  return db.getCount("SELECT COALESCE(SUM(" + column + "), 0) FROM " + db.quoteIdentifier(table));
+std::int64_t sum(db::DataBase& db, const std::string& column, const std::string& table, const std::string& where) {
+  return db.getCount("SELECT COALESCE(SUM(" + column + "), 0) FROM " + db.quoteIdentifier(table) + where);
+}
+
+// " WHERE column IN (...)" for the given ids; nothing for every row.
+std::string whereIn(const std::string& column, const std::vector<int>* ids) {
+  if (!ids) return {};
+  std::string list;
+  for (int id : *ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  return " WHERE " + column + " IN (" + (list.empty() ? std::string("NULL") : list) + ")";
 }
 
 }  // namespace
 
-NodeSource loadNodeSource(db::DataBase& db) {
+NodeSource loadNodeSource(db::DataBase& db, const std::vector<int>* fileIds) {
   NodeSource s;
+  const std::string ofFiles = whereIn("file_id", fileIds);
   forEachRow(db, "dir", "name, dir_name", [&](Rows& r) { s.dirs.push_back({r.text(), r.text()}); });
   forEachRow(db, "file", "id, name, dir_name, class_count, enum_count, interface_count, trait_count, function_count",
              [&](Rows& r) {
@@ -63,7 +73,7 @@ NodeSource loadNodeSource(db::DataBase& db) {
     f.charNr = r.integer();
     f.name = r.text();
     s.functions.push_back(std::move(f));
-  });
+  }, ofFiles);
   forEachRow(db, "class",
              "id, file_id, line_nr, char_nr, name, extends_class_name, is_final, is_readonly, is_abstract",
              [&](Rows& r) {
@@ -78,17 +88,20 @@ NodeSource loadNodeSource(db::DataBase& db) {
                t.isReadonly = r.boolean();
                t.isAbstract = r.boolean();
                s.classes.push_back(std::move(t));
-             });
+             }, ofFiles);
   auto types = [&](const char* table, std::vector<NodeSource::Type>& out) {
-    forEachRow(db, table, "id, file_id, line_nr, char_nr, name", [&](Rows& r) {
-      NodeSource::Type t;
-      t.id = r.integer();
-      t.fileId = r.integer();
-      t.lineNr = r.integer();
-      t.charNr = r.integer();
-      t.name = r.text();
-      out.push_back(std::move(t));
-    });
+    forEachRow(
+        db, table, "id, file_id, line_nr, char_nr, name",
+        [&](Rows& r) {
+          NodeSource::Type t;
+          t.id = r.integer();
+          t.fileId = r.integer();
+          t.lineNr = r.integer();
+          t.charNr = r.integer();
+          t.name = r.text();
+          out.push_back(std::move(t));
+        },
+        ofFiles);
   };
   types("enum", s.enums);
   types("interface", s.interfaces);
@@ -104,7 +117,7 @@ NodeSource loadNodeSource(db::DataBase& db) {
     c.objectName = r.text();
     c.name = r.text();
     s.consts.push_back(std::move(c));
-  });
+  }, ofFiles);
   forEachRow(db, "trait_use", "class_id, line_nr, char_nr, use_trait_name", [&](Rows& r) {
     NodeSource::TraitUse u;
     u.classId = r.integer();
@@ -112,7 +125,7 @@ NodeSource loadNodeSource(db::DataBase& db) {
     u.charNr = r.integer();
     u.useTraitName = r.text();
     s.traitUses.push_back(std::move(u));
-  });
+  }, ofFiles);
   forEachRow(db, "property", "owner_code, name, type, access, line_nr, char_nr, is_readonly, is_static",
              [&](Rows& r) {
                NodeSource::Property p;
@@ -125,7 +138,7 @@ NodeSource loadNodeSource(db::DataBase& db) {
                p.isReadonly = r.boolean();
                p.isStatic = r.boolean();
                s.properties.push_back(std::move(p));
-             });
+             }, ofFiles);
   forEachRow(db, "method", "id, line_nr, char_nr, owner_code, name, result_type, access, is_abstract, is_static",
              [&](Rows& r) {
                NodeSource::Method m;
@@ -139,7 +152,7 @@ NodeSource loadNodeSource(db::DataBase& db) {
                m.isAbstract = r.boolean();
                m.isStatic = r.boolean();
                s.methods.push_back(std::move(m));
-             });
+             }, ofFiles);
   forEachRow(db, "argument", "owner_code, name, type, line_nr, char_nr", [&](Rows& r) {
     NodeSource::Argument a;
     a.ownerCode = r.text();
@@ -148,15 +161,16 @@ NodeSource loadNodeSource(db::DataBase& db) {
     a.lineNr = r.integer();
     a.charNr = r.integer();
     s.arguments.push_back(std::move(a));
-  });
-  s.methodResultTypeCount = sum(db, "result_type_count", "method");
-  s.propertyTypeCount = sum(db, "type_count", "property");
-  s.argumentTypeCount = sum(db, "type_count", "argument");
+  }, ofFiles);
+  s.methodResultTypeCount = sum(db, "result_type_count", "method", ofFiles);
+  s.propertyTypeCount = sum(db, "type_count", "property", ofFiles);
+  s.argumentTypeCount = sum(db, "type_count", "argument", ofFiles);
   return s;
 }
 
-DpcSource loadDpcSource(db::DataBase& db) {
+DpcSource loadDpcSource(db::DataBase& db, const std::vector<int>* fileIds) {
   DpcSource s;
+  const std::string ofFiles = whereIn("file_id", fileIds);
   auto types = [&](const char* table, std::vector<DpcSource::Type>& out, bool withExtends) {
     std::string columns = "id, file_id, line_nr, char_nr, namespace, name";
     if (withExtends) columns += ", extends_namespace, extends_class_name";
@@ -173,7 +187,7 @@ DpcSource loadDpcSource(db::DataBase& db) {
         t.extendsClassName = r.text();
       }
       out.push_back(std::move(t));
-    });
+    }, ofFiles);
   };
   types("class", s.classes, true);
   types("enum", s.enums, false);
@@ -197,7 +211,7 @@ DpcSource loadDpcSource(db::DataBase& db) {
                m.lineNr = r.integer();
                m.charNr = r.integer();
                s.methods.push_back(std::move(m));
-             });
+             }, ofFiles);
   forEachRow(db, "property",
              "object_type, namespace, object_name, type_namespace, type, doc_comment_type_namespace, "
              "doc_comment_type, doc_comment_type_is_scalar, file_id, line_nr, char_nr",
@@ -215,7 +229,7 @@ DpcSource loadDpcSource(db::DataBase& db) {
                p.lineNr = r.integer();
                p.charNr = r.integer();
                s.properties.push_back(std::move(p));
-             });
+             }, ofFiles);
   forEachRow(db, "argument",
              "object_type, namespace, object_name, type_namespace, type, doc_comment_type_namespace, "
              "doc_comment_type, is_internal, is_scalar, file_id, line_nr, char_nr",
@@ -234,7 +248,7 @@ DpcSource loadDpcSource(db::DataBase& db) {
                a.lineNr = r.integer();
                a.charNr = r.integer();
                s.arguments.push_back(std::move(a));
-             });
+             }, ofFiles);
   forEachRow(db, "trait_use", "use_trait_name, use_trait_namespace, class_id, enum_id, trait_id", [&](Rows& r) {
     DpcSource::Use u;
     u.name = r.text();
@@ -243,7 +257,7 @@ DpcSource loadDpcSource(db::DataBase& db) {
     u.enumId = r.integer();
     u.traitId = r.integer();
     s.traitUses.push_back(std::move(u));
-  });
+  }, ofFiles);
   forEachRow(db, "interface_implement", "interface_name, interface_namespace, class_id, enum_id, trait_id",
              [&](Rows& r) {
                DpcSource::Use u;
@@ -270,7 +284,7 @@ DpcSource loadDpcSource(db::DataBase& db) {
                c.lineNr = r.integer();
                c.charNr = r.integer();
                s.objectCreates.push_back(std::move(c));
-             });
+             }, ofFiles);
   return s;
 }
 

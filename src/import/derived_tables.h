@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "import/dpc_data_set_builder.h"
+#include "import/node_builder.h"
+
+namespace qm::db {
+class DataBase;
+}
+
+namespace qm::import {
+
+class BackgroundRowWriter;
+
+// What an update may take over from the node and dpc tables the last run wrote, read before
+// the rows of deleted and changed files are removed. Only what provably equals a fresh build
+// is kept: a table cut short, with gaps or out of order is not used at all.
+struct EarlierDerivedTables {
+  // Subtrees of unchanged files (by `file` row id) in the earlier node table.
+  std::unordered_map<int, EarlierSubtree> subtrees;
+  int nodeCount = 0;
+  // Files the earlier tables were built for and that stay; set when the dpc rows are usable.
+  std::unordered_set<int> keptFileIds;
+  bool dpcUsable = false;
+  // The earlier dpc rows of the kept files, in id order.
+  std::vector<DpcRow> dpcRows;
+};
+
+// `storedFileIds`: every `file` row before the update; `removedFileIds`: those about to be
+// removed. Unchanged files keep their ids, so their earlier rows still describe them.
+EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds,
+                                              const std::vector<int>& removedFileIds);
+
+struct DerivedTableEvents {
+  std::function<void(int max)> onNodeStart, onDpcStart;
+  std::function<void(int index)> onNodeProgress, onDpcProgress;
+};
+
+// Creates the `node` table anew and builds the tree on the writer; with `earlier`, the
+// subtrees of unchanged files are copied inside the store from the earlier table. Returns the
+// number of nodes. The `dpc` table is dropped first, since its rows belong to this tree.
+int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
+                   const DerivedTableEvents& events);
+
+// Creates the `dpc` table anew with its indexes and writes the dependency rows; with usable
+// earlier rows only the new files' rows are derived, the others taken over with their
+// dependency code and file looked up again. Waits for the writer. Returns the number of rows.
+int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
+                  const std::function<bool(const std::string&)>& isInternalClass, const DerivedTableEvents& events);
+
+}  // namespace qm::import

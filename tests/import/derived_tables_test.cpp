@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "import/background_row_writer.h"
+#include "import/derived_tables.h"
+#include "import/dpc_count_calculator.h"
+#include "import_test_support.h"
+#include "php/php_builtins.h"
+
+using namespace qm::import;
+using namespace qm::import::testing;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A small project with every kind of node and dependency.
+Files firstVersion() {
+  return {
+      {"src/Model/Base.php",
+       "<?php\nnamespace App\\Model;\nabstract class Base {\n  const A = 1;\n  protected int|string $id;\n"
+       "  public function getId(): int | string { return $this->id; }\n}\n"},
+      {"src/Model/User.php",
+       "<?php\nnamespace App\\Model;\nfinal class User extends Base implements \\JsonSerializable, Named {\n"
+       "  use Stamps;\n  const KIND = 'u';\n  private ?Address $address;\n  public static $count;\n"
+       "  public function status(): Status { return Status::On; }\n"
+       "  public function rename(string $n, Address|Named $a): void {}\n"
+       "  public function jsonSerialize(): mixed { return new Address(); }\n}\n"},
+      {"src/Model/Address.php", "<?php\nnamespace App\\Model;\nclass Address {\n  public string $street;\n}\n"},
+      {"src/Model/Named.php", "<?php\nnamespace App\\Model;\ninterface Named {\n  public function name(): string;\n}\n"},
+      {"src/Model/Stamps.php", "<?php\nnamespace App\\Model;\ntrait Stamps {\n  public ?\\DateTime $at;\n}\n"},
+      {"src/Util/helpers.php",
+       "<?php\nnamespace App\\Util;\nfunction fmt(int $a, \\App\\Model\\User $u) { return new \\App\\Model\\User(); }\n"
+       "function two() {}\n"},
+      {"src/Util/Old/legacy.php", "<?php\nnamespace App\\Old;\nclass Legacy extends \\App\\Model\\Base {}\n"},
+      {"lib/Color.php", "<?php\nnamespace Lib;\nenum Color: string implements \\App\\Model\\Named {\n  use \\App\\Model\\Stamps;\n"
+                        "  case Red = 'r';\n  public function name(): string { return 'c'; }\n}\n"},
+      {"index.php", "<?php\necho 1;\n"},
+  };
+}
+
+// What the update meets: a directory and a class others extend are gone, an enum appears
+// that an unchanged method returns, a file changed and files were added before and after
+// unchanged ones.
+void applySecondVersion(const fs::path& dir) {
+  fs::remove_all(dir / "src/Util/Old");
+  fs::remove(dir / "src/Model/Base.php");
+  writeFile(dir / "src/Model/Status.php", "<?php\nnamespace App\\Model;\nenum Status {\n  case On;\n}\n");
+  writeFile(dir / "src/Model/Address.php",
+            "<?php\nnamespace App\\Model;\nclass Address extends Named {\n  public string $street;\n"
+            "  public ?Address $next;\n  public function city(Status $s): ?Address { return null; }\n}\n");
+  writeFile(dir / "src/New/Thing.php", "<?php\nnamespace App\\New;\nclass Thing extends \\App\\Model\\Address {}\n");
+  writeFile(dir / "index.php", "<?php\necho 1;\n// changed\n");
+}
+
+void writeFiles(const fs::path& dir, const Files& files) {
+  for (const auto& [name, content] : files) writeFile(dir / name, content);
+}
+
+std::vector<std::string> rows(qm::db::DataBase& db, const std::string& table) {
+  std::vector<std::string> out;
+  auto cursor = db.openQuery("SELECT * FROM " + db.quoteIdentifier(table) + " ORDER BY id");
+  while (cursor->next()) {
+    std::string row;
+    for (int c = 0; c < cursor->columnCount(); ++c)
+      row += (cursor->isNull(c) ? std::string("<null>") : std::string(cursor->text(c))) + "|";
+    out.push_back(row);
+  }
+  return out;
+}
+
+// Every table the derived phases write, with the counts of the types.
+std::map<std::string, std::vector<std::string>> derivedTables(qm::db::DataBase& db) {
+  std::map<std::string, std::vector<std::string>> tables{{"node", rows(db, "node")}, {"dpc", rows(db, "dpc")}};
+  for (const char* t : {"class", "enum", "interface", "trait"})
+    tables[t] = column(db, std::string("SELECT id, dependency_count, related_dependency_count FROM ") +
+                               db.quoteIdentifier(t) + " ORDER BY id");
+  return tables;
+}
+
+// What a full rebuild of the derived tables writes on the same rows.
+std::map<std::string, std::vector<std::string>> rebuiltTables(qm::db::DataBase& db, int writers) {
+  BackgroundRowWriter writer(db, writers, 4);
+  const auto& internal = qm::php::phpIntClasses();
+  buildNodeTable(db, writer, nullptr, {});
+  buildDpcTable(db, writer, nullptr, [&](const std::string& n) { return internal.isInternalClass(n); }, {});
+  DpcCountCalculator().execute(db);
+  return derivedTables(db);
+}
+
+std::vector<int> fileIds(qm::db::DataBase& db) {
+  std::vector<int> ids;
+  for (const auto& id : column(db, "SELECT id FROM file ORDER BY id")) ids.push_back(std::stoi(id));
+  return ids;
+}
+
+void expectSameTables(const std::map<std::string, std::vector<std::string>>& actual,
+                      const std::map<std::string, std::vector<std::string>>& expected) {
+  for (const auto& [table, expectedRows] : expected) {
+    const auto& actualRows = actual.at(table);
+    EXPECT_EQ(actualRows.size(), expectedRows.size()) << table;
+    for (size_t i = 0; i < std::min(actualRows.size(), expectedRows.size()); ++i)
+      EXPECT_EQ(actualRows[i], expectedRows[i]) << table << " row " << i;
+  }
+}
+
+struct Damage {
+  const char* name;
+  // Run on the snapshot before the update; "{N}" stands for the id of the third file node.
+  std::vector<std::string> statements;
+  bool subtreesKept;
+  bool dpcKept;
+};
+
+const Damage kDamages[] = {
+    {"Intact", {}, true, true},
+    {"NoNodeTable", {"DROP TABLE node"}, false, false},
+    {"NoDpcTable", {"DROP TABLE dpc"}, true, false},
+    // A run that stopped in the tree: the files after the cut have no nodes.
+    {"NodeTableCutShort", {"DELETE FROM node WHERE id > {N} + 1"}, true, false},
+    {"NodeRowMissing", {"DELETE FROM node WHERE id = 5"}, false, false},
+    {"RootMissing", {"DELETE FROM node WHERE id = 1"}, false, false},
+    // A run that stopped while writing dependency rows never wrote row 1.
+    {"DpcStoppedEarly", {"DELETE FROM dpc WHERE id = 1 OR id > 8"}, true, false},
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+class DerivedTablesTest : public ::testing::TestWithParam<std::tuple<Store, Damage>> {
+ protected:
+  Store store() const { return std::get<0>(GetParam()); }
+  const Damage& damage() const { return std::get<1>(GetParam()); }
+};
+
+// The tree and dependencies an update builds from the earlier tables are exactly what a fresh
+// build of the same rows gives, whatever state the earlier tables were left in.
+TEST_P(DerivedTablesTest, UpdateEqualsAFreshBuildOfTheSameRows) {
+  if (store() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  std::string tag = std::string(store() == Store::MySql ? "mysql-" : "sqlite-") + damage().name;
+  fs::path tmp = scratchDir("derived-" + tag);
+  fs::path project = tmp / "proj";
+  writeFiles(project, firstVersion());
+  std::string name = store() == Store::MySql ? "qm_upd_derived" : "tsn-00000000d1-derived";
+  TestStore test(store(), tmp, name);
+  auto& db = test.db();
+  auto settings = settingsFor(project, name, 2);
+  ImportResult full = runImport(db, settings, false);
+  ASSERT_TRUE(full.success) << full.errorMsg;
+
+  auto fileNodes = column(db, "SELECT id FROM node WHERE node_type = 'file' ORDER BY id");
+  ASSERT_GE(fileNodes.size(), 4u);
+  for (std::string statement : damage().statements) {
+    auto at = statement.find("{N}");
+    if (at != std::string::npos) statement.replace(at, 3, fileNodes[2]);
+    db.execute(statement);
+  }
+  EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db), {});
+  EXPECT_EQ(!earlier.subtrees.empty(), damage().subtreesKept);
+  EXPECT_EQ(earlier.dpcUsable, damage().dpcKept);
+  if (damage().dpcKept) {
+    EXPECT_FALSE(earlier.dpcRows.empty());
+  }
+
+  applySecondVersion(project);
+  ImportResult update = runImport(db, settings, true);
+  ASSERT_TRUE(update.success) << update.errorMsg;
+  ASSERT_FALSE(update.wasFull);
+  auto updated = derivedTables(db);
+  ASSERT_GT(updated.at("node").size(), 40u);
+  ASSERT_GT(updated.at("dpc").size(), 10u);
+  std::vector<std::string> tables;
+  db.getTableNames(tables);
+  for (const auto& t : tables) EXPECT_NE(t, "node_earlier");
+
+  expectSameTables(updated, rebuiltTables(db, store() == Store::MySql ? 2 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesTest,
+                         ::testing::Combine(::testing::Values(Store::Sqlite, Store::MySql),
+                                            ::testing::ValuesIn(kDamages)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Store::Sqlite ? "Sqlite" : "MySql") +
+                                  std::get<1>(info.param).name;
+                         });
+
+// Two updates in a row: the second takes over what the first built from earlier rows.
+TEST(DerivedTablesTest, RepeatedUpdatesStayEqualToAFreshBuild) {
+  fs::path tmp = scratchDir("derived-repeat");
+  fs::path project = tmp / "proj";
+  writeFiles(project, firstVersion());
+  std::string name = "tsn-00000000d2-repeat";
+  TestStore test(Store::Sqlite, tmp, name);
+  auto& db = test.db();
+  auto settings = settingsFor(project, name, 1);
+  ASSERT_TRUE(runImport(db, settings, false).success);
+  applySecondVersion(project);
+  ASSERT_TRUE(runImport(db, settings, true).success);
+  EXPECT_FALSE(readEarlierDerivedTables(db, fileIds(db), {}).subtrees.empty());
+  writeFile(project / "src/Model/User.php", "<?php\nnamespace App\\Model;\nclass User extends Address {}\n");
+  writeFile(project / "src/Util/more.php", "<?php\nfunction more(\\App\\Model\\Thing $t) {}\n");
+  ASSERT_TRUE(runImport(db, settings, true).success);
+  auto updated = derivedTables(db);
+  expectSameTables(updated, rebuiltTables(db, 1));
+}
+
+}  // namespace
