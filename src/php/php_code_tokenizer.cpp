@@ -396,72 +396,33 @@ class TokenizerRun {
     previousLine = piece.line;
   }
 
-  // Step 0: lines split at CR LF, CR and LF; lines that are blank after trimming give no tokens.
+  // Step 0: lines split at CR LF, CR and LF; lines that are blank after trimming give no
+  // tokens. The same walk counts an upper bound of the number of tokens pass 1 makes: every
+  // character starts one except a word character after a letter or "_" (which continues a
+  // word). Where the machine allows, both look at 16 characters at a time.
   int32_t splitLines() {
     owner_.startCpuNs_ = threadCpuNs();
-    tokenBound_ = tokenBound(code_);
-    int32_t nr = 0;
-    size_t i = 0;
-    const size_t n = code_.size();
-    const char* data = code_.data();
-    const char* lf = nullptr;  // next LF at or after i, or the end
-    const char* cr = nullptr;  // next CR at or after i, or the end
-    while (i < n) {
-      size_t start = i;
-      if (!lf || lf < data + i) {
-        lf = static_cast<const char*>(std::memchr(data + i, '\n', n - i));
-        if (!lf) lf = data + n;
-      }
-      if (!cr || cr < data + i) {
-        cr = static_cast<const char*>(std::memchr(data + i, '\r', n - i));
-        if (!cr) cr = data + n;
-      }
-      i = static_cast<size_t>(std::min(lf, cr) - data);
-      ++nr;
-      if (hasVisibleChar(start, i)) {
-        lines_.push_back({nr, static_cast<uint32_t>(start), static_cast<uint32_t>(i)});
-        rawTotal_ += i - start;
-      }
-      if (i < n) i += (code_[i] == '\r' && i + 1 < n && code_[i + 1] == '\n') ? 2 : 1;
-    }
-    return nr;
-  }
-
-  bool hasVisibleChar(size_t from, size_t to) const {
-    for (size_t k = from; k < to; ++k)
-      if (static_cast<unsigned char>(code_[k]) > 0x20) return true;
-    return false;
-  }
-
-  // An upper bound of the number of tokens pass 1 makes of the whole text: every character
-  // starts one except a word character after a letter or "_" (which continues a word).
-  // Counted on 16 bytes at a time where the machine allows.
-  static size_t tokenBound(std::string_view code) {
-    const auto* d = reinterpret_cast<const unsigned char*>(code.data());
-    const size_t n = code.size();
+    LineSplitter split(code_, lines_);
     size_t continued = 0;
-    size_t i = 1;
+    const auto* d = reinterpret_cast<const unsigned char*>(code_.data());
+    const size_t n = code_.size();
+    size_t i = 0;
+    if (n > 0) split.scalar(0);
+    i = 1;
 #ifdef __SSE2__
-    const __m128i lower = _mm_set1_epi8(0x20);
-    const __m128i a = _mm_set1_epi8('a');
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i underscore = _mm_set1_epi8('_');
-    const __m128i max25 = _mm_set1_epi8(25);
-    const __m128i max9 = _mm_set1_epi8(9);
-    auto below = [](__m128i v, __m128i max) { return _mm_cmpeq_epi8(_mm_min_epu8(v, max), v); };
+    const __m128i newLine = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
     while (i + 16 <= n) {
       // Byte-wide counts for at most 255 vectors, then summed up.
       __m128i counts = _mm_setzero_si128();
       for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i - 1));
-        const __m128i letterBefore = _mm_or_si128(below(_mm_sub_epi8(_mm_or_si128(before, lower), a), max25),
-                                                  _mm_cmpeq_epi8(before, underscore));
-        const __m128i wordChar =
-            _mm_or_si128(_mm_or_si128(below(_mm_sub_epi8(_mm_or_si128(c, lower), a), max25),
-                                      _mm_cmpeq_epi8(c, underscore)),
-                         below(_mm_sub_epi8(c, zero), max9));
-        counts = _mm_sub_epi8(counts, _mm_and_si128(letterBefore, wordChar));
+        counts = _mm_sub_epi8(counts, _mm_and_si128(letterOrUnderscore(before), wordChar(c)));
+        const auto breaks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, newLine), _mm_cmpeq_epi8(c, carriageReturn))));
+        const unsigned visible = ~static_cast<unsigned>(_mm_movemask_epi8(atMost(c, 0x20))) & 0xFFFFu;
+        split.block(i, breaks, visible);
       }
       const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
       continued += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
@@ -469,15 +430,72 @@ class TokenizerRun {
     }
 #endif
     for (; i < n; ++i) {
-      const unsigned char before = d[i - 1];
-      const unsigned char c = d[i];
-      const bool letterBefore = static_cast<unsigned char>((before | 0x20) - 'a') < 26 || before == '_';
-      const bool wordChar = static_cast<unsigned char>((c | 0x20) - 'a') < 26 || c == '_' ||
-                            static_cast<unsigned char>(c - '0') < 10;
-      continued += letterBefore && wordChar;
+      continued += isLetterOrUnderscore(d[i - 1]) && isWordChar(d[i]);
+      split.scalar(i);
     }
-    return n - continued;
+    tokenBound_ = n - continued;
+    rawTotal_ = split.finish();
+    return split.lineCount();
   }
+
+  static bool isLetterOrUnderscore(unsigned char c) { return isAsciiLetter(c) || c == '_'; }
+
+  // Collects the lines that give tokens, from the positions of line breaks and of characters
+  // above 0x20, fed in order.
+  class LineSplitter {
+   public:
+    LineSplitter(std::string_view code, std::vector<Line>& lines) : code_(code), lines_(lines) {}
+
+    void scalar(size_t i) {
+      const char c = code_[i];
+      if (c == '\n' || c == '\r') {
+        lineBreak(i);
+      } else if (static_cast<unsigned char>(c) > 0x20 && i >= start_) {
+        visible_ = true;
+      }
+    }
+    // The 16 characters from `at`: bit k of `breaks` marks a CR or LF at at + k, of
+    // `visible` a character above 0x20.
+    void block(size_t at, unsigned breaks, unsigned visible) {
+      while (breaks) {
+        const size_t k = static_cast<size_t>(__builtin_ctz(breaks));
+        breaks &= breaks - 1;
+        if (at + k < start_) continue;  // the LF of a CR LF
+        if (visible & ~lowBits(start_ - std::min(start_, at)) & lowBits(k)) visible_ = true;
+        lineBreak(at + k);
+      }
+      if (start_ < at + 16 && (visible & ~lowBits(start_ - std::min(start_, at)))) visible_ = true;
+    }
+    // The number of characters on lines that give tokens.
+    size_t finish() {
+      if (start_ < code_.size()) endLine(code_.size());
+      return raw_;
+    }
+    int32_t lineCount() const { return nr_; }
+
+   private:
+    static unsigned lowBits(size_t k) { return k >= 32 ? ~0u : (1u << k) - 1; }
+    void lineBreak(size_t i) {
+      if (i < start_) return;
+      endLine(i);
+      start_ = i + ((code_[i] == '\r' && i + 1 < code_.size() && code_[i + 1] == '\n') ? 2 : 1);
+    }
+    void endLine(size_t end) {
+      ++nr_;
+      if (visible_) {
+        lines_.push_back({nr_, static_cast<uint32_t>(start_), static_cast<uint32_t>(end)});
+        raw_ += end - start_;
+      }
+      visible_ = false;
+    }
+
+    std::string_view code_;
+    std::vector<Line>& lines_;
+    size_t start_ = 0;
+    bool visible_ = false;
+    int32_t nr_ = 0;
+    size_t raw_ = 0;
+  };
 
   // Pass 1 straight from the lines: words and heredoc starts; everything else one "char".
   void passWords() {
@@ -535,6 +553,13 @@ class TokenizerRun {
   }
 
 #ifdef __SSE2__
+  static __m128i letterOrUnderscore(__m128i v) {
+    return _mm_or_si128(atMost(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 25),
+                        _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+  }
+  static __m128i wordChar(__m128i v) {
+    return _mm_or_si128(letterOrUnderscore(v), atMost(_mm_sub_epi8(v, _mm_set1_epi8('0')), 9));
+  }
   // 16 characters from `at`, which the caller keeps inside the text.
   __m128i load16(uint32_t at) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(code_.data() + at)); }
   static __m128i atMost(__m128i v, char max) {
@@ -546,11 +571,7 @@ class TokenizerRun {
   uint32_t wordEnd(uint32_t e, uint32_t end) const {
 #ifdef __SSE2__
     while (e + 16 <= code_.size() && e < end) {
-      const __m128i v = load16(e);
-      const __m128i letter = atMost(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 25);
-      const __m128i digit = atMost(_mm_sub_epi8(v, _mm_set1_epi8('0')), 9);
-      const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(wordChar(load16(e)))) & 0xFFFFu;
       if (other) return std::min(end, e + static_cast<uint32_t>(__builtin_ctz(other)));
       e += 16;
     }
