@@ -30,44 +30,58 @@ void PHPCodeParser::executeTokens(std::span<Token* const> tokens, std::vector<To
   run.parseBlock();
 }
 
-void BlockFactsBuilder::add(Token* token) {
-  const int32_t i = static_cast<int32_t>(facts_.size());
-  token->index = i;
-  TokenFacts& facts = facts_.emplace_back(running_);
-  const char c =
-      token->type == TokenType::Char && token->content.size() == 1 ? token->content[0] : '\0';
-  running_.codeTokensBefore += isComment(token) ? 0 : 1;
-  running_.functionKeywordsBefore += isKeyWordNamed(token, "function") ? 1 : 0;
-  running_.wordCallsBefore += c == '(' && previousIsWord_ ? 1 : 0;
-  previousIsWord_ = token->type == TokenType::Word;
-  auto close = [&](std::vector<int32_t>& stack) {
-    if (stack.empty()) return;
-    facts.match = stack.back();
-    facts_[static_cast<size_t>(stack.back())].match = i;
-    stack.pop_back();
+namespace {
+
+// Storage kept beyond this is given back: a thread that once parsed a huge file should not
+// hold its facts for good.
+constexpr size_t kMaxKeptFactsBytes = size_t{128} << 20;
+
+thread_local std::vector<TokenFacts> keptFacts;
+
+}  // namespace
+
+ParserWord classifyWord(std::string_view content) {
+  char buffer[16];
+  if (content.size() < 2 || content.size() >= sizeof buffer) return ParserWord::None;
+  for (size_t i = 0; i < content.size(); ++i) {
+    const char c = content[i];
+    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view w(buffer, content.size());
+  struct Entry {
+    std::string_view text;
+    ParserWord word;
   };
-  switch (c) {
-    case '(': parens_.push_back(i); break;
-    case '{': braces_.push_back(i); break;
-    case '[': squares_.push_back(i); break;
-    case ')': close(parens_); break;
-    case '}': close(braces_); break;
-    case ']': close(squares_); break;
-    default: break;
+  static constexpr Entry kWords[] = {
+      {"new", ParserWord::New},         {"function", ParserWord::Function},
+      {"try", ParserWord::Try},         {"catch", ParserWord::Catch},
+      {"finally", ParserWord::Finally}, {"throw", ParserWord::Throw},
+      {"trigger_error", ParserWord::TriggerError},
+      {"return", ParserWord::Return},   {"else", ParserWord::Else},
+      {"if", ParserWord::If},           {"foreach", ParserWord::Foreach},
+      {"while", ParserWord::While},     {"for", ParserWord::For},
+      {"switch", ParserWord::Switch},   {"print", ParserWord::Print},
+      {"echo", ParserWord::Echo},       {"global", ParserWord::Global},
+      {"do", ParserWord::Do},           {"and", ParserWord::And},
+      {"or", ParserWord::Or},
+  };
+  for (const Entry& entry : kWords) {
+    if (entry.text.size() == w.size() && entry.text[0] == w[0] && entry.text == w) return entry.word;
   }
-  const bool isStop = c == '{' || c == '}' || c == ';';
-  if (isStop) {
-    for (; waitingForStop_ <= i; ++waitingForStop_) {
-      facts_[static_cast<size_t>(waitingForStop_)].nextStop = i;
-    }
-  }
-  if (isStop || token->isOpenTag()) lastExpressionStop_ = i;
-  facts.prevExpressionStop = lastExpressionStop_;
+  return ParserWord::None;
 }
 
-std::vector<TokenFacts> BlockFactsBuilder::finish() {
-  facts_.push_back(running_);
-  return std::move(facts_);
+std::vector<TokenFacts> takeFactsStorage() {
+  std::vector<TokenFacts> facts = std::move(keptFacts);
+  keptFacts = {};
+  facts.clear();
+  return facts;
+}
+
+void recycleFactsStorage(std::vector<TokenFacts>&& facts) {
+  if (facts.capacity() <= keptFacts.capacity()) return;
+  if (facts.capacity() * sizeof(TokenFacts) > kMaxKeptFactsBytes) return;
+  keptFacts = std::move(facts);
 }
 
 ParserRun::ParserRun(TokenView tokens, std::vector<TokenFacts> facts, CSSpace& space)
@@ -514,12 +528,14 @@ Token* ParserRun::findClosingParenthesesToken(const Token* startToken) const {
 }
 
 Token* ParserRun::findClosingBracketToken(const Token* startToken) {
-  const Token* open = startToken;
-  while (open && !isChar(open, '{')) {
-    open = next(open);
+  int32_t open = startToken->index;
+  while (open < list_.count() && factsAt(open).ch != '{') {
+    ++open;
     spend(1, startToken);
   }
-  return open ? matching(open) : nullptr;
+  if (open >= list_.count()) return nullptr;
+  const int32_t partner = factsAt(open).match;
+  return partner < 0 ? nullptr : tokenAt(partner);
 }
 
 Token* ParserRun::findClosingSquareToken(const Token* startToken) const {
@@ -532,22 +548,35 @@ Token* ParserRun::findStatementStop(int32_t i) const {
   return stop < 0 ? nullptr : list_.getByIndex(stop);
 }
 
-std::string ParserRun::lineContent(int32_t lineNr) {
-  if (lineNr != cachedLineNr_) {
-    // Tokens are in text order, so the line's tokens form one run found by binary search.
-    int32_t low = 0;
-    int32_t high = list_.count();
-    while (low < high) {
-      const int32_t mid = low + (high - low) / 2;
-      if (list_.getByIndex(mid)->lineNr < lineNr) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
+int32_t ParserRun::findPrevExpressionStop(int32_t i) {
+  auto isExpressionStop = [&](int32_t at) {
+    const TokenFacts& facts = factsAt(at);
+    return facts.ch == ';' || facts.ch == '{' || facts.ch == '}' ||
+           facts.type == TokenType::OpenTag || facts.type == TokenType::ShortOpenTag;
+  };
+  // Tokens at or before the previous question were looked at then.
+  const int32_t known = i >= stopQueryIndex_ ? stopQueryIndex_ : -1;
+  int32_t answer = known >= 0 ? stopQueryAnswer_ : -1;
+  for (int32_t at = i; at > known; --at) {
+    if (isExpressionStop(at)) {
+      answer = at;
+      break;
     }
+  }
+  stopQueryIndex_ = i;
+  stopQueryAnswer_ = answer;
+  return answer;
+}
+
+std::string ParserRun::lineContent(const Token* token) {
+  const int32_t lineNr = token->lineNr;
+  if (lineNr != cachedLineNr_) {
+    // Tokens are in text order, so the line's tokens form one run around the token.
+    int32_t first = token->index;
+    while (first > 0 && tokenAt(first - 1)->lineNr == lineNr) --first;
     cachedLine_.clear();
-    for (int32_t i = low; i < list_.count() && list_.getByIndex(i)->lineNr == lineNr; ++i) {
-      cachedLine_ += list_.getByIndex(i)->content;
+    for (int32_t i = first; i < list_.count() && tokenAt(i)->lineNr == lineNr; ++i) {
+      cachedLine_ += tokenAt(i)->content;
     }
     cachedLineNr_ = lineNr;
   }

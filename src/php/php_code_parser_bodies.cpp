@@ -21,13 +21,9 @@ class DepthGuard {
   int& depth_;
 };
 
-bool isArrow(const Token* token) {
-  return token && (token->type == TokenType::Arrow || token->type == TokenType::QArrow);
-}
+bool isArrowType(TokenType type) { return type == TokenType::Arrow || type == TokenType::QArrow; }
 
-bool isArithmetic(const Token* token) {
-  return isChar(token, '/') || isChar(token, '+') || isChar(token, '-') || isChar(token, '*');
-}
+bool isArithmetic(char c) { return c == '/' || c == '+' || c == '-' || c == '*'; }
 
 bool isComparison(const Token* token) {
   if (token->type != TokenType::Char && token->type != TokenType::Cop) return false;
@@ -35,6 +31,8 @@ bool isComparison(const Token* token) {
   return c == "==" || c == "!=" || c == "===" || c == "!==" || c == "<" || c == "<=" ||
          c == ">" || c == ">=" || c == "!";
 }
+
+constexpr int32_t kPrefetchDistance = 16;
 
 int32_t clampToInt32(int64_t value) {
   return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
@@ -187,16 +185,20 @@ void ParserRun::parseBody(CSFunction& function, const Token* startToken, const T
   int64_t tokenSurface = 0;
   int64_t blockBracketTokenCount = 0;
   const Token* closing = nullptr;
-  while (Token* token = getNext()) {
-    spend(1, token);
+  while (getNext()) {
+    const int32_t i = list_.getIndex();
+    // The tokens lie far apart in a large list; fetching ahead hides the wait for them.
+    if (i + kPrefetchDistance < list_.count()) __builtin_prefetch(tokenAt(i + kPrefetchDistance));
+    spendAt(1, i);
+    const char c = factsAt(i).ch;
     tokenSurface += openBrackets;
-    if (isChar(token, '{')) {
+    if (c == '{') {
       ++scope.openBrackets;
       ++openBrackets;
       blockBracketTokenCount = 0;
     }
     scope.maxOpenBrackets = std::max(scope.maxOpenBrackets, clampToInt32(openBrackets - 1));
-    if (isChar(token, '}')) {
+    if (c == '}') {
       --tokenSurface;
       if (openBrackets == 2) {
         scope.maxBlockBracketTokenCount =
@@ -207,26 +209,28 @@ void ParserRun::parseBody(CSFunction& function, const Token* startToken, const T
     }
     ++blockBracketTokenCount;
     if (openBrackets == 0) {
+      const Token* token = tokenAt(i);
       function.tokenCount = getTokenCount(startToken, token);
       function.lineCount = token->lineNr - startToken->lineNr + 1;
       closing = token;
       break;
     }
-    dispatchBodyToken(function, token);
+    dispatchBodyToken(function, i);
   }
   scope.tokenSurface = clampToInt32(tokenSurface);
   if (!closing) raiseError("Error parsing function " + function.name, openBrace);
   collectBodyTokens(scope, openBrace, closing);
 }
 
-void ParserRun::dispatchBodyToken(CSFunction& function, Token* token) {
+void ParserRun::dispatchBodyToken(CSFunction& function, int32_t i) {
   CSScope& scope = function.scope;
-  switch (token->type) {
+  const TokenFacts& facts = factsAt(i);
+  switch (facts.type) {
     case TokenType::Char:
-      if (isChar(token, '?')) parseTernaryOperator(scope, token);
+      if (facts.ch == '?') parseTernaryOperator(scope, tokenAt(i));
       return;
     case TokenType::Cmt:
-      scope.commentList.push_back(makeComment(*token));
+      scope.commentList.push_back(makeComment(*tokenAt(i)));
       return;
     case TokenType::Word:
     case TokenType::Keyword:
@@ -234,39 +238,36 @@ void ParserRun::dispatchBodyToken(CSFunction& function, Token* token) {
     default:
       return;
   }
-  // Words are compared folded to lower case; the words looked for are short.
-  char buffer[16];
-  const std::string_view word = lowerWord(*token, buffer);
-  const bool isKeyword = token->type == TokenType::Keyword;
-  if (isKeyword && word == "new") {
-    parseObjectCreate(scope, token);
-  } else if (isKeyword && word == "function") {
-    parseFunctionInto(space_.functionList, token, false, false);
-  } else if (word == "try" || word == "catch" || word == "finally" || word == "throw" ||
-             word == "trigger_error") {
-    parseErrorHandling(scope, token);
-  } else if (word == "return") {
-    parseReturnStatement(function, token);
-  } else if (word == "else") {
+  const ParserWord word = facts.word;
+  const bool isKeyword = facts.type == TokenType::Keyword;
+  if (isKeyword && word == ParserWord::New) {
+    parseObjectCreate(scope, tokenAt(i));
+  } else if (isKeyword && word == ParserWord::Function) {
+    parseFunctionInto(space_.functionList, tokenAt(i), false, false);
+  } else if (word == ParserWord::Try || word == ParserWord::Catch || word == ParserWord::Finally ||
+             word == ParserWord::Throw || word == ParserWord::TriggerError) {
+    parseErrorHandling(scope, tokenAt(i));
+  } else if (word == ParserWord::Return) {
+    parseReturnStatement(function, tokenAt(i));
+  } else if (word == ParserWord::Else) {
     ++scope.ifCount;
-  } else if (word == "if") {
-    const Token* before = prev(token);
-    if (!(before && before->isWord("else"))) ++scope.ifCount;
-    parseIfConditions(scope, token);
-  } else if (isKeyword && (word == "foreach" || word == "while" || word == "for")) {
-    if (word == "foreach") ++scope.foreachCount;
-    if (word == "while") ++scope.whileCount;
-    if (word == "for") ++scope.forCount;
-    parseLoop(scope, token);
-  } else if (isKeyword && word == "switch") {
+  } else if (word == ParserWord::If) {
+    if (!(i > 0 && factsAt(i - 1).isWord(ParserWord::Else))) ++scope.ifCount;
+    parseIfConditions(scope, tokenAt(i));
+  } else if (isKeyword && (word == ParserWord::Foreach || word == ParserWord::While ||
+                           word == ParserWord::For)) {
+    if (word == ParserWord::Foreach) ++scope.foreachCount;
+    if (word == ParserWord::While) ++scope.whileCount;
+    if (word == ParserWord::For) ++scope.forCount;
+    parseLoop(scope, tokenAt(i));
+  } else if (isKeyword && word == ParserWord::Switch) {
     ++scope.switchCount;
-  } else if (isKeyword && (word == "print" || word == "echo")) {
+  } else if (isKeyword && (word == ParserWord::Print || word == ParserWord::Echo)) {
+    const Token* token = tokenAt(i);
     scope.functionCallList.emplace_back(token->content, token->lineNr, token->charNr);
   } else if (!isKeyword) {
-    const Token* after = next(token);
-    const Token* before = prev(token);
-    if (after && isChar(after, '(') && !(before && before->isKeyWord("new"))) {
-      parseFunctionCall(scope, token);
+    if (nextIs(i, '(') && !(i > 0 && factsAt(i - 1).isKeyWord(ParserWord::New))) {
+      parseFunctionCall(scope, tokenAt(i));
     }
   }
 }
@@ -274,33 +275,39 @@ void ParserRun::dispatchBodyToken(CSFunction& function, Token* token) {
 void ParserRun::collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace) {
   int64_t tokenCount = -2;
   spend(closeBrace->index - openBrace->index + 1, closeBrace);
+  const int32_t begin = openBrace->index;
+  const int32_t end = closeBrace->index;
   // The body was just walked, so counting first is cheap and spares the lists their growth.
   size_t strings = 0;
   size_t vars = 0;
-  for (int32_t i = openBrace->index; i <= closeBrace->index; ++i) {
-    const TokenType type = list_.getByIndex(i)->type;
+  for (int32_t i = begin; i <= end; ++i) {
+    const TokenType type = factsAt(i).type;
     strings += type == TokenType::SqStr || type == TokenType::DqStr ||
                type == TokenType::HereDoc || type == TokenType::NowDoc;
     vars += type == TokenType::Var;
+    tokenCount += type != TokenType::Cmt;
   }
   scope.stringList.reserve(scope.stringList.size() + strings);
   scope.varList.reserve(scope.varList.size() + vars);
-  for (int32_t i = openBrace->index; i <= closeBrace->index; ++i) {
-    const Token* t = list_.getByIndex(i);
-    if (t->type != TokenType::Cmt) ++tokenCount;
-    switch (t->type) {
+  for (int32_t i = begin; i <= end && (strings > 0 || vars > 0); ++i) {
+    switch (factsAt(i).type) {
       case TokenType::SqStr:
       case TokenType::DqStr:
       case TokenType::HereDoc:
       case TokenType::NowDoc: {
+        const Token* t = tokenAt(i);
         CSString& str = scope.stringList.emplace_back(std::string(), t->lineNr, t->charNr);
         str.type = t->typeName();
         str.value = t->content;
+        --strings;
         break;
       }
-      case TokenType::Var:
+      case TokenType::Var: {
+        const Token* t = tokenAt(i);
         if (t->content != "$this") addVar(scope, t);
+        --vars;
         break;
+      }
       default:
         break;
     }
@@ -311,15 +318,15 @@ void ParserRun::collectBodyTokens(CSScope& scope, const Token* openBrace, const 
 void ParserRun::addVar(CSScope& scope, const Token* variable) {
   CSVar var(variable->content, variable->lineNr, variable->charNr);
   var.value = variable->content;
-  const Token* before = prev(variable);
-  if (before && isKeyWordNamed(before, "global")) {
+  const int32_t at = variable->index;
+  if (at > 0 && factsAt(at - 1).isKeyWord(ParserWord::Global)) {
+    const Token* before = tokenAt(at - 1);
     var.isGlobal = true;
     var.lineNr = before->lineNr;
     var.charNr = before->charNr;
   }
-  const Token* after = next(variable);
-  if (!(after && isChar(after, '['))) {
-    const Token* stop = findStatementStop(variable->index + 1);
+  if (!nextIs(at, '[')) {
+    const Token* stop = findStatementStop(at + 1);
     if (!stop) raiseUnexpectedEnd();
     setLast(var, stop);
     scope.varList.push_back(std::move(var));
@@ -327,51 +334,51 @@ void ParserRun::addVar(CSScope& scope, const Token* variable) {
   }
   var.isArray = true;
   var.arrayDimension = 1;
-  for (int32_t i = after->index + 1;;) {
+  int32_t last = at + 1;
+  for (int32_t i = at + 2;;) {
     if (i >= list_.count()) raiseUnexpectedEnd();
-    const Token* t = list_.getByIndex(i);
-    spend(1, t);
-    setLast(var, t);
-    if (isChar(t, ';') || isChar(t, '{') || isChar(t, '}')) break;
-    if (isChar(t, ']')) {
-      const Token* following = next(t);
-      if (!(following && isChar(following, '['))) break;
+    spendAt(1, i);
+    last = i;
+    const char c = factsAt(i).ch;
+    if (c == ';' || c == '{' || c == '}') break;
+    if (c == ']') {
+      if (!nextIs(i, '[')) break;
       ++var.arrayDimension;
-      i = following->index + 1;
+      i += 2;
       continue;
     }
-    if (isChar(t, '[')) {
-      const Token* inner = findClosingSquareToken(t);
-      if (!inner) raiseUnexpectedEnd();
-      setLast(var, inner);
-      i = inner->index + 1;
+    if (c == '[') {
+      const int32_t inner = factsAt(i).match;
+      if (inner < 0) raiseUnexpectedEnd();
+      last = inner;
+      i = inner + 1;
       continue;
     }
     ++i;
   }
+  setLast(var, tokenAt(last));
   scope.varList.push_back(std::move(var));
 }
 
 void ParserRun::parseFunctionCall(CSScope& scope, const Token* nameToken) {
   CSFunctionCall call(nameToken->content, nameToken->lineNr, nameToken->charNr);
-  const Token* t0 = prev(nameToken);
-  if (!t0) raiseUnexpectedEnd();
-  if (isArrow(t0)) {
-    const Token* object = prev(t0);
+  const int32_t t0 = nameToken->index - 1;
+  if (t0 < 0) raiseUnexpectedEnd();
+  const TokenType before = factsAt(t0).type;
+  if (isArrowType(before)) {
     call.isMethod = true;
-    call.isChained = object && isChar(object, ')');
-    call.hasNullSaveOperator = t0->type == TokenType::QArrow;
-    call.isInternCall = object && object->content == "$this";
-  } else if (t0->type == TokenType::Double) {
-    const Token* object = prev(t0);
+    call.isChained = prevIs(t0, ')');
+    call.hasNullSaveOperator = before == TokenType::QArrow;
+    call.isInternCall = t0 > 0 && tokenAt(t0 - 1)->content == "$this";
+  } else if (before == TokenType::Double) {
     call.isMethod = true;
     call.isStatic = true;
-    call.isInternCall = object && object->isWord("parent");
-    call.lineContent = lineContent(nameToken->lineNr);
+    call.isInternCall = t0 > 0 && tokenAt(t0 - 1)->isWord("parent");
+    call.lineContent = lineContent(nameToken);
   }
   // The call's position is the first token of its expression.
-  const int32_t stop = facts_[static_cast<size_t>(t0->index)].prevExpressionStop;
-  if (stop < t0->index) {
+  const int32_t stop = findPrevExpressionStop(t0);
+  if (stop < t0) {
     const Token* first = list_.getByIndex(stop + 1);
     call.lineNr = first->lineNr;
     call.charNr = first->charNr;
@@ -381,18 +388,17 @@ void ParserRun::parseFunctionCall(CSScope& scope, const Token* nameToken) {
 }
 
 void ParserRun::readCallArguments(CSFunctionCall& call, const Token* nameToken) {
-  const Token* open = next(nameToken);
-  const Token* close = open ? matching(open) : nullptr;
-  if (close) {
+  const int32_t open = nameToken->index + 1;
+  const int32_t close = open < list_.count() ? factsAt(open).match : -1;
+  if (close >= 0) {
     const auto between = [&](int32_t TokenFacts::*count) {
-      return facts_[static_cast<size_t>(close->index)].*count -
-             facts_[static_cast<size_t>(open->index) + 1].*count;
+      return factsAt(close).*count - factsAt(open + 1).*count;
     };
     // Without a closure the arguments' parentheses balance, so the bracket tables give what
     // the scan below would find.
     if (between(&TokenFacts::functionKeywordsBefore) == 0) {
       call.hasFunctionCall = between(&TokenFacts::wordCallsBefore) > 0;
-      setLast(call, close);
+      setLast(call, tokenAt(close));
       return;
     }
   }
@@ -423,24 +429,26 @@ void ParserRun::readCallArguments(CSFunctionCall& call, const Token* nameToken) 
 
 void ParserRun::readCondition(CSCondition& condition, const Token* keyword,
                               const char* unexpectedChar) {
-  const Token* open = next(keyword);
-  if (!open) raiseError("unexpected end of loop", list_.getLast());
-  if (!isChar(open, '(')) raiseError(unexpectedChar, open);
+  const int32_t count = list_.count();
+  const int32_t open = keyword->index + 1;
+  if (open >= count) raiseError("unexpected end of loop", list_.getLast());
+  if (factsAt(open).ch != '(') raiseError(unexpectedChar, tokenAt(open));
   condition.count = 1;
   int32_t depth = 1;
-  const Token* t = open;
+  int32_t t = open;
   while (depth > 0) {
-    t = next(t);
-    if (!t) raiseError("unexpected end of loop", list_.getLast());
-    spend(1, t);
-    if (isChar(t, '(')) ++depth;
-    if (isChar(t, ')')) --depth;
+    ++t;
+    if (t >= count) raiseError("unexpected end of loop", list_.getLast());
+    spendAt(1, t);
+    const char c = factsAt(t).ch;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
     setCondition(t, condition);
   }
-  setLast(condition, t);
-  const Token* after = next(t);
-  while (after && after->type == TokenType::Cmt) after = next(after);
-  condition.hasBrackets = after && isChar(after, '{');
+  setLast(condition, tokenAt(t));
+  int32_t after = t + 1;
+  while (after < count && factsAt(after).type == TokenType::Cmt) ++after;
+  condition.hasBrackets = after < count && factsAt(after).ch == '{';
 }
 
 void ParserRun::parseIfConditions(CSScope& scope, const Token* ifToken) {
@@ -462,7 +470,7 @@ void ParserRun::parseLoop(CSScope& scope, const Token* loopToken) {
     } else if (before && isChar(before, ';') && before->index > 0) {
       // The statement that ";" ends is an unbraced do's body when a "do" stands in it: at its
       // start, or after a case label, an "if (...)" or an "else".
-      const int32_t stop = facts_[static_cast<size_t>(before->index - 1)].prevExpressionStop;
+      const int32_t stop = findPrevExpressionStop(before->index - 1);
       spend(before->index - stop, before);
       for (int32_t i = before->index - 1; i > stop && !doToken; --i) {
         const Token* t = list_.getByIndex(i);
@@ -474,24 +482,29 @@ void ParserRun::parseLoop(CSScope& scope, const Token* loopToken) {
   scope.loopConditionList.push_back(std::move(condition));
 }
 
-void ParserRun::setCondition(const Token* token, CSCondition& condition) const {
-  if (isChar(token, '(')) {
-    const Token* before = prev(token);
-    if (before && before->type == TokenType::Word) ++condition.complexity;
-  } else if (token->type == TokenType::Lop || isKeyWordNamed(token, "and") ||
-             isKeyWordNamed(token, "or")) {
+void ParserRun::setCondition(int32_t i, CSCondition& condition) const {
+  const TokenFacts& facts = factsAt(i);
+  const char c = facts.ch;
+  if (c == '(') {
+    if (i > 0 && factsAt(i - 1).type == TokenType::Word) ++condition.complexity;
+  } else if (facts.type == TokenType::Lop || facts.isKeyWord(ParserWord::And) ||
+             facts.isKeyWord(ParserWord::Or)) {
     ++condition.count;
-  } else if (isChar(token, '=')) {
+  } else if (c == '=') {
     ++condition.complexity;
     condition.hasAssign = true;
-  } else if (isComparison(token) || token->type == TokenType::Inc ||
-             token->type == TokenType::Dec) {
+  } else if (facts.type == TokenType::Inc || facts.type == TokenType::Dec) {
+    ++condition.complexity;
+  } else if (facts.type == TokenType::Char && c != '\0') {
+    if (c == '<' || c == '>' || c == '!') ++condition.complexity;
+  } else if ((facts.type == TokenType::Cop || facts.type == TokenType::Char) &&
+             isComparison(tokenAt(i))) {
     ++condition.complexity;
   }
-  if (isArithmetic(token)) {
+  if (isArithmetic(c)) {
     ++condition.complexity;
     condition.hasNumericalExpression = true;
-  } else if (isChar(token, '.')) {
+  } else if (c == '.') {
     ++condition.complexity;
     condition.hasStringExpression = true;
   }
@@ -499,76 +512,82 @@ void ParserRun::setCondition(const Token* token, CSCondition& condition) const {
 
 void ParserRun::parseReturnStatement(CSFunction& function, const Token* returnToken) {
   CSReturnStatement statement(std::string(), returnToken->lineNr, returnToken->charNr);
-  const Token* first = next(returnToken);
-  if (!first) raiseUnexpectedEnd();
-  if (isChar(first, ';') || isChar(first, '}')) {
+  const int32_t count = list_.count();
+  const int32_t first = returnToken->index + 1;
+  if (first >= count) raiseUnexpectedEnd();
+  const TokenFacts& firstFacts = factsAt(first);
+  if (firstFacts.ch == ';' || firstFacts.ch == '}') {
     statement.returnType = "void";
     function.returnStatementList.push_back(std::move(statement));
     return;
   }
   statement.returnType = "value";
-  if (first->type == TokenType::Var) {
-    statement.returnType = isArrow(next(first)) ? "property" : "var";
-    statement.name = first->content;
+  if (firstFacts.type == TokenType::Var) {
+    statement.returnType =
+        first + 1 < count && isArrowType(factsAt(first + 1).type) ? "property" : "var";
+    statement.name = tokenAt(first)->content;
   }
   auto toExpression = [&] {
     statement.returnType = "expression";
     statement.name.clear();
   };
-  auto mark = [&](const Token* t) {
-    if (t->isWord("new")) {
+  auto mark = [&](int32_t i) {
+    const TokenFacts& facts = factsAt(i);
+    if (facts.isWord(ParserWord::New)) {
       statement.hasObjectCreate = true;
       return;
     }
-    if (t->isKeyWord("function")) {
+    if (facts.isKeyWord(ParserWord::Function)) {
       statement.hasAnonymousFunction = true;
-    } else if (isChar(t, '=')) {
+    } else if (facts.ch == '=') {
       statement.hasAssign = true;
-    } else if (isArithmetic(t)) {
+    } else if (isArithmetic(facts.ch)) {
       statement.hasNumericalExpression = true;
-    } else if (isChar(t, '.')) {
+    } else if (facts.ch == '.') {
       statement.hasStringExpression = true;
     } else {
       return;
     }
     toExpression();
   };
-  auto markRange = [&](const Token* from, const Token* to) {
-    spend(to->index - from->index + 1, from);
-    for (int32_t i = from->index; i <= to->index; ++i) mark(list_.getByIndex(i));
+  auto markRange = [&](int32_t from, int32_t to) {
+    spendAt(to - from + 1, from);
+    for (int32_t i = from; i <= to; ++i) mark(i);
   };
-  for (const Token* t = first;; t = next(t)) {
-    if (!t) raiseUnexpectedEnd();
-    spend(1, t);
-    setLast(statement, t);
-    if (isChar(t, ';') || isChar(t, '}')) break;
-    if (t->isKeyWord("function")) {
+  int32_t last = first;
+  for (int32_t t = first;; ++t) {
+    if (t >= count) raiseUnexpectedEnd();
+    spendAt(1, t);
+    last = t;
+    const TokenFacts& facts = factsAt(t);
+    if (facts.ch == ';' || facts.ch == '}') break;
+    if (facts.isKeyWord(ParserWord::Function)) {
       toExpression();
       statement.hasAnonymousFunction = true;
-      const Token* close = findClosingBracketToken(t);
+      const Token* close = findClosingBracketToken(tokenAt(t));
       if (!close) raiseError("Unexpected end of return statement", list_.current());
-      markRange(t, close);
-      setLast(statement, close);
-      t = close;
+      markRange(t, close->index);
+      last = close->index;
+      t = close->index;
       continue;
     }
-    const Token* before = prev(t);
-    if (isChar(t, '(') && before && before->isWord()) {
+    if (facts.ch == '(' && factsAt(t - 1).isWord()) {
       toExpression();
-      if (isArrow(prev(before))) {
+      if (t >= 2 && isArrowType(factsAt(t - 2).type)) {
         statement.hasMethodCall = true;
       } else {
         statement.hasFunctionCall = true;
       }
-      const Token* close = findClosingParenthesesToken(t);
-      if (!close) raiseError("Unexpected end of return statement", list_.current());
+      const int32_t close = facts.match;
+      if (close < 0) raiseError("Unexpected end of return statement", list_.current());
       markRange(t, close);
-      setLast(statement, close);
+      last = close;
       t = close;
       continue;
     }
     mark(t);
   }
+  setLast(statement, tokenAt(last));
   function.returnStatementList.push_back(std::move(statement));
 }
 
@@ -622,17 +641,18 @@ void ParserRun::parseTernaryOperator(CSScope& scope, const Token* questionMark) 
   // one's did, so it takes over its beginning: a chain of ternaries costs linear time.
   int32_t begin = questionMark->index;
   bool parenthesisMode = false;
-  for (const Token* t = prev(questionMark); t; t = prev(t)) {
-    if (isChar(t, '{') || isChar(t, ';')) break;
-    if (!parenthesisMode && t->index == lastTernary_.questionIndex) {
-      begin = std::min(lastTernary_.beginIndex, t->index);
+  for (int32_t t = questionMark->index - 1; t >= 0; --t) {
+    const TokenFacts& facts = factsAt(t);
+    if (facts.ch == '{' || facts.ch == ';') break;
+    if (!parenthesisMode && t == lastTernary_.questionIndex) {
+      begin = std::min(lastTernary_.beginIndex, t);
       break;
     }
-    spend(1, t);
-    begin = t->index;
-    if (isChar(t, ')')) parenthesisMode = true;
-    if (!parenthesisMode && t->type == TokenType::Var) break;
-    if (parenthesisMode && isChar(t, '(')) break;
+    spendAt(1, t);
+    begin = t;
+    if (facts.ch == ')') parenthesisMode = true;
+    if (!parenthesisMode && facts.type == TokenType::Var) break;
+    if (parenthesisMode && facts.ch == '(') break;
   }
   lastTernary_ = {questionMark->index, begin};
   // The code runs on to the first ";". A long one is kept whole while the block's allowance
@@ -648,7 +668,7 @@ void ParserRun::parseTernaryOperator(CSScope& scope, const Token* questionMark) 
       break;
     }
     code.append(t->content.data(), t->content.size());
-    if (i > questionMark->index && isChar(t, ';')) break;
+    if (i > questionMark->index && factsAt(i).ch == ';') break;
   }
   ternary.code = std::move(code);
   scope.ternaryOperatorList.push_back(std::move(ternary));

@@ -11,6 +11,7 @@
 
 #include "php/code_structure.h"
 #include "php/php_code_parser.h"
+#include "php/php_code_parser_util.h"
 #include "php/token_list.h"
 
 namespace qm::php {
@@ -62,44 +63,149 @@ class TokenView {
   int32_t index_ = 0;
 };
 
-// What is known of each token of a block: its bracket partner, the next ";" "{" "}" at or
-// after it, the last expression boundary at or before it (positions in the block, -1 for
-// none), and running counts of non-comment tokens, "function" keywords and "(" directly after
+// The words that the body parser looks for, so that a walk over a body compares a byte per
+// token instead of reading each token's text.
+enum class ParserWord : uint8_t {
+  None,
+  New,
+  Function,
+  Try,
+  Catch,
+  Finally,
+  Throw,
+  TriggerError,
+  Return,
+  Else,
+  If,
+  Foreach,
+  While,
+  For,
+  Switch,
+  Print,
+  Echo,
+  Global,
+  Do,
+  And,
+  Or,
+};
+
+// The word that a "word" or "keyword" token's content is, folded to lower case.
+ParserWord classifyWord(std::string_view content);
+
+// What is known of each token of a block: its bracket partner and the next ";" "{" "}" at or
+// after it (positions in the block, -1 for none), and running counts of non-comment tokens, "function" keywords and "(" directly after
 // a word over the tokens before it (so a call without a closure among its arguments is read
 // in constant time). A block of n tokens has n + 1 entries, the last holding the totals.
+// The token's kind, its character for a one-character "char" and its word for a "word" or
+// "keyword" are copied here, so that walks over a block touch the tokens only for what they
+// record.
 struct TokenFacts {
+  TokenFacts() = default;
+  TokenFacts(int32_t codeTokensBefore, int32_t functionKeywordsBefore, int32_t wordCallsBefore,
+             TokenType type, char ch, ParserWord word)
+      : codeTokensBefore(codeTokensBefore),
+        functionKeywordsBefore(functionKeywordsBefore),
+        wordCallsBefore(wordCallsBefore),
+        type(type),
+        ch(ch),
+        word(word) {}
+
   int32_t match = -1;
   int32_t nextStop = -1;
-  int32_t prevExpressionStop = -1;
   int32_t codeTokensBefore = 0;
   int32_t functionKeywordsBefore = 0;
   int32_t wordCallsBefore = 0;
+  TokenType type = TokenType::Char;
+  char ch = '\0';  // isChar(token, ch) holds; '\0' for any other token
+  ParserWord word = ParserWord::None;
+
+  bool isChar(char c) const { return ch == c; }
+  bool isWord() const { return type == TokenType::Word || type == TokenType::Keyword; }
+  bool isWord(ParserWord w) const { return word == w; }  // set for words and keywords only
+  bool isKeyWord(ParserWord w) const { return word == w && type == TokenType::Keyword; }
 };
+
+// The facts of a block, in storage that each thread keeps for its next block: the facts of a
+// large file fill tens of megabytes, and fresh memory of that size costs more to fault in
+// than to fill.
+std::vector<TokenFacts> takeFactsStorage();
+void recycleFactsStorage(std::vector<TokenFacts>&& facts);
 
 // Builds a block's facts while its tokens are met in order, so that a caller walking the
 // tokens anyway needs no second pass. Each added token's index becomes its position in the
 // block.
 class BlockFactsBuilder {
  public:
-  void reserve(size_t tokenCount) { facts_.reserve(tokenCount + 1); }
+  void reserve(size_t tokenCount) {
+    if (facts_.capacity() == 0) facts_ = takeFactsStorage();
+    facts_.reserve(tokenCount + 1);
+  }
   void add(Token* token);
   size_t count() const { return facts_.size(); }
   // The facts of the tokens added, then the totals entry.
-  std::vector<TokenFacts> finish();
+  std::vector<TokenFacts> finish() {
+    facts_.emplace_back(codeTokens_, functionKeywords_, wordCalls_, TokenType::Char, '\0',
+                        ParserWord::None);
+    return std::move(facts_);
+  }
 
  private:
+  void close(std::vector<int32_t>& stack, TokenFacts& facts, int32_t i) {
+    if (stack.empty()) return;
+    facts.match = stack.back();
+    facts_[static_cast<size_t>(stack.back())].match = i;
+    stack.pop_back();
+  }
+
   std::vector<TokenFacts> facts_;
   std::vector<int32_t> parens_, braces_, squares_;
-  TokenFacts running_;  // the running counts for the next token
-  int32_t lastExpressionStop_ = -1;
+  // The running counts for the next token.
+  int32_t codeTokens_ = 0;
+  int32_t functionKeywords_ = 0;
+  int32_t wordCalls_ = 0;
   int32_t waitingForStop_ = 0;  // tokens from here on have not met their next stop yet
   bool previousIsWord_ = false;
 };
+
+// Inline: called for every token of a file in the driver's one walk over its list.
+inline void BlockFactsBuilder::add(Token* token) {
+  const int32_t i = static_cast<int32_t>(facts_.size());
+  token->index = i;
+  const TokenType type = token->type;
+  const char c = type == TokenType::Char && token->content.size() == 1 ? token->content[0] : '\0';
+  const bool isWord = type == TokenType::Word || type == TokenType::Keyword;
+  const ParserWord word = isWord ? classifyWord(token->content) : ParserWord::None;
+  // Built in place from the values: a copy of a record written field by field just before
+  // would wait on those writes.
+  TokenFacts& facts = facts_.emplace_back(codeTokens_, functionKeywords_, wordCalls_, type, c, word);
+  codeTokens_ += isComment(token) ? 0 : 1;
+  functionKeywords_ += facts.isKeyWord(ParserWord::Function) ? 1 : 0;
+  wordCalls_ += c == '(' && previousIsWord_ ? 1 : 0;
+  previousIsWord_ = type == TokenType::Word;
+  switch (c) {
+    case '(': parens_.push_back(i); break;
+    case '{': braces_.push_back(i); break;
+    case '[': squares_.push_back(i); break;
+    case ')': close(parens_, facts, i); break;
+    case '}': close(braces_, facts, i); break;
+    case ']': close(squares_, facts, i); break;
+    default: break;
+  }
+  const bool isStop = c == '{' || c == '}' || c == ';';
+  if (isStop) {
+    for (; waitingForStop_ <= i; ++waitingForStop_) {
+      facts_[static_cast<size_t>(waitingForStop_)].nextStop = i;
+    }
+  }
+}
 
 class ParserRun {
  public:
   // facts: the block's, as BlockFactsBuilder gives them.
   ParserRun(TokenView tokens, std::vector<TokenFacts> facts, CSSpace& space);
+  ~ParserRun() { recycleFactsStorage(std::move(facts_)); }
+  ParserRun(const ParserRun&) = delete;
+  ParserRun& operator=(const ParserRun&) = delete;
 
   void parseBlock();
 
@@ -137,7 +243,7 @@ class ParserRun {
   void readArgument(CSFunction& function, const Token* variable);
   void parseArgumentDefault(CSArgument& argument);
   void parseBody(CSFunction& function, const Token* startToken, const Token* openBrace);
-  void dispatchBodyToken(CSFunction& function, Token* token);
+  void dispatchBodyToken(CSFunction& function, int32_t i);
   void collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace);
   void addVar(CSScope& scope, const Token* variable);
   void parseFunctionCall(CSScope& scope, const Token* nameToken);
@@ -146,7 +252,7 @@ class ParserRun {
   void parseIfConditions(CSScope& scope, const Token* ifToken);
   void parseLoop(CSScope& scope, const Token* loopToken);
   void readCondition(CSCondition& condition, const Token* keyword, const char* unexpectedChar);
-  void setCondition(const Token* token, CSCondition& condition) const;
+  void setCondition(int32_t i, CSCondition& condition) const;
   void parseReturnStatement(CSFunction& function, const Token* returnToken);
   void parseObjectCreate(CSScope& scope, const Token* newToken);
   void parseTernaryOperator(CSScope& scope, const Token* questionMark);
@@ -170,6 +276,9 @@ class ParserRun {
   Token* findClosingSquareToken(const Token* startToken) const;
   // The first ";", "{" or "}" at or after index i, nullptr when there is none.
   Token* findStatementStop(int32_t i) const;
+  // The last ";", "{", "}" or open tag at or before index i, -1 when there is none. The body
+  // walk asks in the order of the tokens, so each token is looked at about once.
+  int32_t findPrevExpressionStop(int32_t i);
   // A qualified name starting at `first` ("\" and words alternating); `last` receives its
   // final token. Empty when `first` starts no name.
   std::string readQualifiedName(const Token* first, const Token*& last) const;
@@ -177,8 +286,8 @@ class ParserRun {
   std::string resolveName(std::string_view name);
   // Moves the cursor forward onto `token`.
   void moveTo(const Token* token);
-  // The contents of the tokens on one line, joined without spaces.
-  std::string lineContent(int32_t lineNr);
+  // The contents of the tokens on the token's line, joined without spaces.
+  std::string lineContent(const Token* token);
   // Recorded texts longer than kMaxRecordedText are kept whole while the block's allowance
   // lasts, so that copies of long lines stay linear in the size of the block: takes `length`
   // characters from it, or returns false (and empties it) when they are not left.
@@ -189,6 +298,15 @@ class ParserRun {
     budget_ -= steps;
     if (budget_ < 0) raiseError("Max time exceeded", at);
   }
+  void spendAt(int64_t steps, int32_t at) {
+    budget_ -= steps;
+    if (budget_ < 0) raiseError("Max time exceeded", tokenAt(at));
+  }
+  const TokenFacts& factsAt(int32_t i) const { return facts_[static_cast<size_t>(i)]; }
+  Token* tokenAt(int32_t i) const { return list_.getByIndex(i); }
+  // The token after / before position i has these facts; false outside the block.
+  bool nextIs(int32_t i, char c) const { return i + 1 < list_.count() && factsAt(i + 1).ch == c; }
+  bool prevIs(int32_t i, char c) const { return i > 0 && factsAt(i - 1).ch == c; }
 
   TokenView list_;
   CSSpace& space_;
@@ -204,6 +322,8 @@ class ParserRun {
     int32_t beginIndex = -1;
   };
   TernaryStart lastTernary_;  // the latest "?" read and where its code begins
+  int32_t stopQueryIndex_ = -1;   // the latest findPrevExpressionStop question
+  int32_t stopQueryAnswer_ = -1;  // and its answer
 };
 
 }  // namespace qm::php

@@ -6,38 +6,6 @@
 
 namespace qm::php {
 
-void TokenListCheck::add(const Token* token) {
-  if (closeTagFollowed_) return;
-  if (closeTagSeen_) {
-    closeTagFollowed_ = true;
-    return;
-  }
-  if (token->type == TokenType::CloseTag) closeTagSeen_ = true;
-  const bool open = isChar(token, '(');
-  const bool close = isChar(token, ')');
-  const bool openBrace = isChar(token, '{');
-  const bool closeBrace = isChar(token, '}');
-  openParentheses_ += open;
-  closeParentheses_ += close;
-  openBraces_ += openBrace;
-  closeBraces_ += closeBrace;
-  if (braceInSignature_) return;
-  if (!inSignature_) {
-    if (isWordNamed(token, "function")) {
-      inSignature_ = true;
-      parenthesisPassed_ = false;
-    }
-    return;
-  }
-  if (open) {
-    ++signatureBalance_;
-    parenthesisPassed_ = true;
-  }
-  if (close) --signatureBalance_;
-  if (signatureBalance_ > 0 && (openBrace || closeBrace)) braceInSignature_ = true;
-  if (parenthesisPassed_ && openBrace) inSignature_ = false;
-}
-
 std::string TokenListCheck::message() const {
   if (closeTagFollowed_) return "close tag found before end of file";
   if (openBraces_ > closeBraces_) return "open brackets > closed brackets";

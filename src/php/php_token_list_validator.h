@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "php/php_code_parser_util.h"
 #include "php/token_list.h"
 
 namespace qm::php {
@@ -32,6 +33,39 @@ class TokenListCheck {
   bool parenthesisPassed_ = false;
   bool braceInSignature_ = false;
 };
+
+// Inline: called for every token of a file in the driver's one walk over its list.
+inline void TokenListCheck::add(const Token* token) {
+  if (closeTagFollowed_) return;
+  if (closeTagSeen_) {
+    closeTagFollowed_ = true;
+    return;
+  }
+  if (token->type == TokenType::CloseTag) closeTagSeen_ = true;
+  const bool open = isChar(token, '(');
+  const bool close = isChar(token, ')');
+  const bool openBrace = isChar(token, '{');
+  const bool closeBrace = isChar(token, '}');
+  openParentheses_ += open;
+  closeParentheses_ += close;
+  openBraces_ += openBrace;
+  closeBraces_ += closeBrace;
+  if (braceInSignature_) return;
+  if (!inSignature_) {
+    if (isWordNamed(token, "function")) {
+      inSignature_ = true;
+      parenthesisPassed_ = false;
+    }
+    return;
+  }
+  if (open) {
+    ++signatureBalance_;
+    parenthesisPassed_ = true;
+  }
+  if (close) --signatureBalance_;
+  if (signatureBalance_ > 0 && (openBrace || closeBrace)) braceInSignature_ = true;
+  if (parenthesisPassed_ && openBrace) inSignature_ = false;
+}
 
 // Checks a whole file's token list before parsing: one PHP block closed at most at the very
 // end, balanced braces and parentheses, and no brace inside a function's parameter list.
