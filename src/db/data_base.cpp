@@ -121,9 +121,21 @@ void DataBase::setDatabaseName(const std::string& name) {
 }
 
 DbBackend& DataBase::backend() {
-  if (!backend_)
+  if (!backend_) {
     backend_ = config_.isEmbedded() ? makeSqliteBackend(config_) : makeMySqlBackend(config_);
+    if (checkpointsDeferred_) backend_->setCheckpointsDeferred(true);
+  }
   return *backend_;
+}
+
+void DataBase::setCheckpointsDeferred(bool deferred) {
+  checkpointsDeferred_ = deferred;
+  if (backend_) backend_->setCheckpointsDeferred(deferred);
+}
+
+void DataBase::checkpoint() {
+  if (!isConnected()) return;
+  connectedBackend().checkpoint();
 }
 
 bool DataBase::connect() {

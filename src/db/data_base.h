@@ -194,6 +194,13 @@ class DataBase {
   void insertRows(int target, const RowValue* values, size_t rowCount);
   // Writes every buffered row.
   void flush();
+  // A bulk run defers the checkpoints of the embedded store's write-ahead log: commits only
+  // append to the log, and checkpoint() copies the committed pages into the database file
+  // (without blocking other connections' reads and writes) when the run chooses. Durability
+  // is the same either way; a server ignores both.
+  void setCheckpointsDeferred(bool deferred);
+  bool checkpointsDeferred() const { return checkpointsDeferred_; }
+  void checkpoint();
   // Batching is on by default; off, every insert is one statement (for comparisons).
   void setBatchWrites(bool on);
   bool batchWrites() const { return batchWrites_; }
@@ -234,6 +241,7 @@ class DataBase {
   std::vector<size_t> targetWidths_;                           // columns per insertTarget handle
   std::vector<RowValue> rowValues_;
   bool batchWrites_ = true;
+  bool checkpointsDeferred_ = false;
   std::int64_t statementErrorCount_ = 0;
   std::deque<StatementError> statementErrors_;
 };

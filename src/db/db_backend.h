@@ -96,6 +96,10 @@ class DbBackend {
   }
   virtual void flushInserts() = 0;
   virtual bool hasBufferedRows() const = 0;
+  // Deferred: commits leave the log of an embedded store to grow until checkpoint() (or a
+  // connection that does not defer them) copies it into the database file.
+  virtual void setCheckpointsDeferred(bool /*deferred*/) {}
+  virtual void checkpoint() {}
   // The column list of a table changed: statements prepared for it are stale.
   virtual void forgetInsertStatement(const std::string& table) = 0;
   // The collation a column compares with when the store does not keep it through an

@@ -22,6 +22,8 @@ constexpr int kRowsPerTransaction = 50000;
 constexpr int kMaxRowsPerStatement = 32;
 // The WAL size in pages at which SQLite checkpoints by itself, its default.
 constexpr const char* kAutoCheckpoint = "PRAGMA wal_autocheckpoint=1000";
+constexpr const char* kNoAutoCheckpoint = "PRAGMA wal_autocheckpoint=0";
+constexpr const char* kPageSize = "PRAGMA page_size=16384";
 
 bool isDuplicateKeyCode(int extendedCode) {
   return extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_UNIQUE;
@@ -171,6 +173,10 @@ class SqliteBackend : public DbBackend {
       sqlite3_close_v2(db);
       throw error;
     }
+    // A snapshot is written in bulk and read in table scans: pages of 16 kB quarter the
+    // page reads, writes and b-tree steps of 4 kB ones. Like WAL, a property the new file
+    // keeps, so it is set before anything else.
+    sqlite3_exec(db, kPageSize, nullptr, nullptr, nullptr);
     // WAL is a property of the file; setting it here keeps the first writer from needing it.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
@@ -195,6 +201,20 @@ class SqliteBackend : public DbBackend {
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (checkpointsDeferred_) sqlite3_exec(db_, kNoAutoCheckpoint, nullptr, nullptr, nullptr);
+  }
+
+  void setCheckpointsDeferred(bool deferred) override {
+    if (deferred == checkpointsDeferred_) return;
+    if (db_) flushInserts();
+    checkpointsDeferred_ = deferred;
+    if (db_) sqlite3_exec(db_, deferred ? kNoAutoCheckpoint : kAutoCheckpoint, nullptr, nullptr, nullptr);
+  }
+
+  void checkpoint() override {
+    if (!db_) return;
+    flushInserts();
+    sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
   }
 
   std::string columnCollation(const std::string& table, const std::string& column) override {
@@ -380,7 +400,7 @@ class SqliteBackend : public DbBackend {
   void beginTransaction() {
     if (inTransaction_) return;
     if (!bulkWriting_) {
-      sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+      if (!checkpointsDeferred_) sqlite3_exec(db_, kNoAutoCheckpoint, nullptr, nullptr, nullptr);
       bulkWriting_ = true;
     }
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw errorOf(db_);
@@ -409,9 +429,11 @@ class SqliteBackend : public DbBackend {
 
   // The committed rows reach the database file, synced (synchronous=NORMAL syncs every
   // checkpoint), and SQLite checkpoints by itself again.
+  // Deferred checkpoints are left to whoever deferred them.
   void endBulkWrite() {
     if (!bulkWriting_) return;
     bulkWriting_ = false;
+    if (checkpointsDeferred_) return;
     sqlite3_exec(db_, kAutoCheckpoint, nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
   }
@@ -530,6 +552,7 @@ class SqliteBackend : public DbBackend {
   std::vector<InsertTarget> targets_;
   bool inTransaction_ = false;
   bool bulkWriting_ = false;
+  bool checkpointsDeferred_ = false;
   int rowsInTransaction_ = 0;
 };
 

@@ -15,8 +15,9 @@ namespace {
 constexpr size_t kRowsPerBatch = 4096;
 
 // A connection of its own to the database the caller's connection has selected.
-std::unique_ptr<db::DataBase> openLike(const db::DataBaseConfig& config) {
+std::unique_ptr<db::DataBase> openLike(const db::DataBaseConfig& config, bool checkpointsDeferred) {
   auto connection = std::make_unique<db::DataBase>(config);
+  connection->setCheckpointsDeferred(checkpointsDeferred);
   if (!connection->connect()) throw db::DataBaseError(connection->lastConnectError());
   connection->setDatabaseName(config.dataBaseName);
   if (connection->config().dataBaseName != config.dataBaseName)
@@ -278,6 +279,7 @@ void BackgroundRowWriter::enqueue(std::unique_ptr<Batch> batch) {
 void BackgroundRowWriter::startWriters() {
   // Taken here, so the writers never read the caller's connection while it runs queries.
   config_ = source_.config();
+  checkpointsDeferred_ = source_.checkpointsDeferred();
   {
     std::lock_guard lock(mutex_);
     closing_ = false;
@@ -319,7 +321,7 @@ void BackgroundRowWriter::rethrowFailure() {
 
 void BackgroundRowWriter::work(int) {
   try {
-    std::unique_ptr<db::DataBase> connection = openLike(config_);
+    std::unique_ptr<db::DataBase> connection = openLike(config_, checkpointsDeferred_);
     // The connection's insert handle per table index.
     std::vector<int> targets;
     // One record per source, mirroring its fields position by position.

@@ -149,6 +149,7 @@ class BackgroundRowWriter {
 
   db::DataBase& source_;
   db::DataBaseConfig config_;
+  bool checkpointsDeferred_ = false;  // as on the caller's connection
   int writerCount_;
   size_t queuedBatches_;
   std::vector<Source> sources_;

@@ -16,6 +16,7 @@
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
+#include "import/background_checkpoint.h"
 #include "import/background_row_writer.h"
 #include "import/derived_tables.h"
 #include "import/dpc_count_calculator.h"
@@ -105,6 +106,24 @@ std::vector<std::string> createTableDeferringIndexes(db::DataBase& db, const sto
   db.setTableColumns(table.tableName, table.sqlColumns());
   return {statements.begin() + 2, statements.end()};
 }
+
+// Defers the connection's checkpoints for its lifetime.
+class DeferredCheckpoints {
+ public:
+  explicit DeferredCheckpoints(db::DataBase& db) : db_(db) { db_.setCheckpointsDeferred(true); }
+  ~DeferredCheckpoints() {
+    try {
+      db_.setCheckpointsDeferred(false);
+    } catch (const std::exception&) {
+      // Rows not written surface through the run's own flushes; this one only ends deferring.
+    }
+  }
+  DeferredCheckpoints(const DeferredCheckpoints&) = delete;
+  DeferredCheckpoints& operator=(const DeferredCheckpoints&) = delete;
+
+ private:
+  db::DataBase& db_;
+};
 
 }  // namespace
 
@@ -255,6 +274,10 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     result.wasFull = full;
     openDatabase();
     store::CodeDataToSql::registerTableColumns(db_);
+    // The run's commits only append to SQLite's log; a thread of its own copies the log into
+    // the database file from the end of the file phase on, and the run's last checkpoint the
+    // rest, instead of every commit that finds the log long.
+    DeferredCheckpoints deferred(db_);
     // The rows go through the background writers' connections, which have the large page
     // cache; this one mostly reads rows back and deletes those of changed files.
     if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
@@ -332,6 +355,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         return;
       }
     }
+    BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
     // The deferred indexes and the rows of the node and dpc tables are written on background
@@ -366,7 +390,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     derived.finish();
     if (full) writeProjectEnd(*projectRepository, projectId, true);
     updateSummaryData(db_, hasValidSnapshot());
-    db_.flush();
+    checkpoints.stop();
+    db_.checkpoint();
     result.success = true;
   } catch (const std::exception& e) {
     result.success = false;
