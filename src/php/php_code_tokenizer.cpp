@@ -971,13 +971,19 @@ class TokenizerRun {
 
   // Passes 3, 4 and 5 and the final list on the pass-2 tokens [from, to); the token before
   // `from`, if any, ends a stretch and so is neither "->" nor "?->".
+  //
+  // Pass 3 runs in place, and passes 4 and 5 follow it in the same walk: a word's keyword
+  // test looks only at the token before it, which pass 3 has finished, and a negative
+  // number is found from its number back over spaces to the "-", which is the same pairing
+  // as pass 5's walk forward from each "-" (what lies between can only be spaces).
   void finishStretch(TokenList& list, size_t from, size_t to) {
-    // Pass 3; the tokens it leaves alone only move down once a merge has made room.
     size_t w = from;
     for (size_t r = from; r < to;) {
       const Lite& t = toks_[r];
       if ((dropped_ + w != 0 && t.blank) || !mayStartPass3(t)) {
+        // Left alone by pass 3; it only moves down once a merge has made room.
         if (w != r) toks_[w] = t;
+        if (t.type == TokenType::Word) markKeyWord(toks_[w], w > from ? &toks_[w - 1] : nullptr);
         ++w;
         ++r;
         continue;
@@ -985,28 +991,30 @@ class TokenizerRun {
       if ((visits_++ & 1023u) == 0) owner_.checkTime();
       Lite cur = t;
       r = mergeOperator(cur, r, to);
-      toks_[w++] = cur;
+      if (cur.type == TokenType::Number)
+        w = putNumber(cur, w, from);
+      else
+        toks_[w++] = cur;
     }
-    to = w;
-    // Passes 4 and 5 and the list.
-    for (size_t r = from; r < to;) {
-      const Lite& t = toks_[r];
-      if (t.blank && dropped_ + r != 0) {
-        emitOne(list, t);
-        ++r;
-        continue;
-      }
-      if ((visits_++ & 1023u) == 0) owner_.checkTime();
-      if (t.type != TokenType::Word && t.length != 1) {
-        emitOne(list, t);
-        ++r;
-        continue;
-      }
-      Lite cur = t;
-      markKeyWord(cur, r > from ? &toks_[r - 1] : nullptr);
-      r = mergeNegativeNumber(cur, r, to);
-      emitOne(list, cur);
+    for (size_t r = from; r < w; ++r) {
+      if (((r - from) & 4095u) == 4095u) owner_.checkTime();
+      emitOne(list, toks_[r]);
     }
+  }
+
+  // Pass 5 for a number that pass 3 made and that goes to index w: a "-" before it, with
+  // only spaces between, takes it in. Returns the index after the result.
+  size_t putNumber(const Lite& number, size_t w, size_t from) {
+    size_t i = w;
+    while (i > from && isSpaces(toks_[i - 1])) --i;
+    if (i > from && text(toks_[i - 1]) == "-") {
+      Lite& minus = toks_[i - 1];
+      minus.type = TokenType::Number;
+      appendText(minus, number);
+      return i;
+    }
+    toks_[w] = number;
+    return w + 1;
   }
 
   void emit(TokenList& list) {
