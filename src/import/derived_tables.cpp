@@ -1,5 +1,6 @@
 #include "import/derived_tables.h"
 
+#include <map>
 #include <optional>
 
 #include "db/active_record.h"
@@ -14,8 +15,9 @@ namespace qm::import {
 
 namespace {
 
-// The node table of the last run while the new one is built from it.
+// The node and dpc tables of the last run while the new ones are built from them.
 constexpr const char* kEarlierNodeTable = "node_earlier";
+constexpr const char* kEarlierDpcTable = "dpc_earlier";
 
 bool hasTable(db::DataBase& db, const std::string& name) {
   std::vector<std::string> tables;
@@ -48,6 +50,24 @@ std::vector<int> ids(db::DataBase& db, const std::string& sql) {
   auto cursor = db.openQuery(sql);
   while (cursor->next()) out.push_back(static_cast<int>(cursor->integer(0)));
   return out;
+}
+
+// The columns a new node table gets, in order, and (SQLite) its index as created.
+bool hasNodeTableSchema(db::DataBase& db) {
+  const store::TableDef& table = *store::findTable("node");
+  auto cursor = db.openQuery("SELECT * FROM node WHERE id = 0");
+  cursor->next();
+  auto columns = table.sqlColumns();
+  if (cursor->columnCount() != static_cast<int>(columns.size())) return false;
+  for (int c = 0; c < cursor->columnCount(); ++c)
+    if (cursor->columnName(c) != columns[static_cast<size_t>(c)].name) return false;
+  if (db.dialect() != db::SqlDialect::Sqlite) return true;
+  auto statements = store::createTableStatements(table, db.dialect());
+  for (size_t i = 2; i < statements.size(); ++i)
+    if (db.getCount("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'node' AND sql = " +
+                    db::DataBase::quoteString(statements[i])) != 1)
+      return false;
+  return true;
 }
 
 // Reads the earlier tree's dir and file nodes; false when the table is not one the builder
@@ -84,6 +104,7 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier, bool& cov
   for (size_t i = 0; i + 1 < files.size(); ++i)
     if (earlier.keptFileIds.count(files[i].codeFileId))
       earlier.subtrees[files[i].codeFileId] = {files[i].id, files[i].lastId, static_cast<int>(i)};
+  earlier.nodeTableKeepable = hasNodeTableSchema(db);
   coversKeptFiles = true;
   for (int id : earlier.keptFileIds) coversKeptFiles = coversKeptFiles && seen.count(id) > 0;
   return true;
@@ -99,23 +120,24 @@ bool readEarlierDpcRows(db::DataBase& db, const std::vector<int>& removedFileIds
   size_t nameLimit = static_cast<size_t>(table.findColumn("dpc_object_name")->size);
   std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
   auto cursor = db.openQuery(
-      "SELECT object_type, object_namespace, object_name, dpc_object_type, dpc_object_namespace, dpc_object_name, "
-      "dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc ORDER BY id");
+      "SELECT id, object_type, object_namespace, object_name, dpc_object_type, dpc_object_namespace, "
+      "dpc_object_name, dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc ORDER BY id");
   int lastPass = 0;
   while (cursor->next()) {
-    for (int c = 0; c < 11; ++c)
+    for (int c = 0; c < 12; ++c)
       if (cursor->isNull(c)) return false;
-    DpcRow row{std::string(cursor->text(0)),
-               std::string(cursor->text(1)),
+    int id = static_cast<int>(cursor->integer(0));
+    DpcRow row{std::string(cursor->text(1)),
                std::string(cursor->text(2)),
                std::string(cursor->text(3)),
                std::string(cursor->text(4)),
                std::string(cursor->text(5)),
                std::string(cursor->text(6)),
-               static_cast<int>(cursor->integer(7)),
+               std::string(cursor->text(7)),
                static_cast<int>(cursor->integer(8)),
                static_cast<int>(cursor->integer(9)),
-               static_cast<int>(cursor->integer(10))};
+               static_cast<int>(cursor->integer(10)),
+               static_cast<int>(cursor->integer(11))};
     int pass = passOf(row.dpcType);
     if (pass < lastPass || pass == 0) return false;
     lastPass = pass;
@@ -123,7 +145,7 @@ bool readEarlierDpcRows(db::DataBase& db, const std::vector<int>& removedFileIds
       return false;
     if (removed.count(row.fileId)) continue;
     if (!earlier.keptFileIds.count(row.fileId)) return false;
-    earlier.dpcRows.push_back(std::move(row));
+    earlier.dpcRows.push_back({id, std::move(row)});
   }
   return true;
 }
@@ -164,24 +186,84 @@ void setDpcFields(db::ActiveRecord& record, int id, const DpcRow& r) {
   record.post();
 }
 
-// Copies earlier member nodes with their ids, parents and file node ids shifted; every other
-// column as it stands.
+// The columns the builder writes; the others stay empty.
+bool isBuilderColumn(const std::string& name) {
+  static const std::unordered_set<std::string> kColumns = {
+      "id",        "name",     "node_type", "parent_id", "level",   "code_file_id", "access",
+      "is_readonly", "is_static", "is_final", "is_abstract", "file_id", "line_nr",      "char_nr"};
+  return kColumns.count(name) > 0;
+}
+
+// Copies earlier member nodes with their ids, parents and file node ids shifted.
 std::string copyNodesSql(db::DataBase& db, const store::TableDef& table, int first, int last, int shift) {
   std::string columns, values;
   for (const auto& column : table.sqlColumns()) {
     std::string name = db.quoteIdentifier(column.name);
     bool shifted = column.name == "id" || column.name == "parent_id" || column.name == "file_id";
     columns += (columns.empty() ? "" : ", ") + name;
-    values += (values.empty() ? "" : ", ") + (shifted ? name + " + (" + std::to_string(shift) + ")" : name);
+    std::string value = shifted ? name + " + (" + std::to_string(shift) + ")" : isBuilderColumn(column.name) ? name : "NULL";
+    values += (values.empty() ? "" : ", ") + value;
   }
   return "INSERT INTO " + db.quoteIdentifier("node") + " (" + columns + ") SELECT " + values + " FROM " +
          db.quoteIdentifier(kEarlierNodeTable) + " WHERE id BETWEEN " + std::to_string(first) + " AND " +
          std::to_string(last) + " AND file_id <> 0";
 }
 
-std::string renameToEarlierSql(db::DataBase& db) {
-  if (db.dialect() == db::SqlDialect::MySql) return std::string("RENAME TABLE node TO ") + kEarlierNodeTable;
-  return "ALTER TABLE " + db.quoteIdentifier("node") + " RENAME TO " + db.quoteIdentifier(kEarlierNodeTable);
+std::string renameSql(db::DataBase& db, const std::string& table, const std::string& to) {
+  if (db.dialect() == db::SqlDialect::MySql) return "RENAME TABLE " + table + " TO " + to;
+  return "ALTER TABLE " + db.quoteIdentifier(table) + " RENAME TO " + db.quoteIdentifier(to);
+}
+
+std::string dropTableSql(db::DataBase& db, const std::string& table) {
+  return "DROP TABLE IF EXISTS " + db.quoteIdentifier(table);
+}
+
+// Copies earlier dpc rows to ids raised by `shift`.
+std::string copyDpcSql(db::DataBase& db, const store::TableDef& table, int first, int last, int shift) {
+  std::string columns, values;
+  for (const auto& column : table.sqlColumns()) {
+    std::string name = db.quoteIdentifier(column.name);
+    columns += (columns.empty() ? "" : ", ") + name;
+    values += (values.empty() ? "" : ", ") + (column.name == "id" ? name + " + (" + std::to_string(shift) + ")" : name);
+  }
+  return "INSERT INTO " + db.quoteIdentifier("dpc") + " (" + columns + ") SELECT " + values + " FROM " +
+         db.quoteIdentifier(kEarlierDpcTable) + " WHERE id BETWEEN " + std::to_string(first) + " AND " +
+         std::to_string(last);
+}
+
+struct CopyRun {
+  int first, last, shift;
+};
+
+// Ids a moving node takes on the way; every real id lies below.
+constexpr std::int64_t kParkedIds = std::int64_t{1} << 30;
+
+// Turns the earlier table into the new one where it stands: everything but the runs taken
+// over goes (the dir and file nodes among them), the runs move to their new ids by way of
+// parked ones above every real id, so that no row meets another on the way, and the caller
+// then adds the rest.
+std::vector<std::string> updateInPlaceSql(db::DataBase& db, const std::vector<CopyRun>& runs) {
+  const std::string node = db.quoteIdentifier("node");
+  const std::string parked = std::to_string(kParkedIds);
+  std::vector<std::string> sql;
+  std::string outside;
+  int from = 1;
+  for (const auto& run : runs) {
+    if (run.first > from) outside += " OR id BETWEEN " + std::to_string(from) + " AND " + std::to_string(run.first - 1);
+    from = run.last + 1;
+  }
+  sql.push_back("DELETE FROM " + node + " WHERE file_id = 0 OR id >= " + std::to_string(from) + outside);
+  bool anyMoved = false;
+  for (const auto& run : runs) {
+    if (run.shift == 0) continue;
+    std::string shift = " + (" + std::to_string(run.shift) + ")";
+    sql.push_back("UPDATE " + node + " SET id = id" + shift + " + " + parked + ", parent_id = parent_id" + shift +
+                  ", file_id = file_id" + shift + " WHERE id BETWEEN " + std::to_string(run.first) + " AND " +
+                  std::to_string(run.last));
+    anyMoved = true;
+  }
+  if (anyMoved) sql.push_back("UPDATE " + node + " SET id = id - " + parked + " WHERE id >= " + parked);
+  return sql;
 }
 
 }  // namespace
@@ -209,18 +291,6 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
       if (!earlier->subtrees.count(id)) toBuild.push_back(id);
   NodeSource source = loadNodeSource(db, reuse ? &toBuild : nullptr);
 
-  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
-  const std::string dropEarlier = "DROP TABLE IF EXISTS " + db.quoteIdentifier(kEarlierNodeTable);
-  writer.run(dropEarlier, true);
-  // Dependency rows are derived after the tree: none may outlive a tree that is rebuilt.
-  writer.run(store::createTableStatements(*store::findTable("dpc"), db.dialect())[0], true);
-  if (reuse) writer.run(renameToEarlierSql(db), true);
-  writer.run(statements[0], true);
-  writer.run(statements[1], true);
-  db.setTableColumns(table.tableName, table.sqlColumns());
-
-  db::ActiveRecord record("node", [&db](db::ActiveRecord& r) { db.save(r); });
-  writer.attach(record);
   NodeBuilder builder;
   if (reuse)
     builder.onStart = [&](int) {
@@ -229,26 +299,69 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   else
     builder.onStart = events.onNodeStart;
   builder.onProgress = events.onNodeProgress;
-  std::optional<NodeRow> root;
-  builder.onNode = [&](const NodeRow& n) {
-    if (n.id == 1)
-      root = n;
-    else
-      setNodeFields(record, n);
-  };
-  if (reuse) {
-    builder.earlierSubtrees = &earlier->subtrees;
-    builder.onCopy = [&](int first, int last, int shift) {
-      writer.run(copyNodesSql(db, table, first, last, shift), true);
-    };
-  }
-  int count = builder.execute(source);
-  // The root goes last, after every other row: a table that has it was written whole.
+  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+  const std::string dropEarlier = dropTableSql(db, kEarlierNodeTable);
   writer.run(dropEarlier, true);
+  // Dependency rows are derived after the tree: none may outlive a tree that is rebuilt.
+  writer.run(dropTableSql(db, kEarlierDpcTable), true);
+  if (earlier && earlier->dpcUsable)
+    writer.run(renameSql(db, "dpc", kEarlierDpcTable), true);
+  else
+    writer.run(store::createTableStatements(*store::findTable("dpc"), db.dialect())[0], true);
+  db.setTableColumns(table.tableName, table.sqlColumns());
+  db::ActiveRecord record("node", [&db](db::ActiveRecord& r) { db.save(r); });
+  std::optional<NodeRow> root;
+  int count = 0;
+  bool indexesToBuild = true;
+  if (!reuse) {
+    writer.run(statements[0], true);
+    writer.run(statements[1], true);
+    writer.attach(record);
+    builder.onNode = [&](const NodeRow& n) {
+      if (n.id == 1)
+        root = n;
+      else
+        setNodeFields(record, n);
+    };
+    count = builder.execute(source);
+  } else {
+    // The nodes made and the runs taken over are known only at the end, which decides
+    // whether the earlier table is updated in place or copied.
+    std::vector<NodeRow> made;
+    std::vector<CopyRun> runs;
+    builder.onNode = [&](const NodeRow& n) { made.push_back(n); };
+    builder.earlierSubtrees = &earlier->subtrees;
+    builder.onCopy = [&](int first, int last, int shift) { runs.push_back({first, last, shift}); };
+    count = builder.execute(source);
+    std::int64_t moved = 0;
+    for (const auto& run : runs)
+      if (run.shift != 0) moved += run.last - run.first + 1;
+    // Moving a row in place rewrites it and its index entry twice, several times the cost of
+    // copying a row and building the index anew once.
+    if (earlier->nodeTableKeepable && moved * 5 <= earlier->nodeCount && count < kParkedIds) {
+      for (const auto& statement : updateInPlaceSql(db, runs)) writer.run(statement, true);
+      indexesToBuild = false;
+    } else {
+      writer.run(renameSql(db, "node", kEarlierNodeTable), true);
+      writer.run(statements[0], true);
+      writer.run(statements[1], true);
+      for (const auto& run : runs) writer.run(copyNodesSql(db, table, run.first, run.last, run.shift), true);
+    }
+    writer.attach(record);
+    for (const auto& n : made)
+      if (n.id == 1)
+        root = n;
+      else
+        setNodeFields(record, n);
+  }
+  // SQLite's index names are global: the earlier table goes before the new index comes.
+  writer.run(dropEarlier, true);
+  // An index built in one pass after the rows is much cheaper than one grown row by row.
+  if (indexesToBuild)
+    for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
+  // The root goes last, after every other row: a table that has it was written whole.
   if (root) setNodeFields(record, *root);
   writer.detach(record);
-  // An index built in one pass after the rows is much cheaper than one grown row by row.
-  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
   return count;
 }
 
@@ -283,8 +396,6 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
   writer.run(statements[0], true);
   writer.run(statements[1], true);
-  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  writer.run(store::addIndexSql(store::dpcIndex(), db.dialect()), false);
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecordRepository repository(db);
   auto& record = repository.activeRecordDpc();
@@ -292,38 +403,74 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
 
   int made = 0;
   std::optional<DpcRow> first;
-  auto emit = [&](const DpcRow& row) {
-    if (++made == 1)
-      first = row;
-    else
-      setDpcFields(record, made, row);
-  };
   DpcDataSetBuilder builder;
   builder.isInternalClass = isInternalClass;
   builder.onStart = events.onDpcStart;
   builder.onProgress = events.onDpcProgress;
-  if (reuse) {
+  if (!reuse) {
+    builder.onRow = [&](const DpcRow& row) {
+      if (++made == 1)
+        first = row;
+      else
+        setDpcFields(record, made, row);
+    };
+    builder.execute(source, *index);
+  } else {
     // Within a pass the rows follow their source rows' ids, and a new file's rows have
     // higher ids than every kept one: each pass is its kept rows, then the new files' rows.
     std::vector<std::vector<DpcRow>> fresh(8);
     builder.onRow = [&](const DpcRow& row) { fresh[static_cast<size_t>(passOf(row.dpcType))].push_back(row); };
     builder.execute(source, *index);
+    std::vector<CopyRun> runs;
+    std::vector<std::pair<int, DpcRow>> posted;
+    // Kept rows whose dependency code or file changed, by their new values.
+    std::map<std::pair<std::string, int>, std::vector<int>> changed;
     size_t next = 0;
     const auto& kept = earlier->dpcRows;
     for (int pass = 1; pass <= 7; ++pass) {
-      for (; next < kept.size() && passOf(kept[next].dpcType) == pass; ++next) {
-        DpcRow row = kept[next];
+      for (; next < kept.size() && passOf(kept[next].row.dpcType) == pass; ++next) {
+        int id = ++made;
+        DpcRow row = kept[next].row;
         index->resolve(row);
-        emit(row);
+        if (id == 1) {
+          first = row;
+          continue;
+        }
+        int oldId = kept[next].id;
+        if (!runs.empty() && runs.back().last + 1 == oldId && runs.back().shift == id - oldId)
+          runs.back().last = oldId;
+        else
+          runs.push_back({oldId, oldId, id - oldId});
+        if (row.dpcObjectType != kept[next].row.dpcObjectType || row.dpcFileId != kept[next].row.dpcFileId)
+          changed[{row.dpcObjectType, row.dpcFileId}].push_back(id);
       }
-      for (const auto& row : fresh[static_cast<size_t>(pass)]) emit(row);
+      for (auto& row : fresh[static_cast<size_t>(pass)]) {
+        if (++made == 1)
+          first = std::move(row);
+        else
+          posted.emplace_back(made, std::move(row));
+      }
     }
-  } else {
-    builder.onRow = emit;
-    builder.execute(source, *index);
+    for (const auto& run : runs) writer.run(copyDpcSql(db, table, run.first, run.last, run.shift), true);
+    for (const auto& [id, row] : posted) setDpcFields(record, id, row);
+    for (const auto& [values, rowIds] : changed)
+      for (size_t start = 0; start < rowIds.size(); start += 500) {
+        std::string list;
+        for (size_t i = start; i < rowIds.size() && i < start + 500; ++i)
+          list += (list.empty() ? "" : ",") + std::to_string(rowIds[i]);
+        writer.run("UPDATE " + db.quoteIdentifier("dpc") + " SET dpc_object_type = " +
+                       db::DataBase::quoteString(values.first) + ", dpc_file_id = " + std::to_string(values.second) +
+                       " WHERE id IN (" + list + ")",
+                   true);
+      }
+    writer.run(dropTableSql(db, kEarlierDpcTable), true);
   }
+  // Indexes built in one pass after the rows; SQLite's index names are global, so only
+  // once the earlier table is gone.
+  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
+  writer.run(store::addIndexSql(store::dpcIndex(), db.dialect()), false);
   // Row 1 goes last, after every other row: a table that has it was written whole.
-  writer.run("DROP TABLE IF EXISTS " + db.quoteIdentifier(kEarlierNodeTable), true);
+  writer.run(dropTableSql(db, kEarlierNodeTable), true);
   if (first) setDpcFields(record, 1, *first);
   writer.finish();
   repository.flush();

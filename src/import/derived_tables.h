@@ -24,11 +24,18 @@ struct EarlierDerivedTables {
   // Subtrees of unchanged files (by `file` row id) in the earlier node table.
   std::unordered_map<int, EarlierSubtree> subtrees;
   int nodeCount = 0;
+  // The earlier table has the columns and indexes a new one would get, so it may be
+  // updated in place where that moves fewer rows than a copy.
+  bool nodeTableKeepable = false;
   // Files the earlier tables were built for and that stay; set when the dpc rows are usable.
   std::unordered_set<int> keptFileIds;
   bool dpcUsable = false;
+  struct DpcRowAt {
+    int id = 0;
+    DpcRow row;
+  };
   // The earlier dpc rows of the kept files, in id order.
-  std::vector<DpcRow> dpcRows;
+  std::vector<DpcRowAt> dpcRows;
 };
 
 // `storedFileIds`: every `file` row before the update; `removedFileIds`: those about to be
@@ -43,13 +50,15 @@ struct DerivedTableEvents {
 
 // Creates the `node` table anew and builds the tree on the writer; with `earlier`, the
 // subtrees of unchanged files are copied inside the store from the earlier table. Returns the
-// number of nodes. The `dpc` table is dropped first, since its rows belong to this tree.
+// number of nodes. The `dpc` table goes first (set aside when its rows are taken over), since
+// its rows belong to the tree.
 int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
                    const DerivedTableEvents& events);
 
 // Creates the `dpc` table anew with its indexes and writes the dependency rows; with usable
-// earlier rows only the new files' rows are derived, the others taken over with their
-// dependency code and file looked up again. Waits for the writer. Returns the number of rows.
+// earlier rows only the new files' rows are derived, the others copied inside the store to
+// their new ids, with their dependency code and file looked up again. Waits for the writer.
+// Returns the number of rows.
 int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
                   const std::function<bool(const std::string&)>& isInternalClass, const DerivedTableEvents& events);
 

@@ -189,6 +189,46 @@ INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesTest,
                                   std::get<1>(info.param).name;
                          });
 
+class DerivedTablesStoreTest : public ::testing::TestWithParam<Store> {};
+
+// Edits inside function bodies keep every subtree's size: the earlier table is updated where
+// it stands, moving only the nodes between a changed file's old and new place.
+TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "derived-inplace-mysql" : "derived-inplace-sqlite");
+  fs::path project = tmp / "proj";
+  Files files = firstVersion();
+  for (int i = 0; i < 12; ++i)
+    files["src/Gen/G" + std::to_string(10 + i) + ".php"] =
+        "<?php\nnamespace Gen;\nclass G" + std::to_string(i) + " extends \\App\\Model\\Address {\n"
+        "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { return null; }\n}\n";
+  writeFiles(project, files);
+  std::string name = GetParam() == Store::MySql ? "qm_upd_inplace" : "tsn-00000000d3-inplace";
+  TestStore test(GetParam(), tmp, name);
+  auto& db = test.db();
+  auto settings = settingsFor(project, name, 2);
+  ASSERT_TRUE(runImport(db, settings, false).success);
+  auto rootPage = [&] { return column(db, "SELECT rootpage FROM sqlite_master WHERE name = 'node'"); };
+  auto before = GetParam() == Store::Sqlite ? rootPage() : std::vector<std::string>{};
+
+  writeFile(project / "src/Gen/G20.php",
+            "<?php\nnamespace Gen;\nclass G10 extends \\App\\Model\\Address {\n"
+            "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { $x = 1; return null; }\n}\n");
+  ImportResult update = runImport(db, settings, true);
+  ASSERT_TRUE(update.success) << update.errorMsg;
+  if (GetParam() == Store::Sqlite) {
+    EXPECT_EQ(rootPage(), before);
+  }
+  auto updated = derivedTables(db);
+  expectSameTables(updated, rebuiltTables(db, GetParam() == Store::MySql ? 2 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesStoreTest, ::testing::Values(Store::Sqlite, Store::MySql),
+                         [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
+
 // Two updates in a row: the second takes over what the first built from earlier rows.
 TEST(DerivedTablesTest, RepeatedUpdatesStayEqualToAFreshBuild) {
   fs::path tmp = scratchDir("derived-repeat");
