@@ -1,9 +1,9 @@
 // Tokenizing and parsing one file through the file driver, one thread, on generated PHP text
 // of 10 KB, 1 MB and 10 MB. "bytes_per_second" is the throughput, "s_per_byte" should not
 // grow with size, and "peak_bytes_per_source_byte" is the most heap in use while a file is
-// tokenized and parsed (its structure included), per byte of source. tokenizeOnly and
-// parseAfterTokenizing split the same work in its two halves (check and parse on a list
-// tokenized once, outside the timing).
+// tokenized and parsed (its structure and the parser's kept working storage included), per
+// byte of source. tokenizeOnly and parseAfterTokenizing split the same work in its two halves
+// (check and parse on a list tokenized once, outside the timing).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "php/code_structure.h"
+#include "php/php_code_parser_run.h"
 #include "php/php_code_to_cs_file_converter.h"
 #include "php/php_code_tokenizer.h"
 #include "php_tree_generator.h"
@@ -64,8 +65,11 @@ void tokenizeAndParse(benchmark::State& state) {
   size_t functions = 0;
   std::string error;
   for (auto _ : state) {
-    const int64_t before = heapInUse.load();
-    heapPeak.store(before);
+    // The parser keeps its largest facts storage for the next file; it counts as this
+    // file's memory, not as memory in use before it.
+    const int64_t before =
+        heapInUse.load() - static_cast<int64_t>(qm::php::keptFactsStorageBytes());
+    heapPeak.store(heapInUse.load());
     {
       qm::php::CSFile file("bench.php");
       qm::php::PHPCodeToCSFileConverter converter(600'000);

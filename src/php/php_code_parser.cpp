@@ -78,6 +78,8 @@ std::vector<TokenFacts> takeFactsStorage() {
   return facts;
 }
 
+size_t keptFactsStorageBytes() { return keptFacts.capacity() * sizeof(TokenFacts); }
+
 void recycleFactsStorage(std::vector<TokenFacts>&& facts) {
   if (facts.capacity() <= keptFacts.capacity()) return;
   if (facts.capacity() * sizeof(TokenFacts) > kMaxKeptFactsBytes) return;

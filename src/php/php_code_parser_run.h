@@ -130,6 +130,8 @@ struct TokenFacts {
 // than to fill.
 std::vector<TokenFacts> takeFactsStorage();
 void recycleFactsStorage(std::vector<TokenFacts>&& facts);
+// The bytes that this thread keeps for its next block's facts.
+size_t keptFactsStorageBytes();
 
 // Builds a block's facts while its tokens are met in order, so that a caller walking the
 // tokens anyway needs no second pass. Each added token's index becomes its position in the

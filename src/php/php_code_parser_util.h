@@ -24,6 +24,8 @@ inline bool isChar(const Token* token, char c) {
 // A whitespace token, as the list's cursor skips them.
 inline bool isBlankToken(const Token* token) {
   if (token->type != TokenType::Char) return false;
+  // Nearly every blank token is one character.
+  if (token->content.size() == 1) return static_cast<unsigned char>(token->content[0]) <= 0x20;
   for (char c : token->content) {
     if (static_cast<unsigned char>(c) > 0x20) return false;
   }
