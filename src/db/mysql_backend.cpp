@@ -2,8 +2,15 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "db/db_backend.h"
 
@@ -12,6 +19,7 @@ namespace qm::db {
 namespace {
 
 constexpr unsigned kErrorDuplicateEntry = 1062;
+constexpr unsigned kErrorConnectionKilled = 1927;
 constexpr unsigned kBinaryCharset = 63;
 // Bytes per character of the utf8mb4 results; the server reports column lengths in bytes.
 constexpr unsigned kUtf8Mb4MaxBytes = 4;
@@ -19,19 +27,51 @@ constexpr unsigned kUtf8Mb4MaxBytes = 4;
 // (16 MB by default).
 constexpr size_t kMaxBatchBytes = 1 << 20;
 // Values per prepared statement: the server keeps one parameter object per value for the
-// statement's life, so this bounds its memory per table and connection.
-constexpr size_t kMaxValuesPerStatement = 8192;
+// statement's life (some 40 MB per session for the tables of an import at 4096).
+constexpr size_t kMaxValuesPerStatement = 4096;
 // The protocol's limit of parameters in one statement.
 constexpr size_t kMaxParameters = 65535;
 // Rows of many statements share one transaction, so a server that syncs its log on every
 // commit does that rarely; the transaction ends at every flush and after this many bytes.
 constexpr size_t kMaxTransactionBytes = 16 << 20;
+// Server sessions that write the buffered rows of one connection, each table on one of them.
+// The server inserts on all of them at once while the caller builds the next rows.
+constexpr size_t kRowSessions = 2;
+// Statements waiting per row session before the caller waits; bounds memory.
+constexpr size_t kQueuedStatements = 2;
 
 // Strict, without ANSI_QUOTES, and with backslashes as plain characters, so that doubling
 // single quotes is complete escaping.
 constexpr const char* kSessionSqlMode =
     "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
     "NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'";
+
+bool isLostConnection(unsigned code) {
+  return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == kErrorConnectionKilled;
+}
+
+// A server session in this program's session settings, or nullptr with the reason in `error`.
+MYSQL* openSession(const DataBaseConfig& config, std::string& error) {
+  MYSQL* mysql = mysql_init(nullptr);
+  if (!mysql) {
+    error = "Out of memory";
+    return nullptr;
+  }
+  unsigned int timeout = 10;
+  mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  my_bool reconnect = 0;
+  mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+  // No CLIENT_MULTI_STATEMENTS: one text is one statement.
+  if (!mysql_real_connect(mysql, config.host.c_str(), config.userName.c_str(), config.password.c_str(),
+                          nullptr, static_cast<unsigned>(config.port), nullptr, 0) ||
+      mysql_query(mysql, kSessionSqlMode) != 0) {
+    error = mysql_error(mysql);
+    mysql_close(mysql);
+    return nullptr;
+  }
+  return mysql;
+}
 
 std::string backquoted(std::string_view name) {
   std::string out = "`";
@@ -118,17 +158,311 @@ class MySqlCursor : public RowCursor {
   unsigned long* lengths_ = nullptr;
 };
 
-// Rows of one table waiting for their multi-row INSERT. The statement is prepared once per
-// connection for a fixed number of rows and executed with the values bound in the binary
-// protocol: the server then neither parses nor converts literals, which was most of its work
-// per row.
-struct InsertBatch {
-  std::string table;
+// What the statement for a table's buffered rows is prepared from. A change of the column
+// list or of the rows per statement makes a new shape, so statements prepared for the old
+// one are known to be stale.
+struct InsertShape {
   std::string head;  // "INSERT INTO `t` (columns) VALUES\n"
   size_t columnCount = 0;
   int rowsPerStatement = 0;
-  MYSQL_STMT* statement = nullptr;  // prepared for rowsPerStatement rows, or not yet
+};
+using ShapePtr = std::shared_ptr<const InsertShape>;
+
+// A statement the server refused, as a row session saw it.
+struct SessionFailure {
+  unsigned code = 0;
+  std::string message;
+};
+
+// One server session that writes rows on a thread of its own: the multi-row inserts of the
+// tables given to it, in the order they were handed over, inside transactions that end at
+// every finish(). Statements are prepared once per table and executed with the values bound
+// in the binary protocol, so the server neither parses nor converts literals.
+//
+// The session either connects by itself or writes on the caller's connection, which the
+// caller then leaves alone until finish() returns.
+class RowSession {
+ public:
+  RowSession(const DataBaseConfig& config, MYSQL* shared, std::string database,
+             std::atomic<bool>& aborted)
+      : config_(config), mysql_(shared), shared_(shared != nullptr), database_(std::move(database)),
+        aborted_(aborted), thread_([this] { work(); }) {}
+
+  // Statements not yet taken are dropped, as a disconnect drops buffered rows.
+  ~RowSession() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+    closeStatements();
+    if (!shared_ && mysql_) mysql_close(mysql_);
+  }
+  RowSession(const RowSession&) = delete;
+  RowSession& operator=(const RowSession&) = delete;
+
+  // Hands over the rows of one statement; waits while enough statements wait already.
+  void send(size_t target, ShapePtr shape, BufferedRows&& rows) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return jobs_.size() < kQueuedStatements || aborted_.load(); });
+    jobs_.push_back(Job{target, std::move(shape), std::move(rows), false});
+    lock.unlock();
+    wake_.notify_one();
+  }
+
+  // Empty rows with the capacity of written ones.
+  BufferedRows spareRows() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return {};
+    BufferedRows rows = std::move(spare_.back());
+    spare_.pop_back();
+    return rows;
+  }
+
+  // Waits until every statement handed over is written (or skipped after a failure) and
+  // commits; returns the first failure since the last finish.
+  std::optional<SessionFailure> finish() {
+    std::unique_lock lock(mutex_);
+    jobs_.push_back(Job{0, nullptr, {}, true});
+    wake_.notify_one();
+    done_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+    std::optional<SessionFailure> failure = std::move(failure_);
+    failure_.reset();
+    return failure;
+  }
+
+  // The database the next statements are for; only between finish() and the next send.
+  void selectDatabase(const std::string& name) {
+    database_ = name;
+    databaseChanged_ = true;
+  }
+
+ private:
+  struct Job {
+    size_t target;
+    ShapePtr shape;
+    BufferedRows rows;
+    bool commit;
+  };
+  struct Prepared {
+    ShapePtr shape;
+    MYSQL_STMT* statement = nullptr;
+  };
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+      }
+      run(job);
+      {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        if (!job.commit) {
+          job.rows.clear();
+          spare_.push_back(std::move(job.rows));
+        }
+      }
+      done_.notify_all();
+    }
+  }
+
+  void run(Job& job) {
+    try {
+      if (job.commit) {
+        commit();
+        return;
+      }
+      if (aborted_.load()) return;
+      if (!ready()) return;
+      if (!inTransaction_) {
+        if (!query("START TRANSACTION")) return;
+        inTransaction_ = true;
+      }
+      if (!executeRows(job)) {
+        // The statements before the failed one stay written, as they would one by one.
+        commit();
+        return;
+      }
+      transactionBytes_ += job.rows.textBytes() + 8 * job.rows.values().size();
+      if (transactionBytes_ >= kMaxTransactionBytes) commit();
+    } catch (const std::exception& e) {
+      fail(0, e.what());
+    }
+  }
+
+  // Connected, with the database selected; false after recording why not.
+  bool ready() {
+    if (!mysql_) {
+      std::string error;
+      mysql_ = openSession(config_, error);
+      if (!mysql_) {
+        fail(CR_SERVER_GONE_ERROR, error);
+        return false;
+      }
+      databaseChanged_ = true;
+    }
+    if (databaseChanged_) {
+      // Prepared inserts name their tables without a database.
+      closeStatements();
+      if (!shared_ && !database_.empty() && mysql_select_db(mysql_, database_.c_str()) != 0) {
+        fail(mysql_errno(mysql_), mysql_error(mysql_));
+        return false;
+      }
+      databaseChanged_ = false;
+    }
+    return true;
+  }
+
+  void commit() {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    transactionBytes_ = 0;
+    query("COMMIT");
+  }
+
+  bool query(const char* sql) {
+    if (mysql_real_query(mysql_, sql, std::char_traits<char>::length(sql)) == 0) return true;
+    fail(mysql_errno(mysql_), mysql_error(mysql_));
+    return false;
+  }
+
+  void fail(unsigned code, std::string message) {
+    if (isLostConnection(code)) {
+      // Nothing more can be written; the caller drops the connection.
+      inTransaction_ = false;
+      if (!shared_ && mysql_) {
+        closeStatements();
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+      }
+    }
+    aborted_.store(true);
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = SessionFailure{code, std::move(message)};
+  }
+
+  // The table's statement when the row count is its shape's own, else one prepared for this
+  // use only (the last rows before a flush).
+  bool executeRows(Job& job) {
+    if (prepared_.size() <= job.target) prepared_.resize(job.target + 1);
+    Prepared& cached = prepared_[job.target];
+    if (cached.shape != job.shape) {
+      if (cached.statement) mysql_stmt_close(cached.statement);
+      cached = Prepared{job.shape, nullptr};
+    }
+    const int rows = job.rows.rowCount();
+    const bool reusable = rows == job.shape->rowsPerStatement;
+    MYSQL_STMT* statement = reusable ? cached.statement : nullptr;
+    if (!statement) {
+      statement = prepareInsert(*job.shape, rows);
+      if (!statement) return false;
+      if (reusable) cached.statement = statement;
+    }
+    bindValues(job.rows.values());
+    const bool ok = mysql_stmt_bind_param(statement, binds_.data()) == 0 && mysql_stmt_execute(statement) == 0;
+    if (!ok) fail(mysql_stmt_errno(statement), mysql_stmt_error(statement));
+    if (!reusable) mysql_stmt_close(statement);
+    return ok;
+  }
+
+  MYSQL_STMT* prepareInsert(const InsertShape& shape, int rows) {
+    std::string tuple = "(";
+    for (size_t c = 0; c < shape.columnCount; ++c) tuple += c ? ", ?" : "?";
+    tuple += ')';
+    std::string sql = shape.head;
+    sql.reserve(sql.size() + static_cast<size_t>(rows) * (tuple.size() + 2) + 40);
+    for (int r = 0; r < rows; ++r) {
+      if (r) sql += ",\n";
+      sql += tuple;
+    }
+    sql += "\nON DUPLICATE KEY UPDATE id=id";
+    MYSQL_STMT* statement = mysql_stmt_init(mysql_);
+    if (!statement) {
+      fail(CR_OUT_OF_MEMORY, "Out of memory");
+      return nullptr;
+    }
+    if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+      fail(mysql_stmt_errno(statement), mysql_stmt_error(statement));
+      mysql_stmt_close(statement);
+      return nullptr;
+    }
+    return statement;
+  }
+
+  // The values as parameters pointing into the buffer. Every field the library reads is
+  // set, so the array is reused without clearing.
+  void bindValues(const std::vector<RowValue>& values) {
+    static char empty = 0;
+    if (binds_.size() < values.size()) binds_.resize(values.size(), MYSQL_BIND{});
+    for (size_t i = 0; i < values.size(); ++i) {
+      const RowValue& v = values[i];
+      MYSQL_BIND& bind = binds_[i];
+      switch (v.kind) {
+        case SqlValue::Kind::Null:
+          bind.buffer_type = MYSQL_TYPE_NULL;
+          bind.buffer = nullptr;
+          bind.buffer_length = 0;
+          break;
+        case SqlValue::Kind::Integer:
+          bind.buffer_type = MYSQL_TYPE_LONGLONG;
+          bind.buffer = const_cast<std::int64_t*>(&v.integer);
+          bind.buffer_length = sizeof v.integer;
+          break;
+        case SqlValue::Kind::Float:  // buffered as text
+        case SqlValue::Kind::Text:
+          bind.buffer_type = MYSQL_TYPE_STRING;
+          // The library takes a null buffer for NULL.
+          bind.buffer = v.text.empty() ? &empty : const_cast<char*>(v.text.data());
+          bind.buffer_length = static_cast<unsigned long>(v.text.size());
+          break;
+      }
+    }
+  }
+
+  void closeStatements() {
+    for (Prepared& p : prepared_)
+      if (p.statement) mysql_stmt_close(p.statement);
+    prepared_.clear();
+  }
+
+  const DataBaseConfig& config_;
+  MYSQL* mysql_;
+  const bool shared_;
+  std::string database_;
+  bool databaseChanged_ = false;
+  std::atomic<bool>& aborted_;
+  bool inTransaction_ = false;
+  size_t transactionBytes_ = 0;
+  std::vector<Prepared> prepared_;  // by insert target
+  std::vector<MYSQL_BIND> binds_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a job waits, or the session is to end
+  std::condition_variable done_;  // a job was taken or written
+  std::deque<Job> jobs_;
+  std::vector<BufferedRows> spare_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::optional<SessionFailure> failure_;
+  std::thread thread_;  // last: starts when everything above is ready
+};
+
+// Rows of one table waiting for their multi-row INSERT.
+struct InsertBatch {
+  std::string table;
+  ShapePtr shape;
+  size_t session = kUnassigned;  // chosen when the first rows go out
   BufferedRows rows;
+  static constexpr size_t kUnassigned = static_cast<size_t>(-1);
 };
 
 class MySqlBackend : public DbBackend {
@@ -140,30 +474,8 @@ class MySqlBackend : public DbBackend {
 
   bool connect(std::string& error) override {
     if (mysql_) return true;
-    mysql_ = mysql_init(nullptr);
-    if (!mysql_) {
-      error = "Out of memory";
-      return false;
-    }
-    unsigned int timeout = 10;
-    mysql_optionsv(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    my_bool reconnect = 0;
-    mysql_optionsv(mysql_, MYSQL_OPT_RECONNECT, &reconnect);
-    // No CLIENT_MULTI_STATEMENTS: one text is one statement.
-    if (!mysql_real_connect(mysql_, config_.host.c_str(), config_.userName.c_str(),
-                            config_.password.c_str(), nullptr,
-                            static_cast<unsigned>(config_.port), nullptr, 0)) {
-      error = mysql_error(mysql_);
-      closeHandle();
-      return false;
-    }
-    if (mysql_query(mysql_, kSessionSqlMode) != 0) {
-      error = mysql_error(mysql_);
-      closeHandle();
-      return false;
-    }
-    return true;
+    mysql_ = openSession(config_, error);
+    return mysql_ != nullptr;
   }
 
   void disconnect() override {
@@ -187,10 +499,10 @@ class MySqlBackend : public DbBackend {
     requireConnection();
     if (name.empty() || name == current_) return;
     flushInserts();
-    // Prepared inserts name their tables without a database.
-    closeStatements();
     if (mysql_select_db(mysql_, name.c_str()) != 0) throw lastError();
     current_ = name;
+    for (auto& s : sessions_)
+      if (s) s->selectDatabase(name);
   }
 
   std::vector<std::string> tableNames() override {
@@ -229,55 +541,51 @@ class MySqlBackend : public DbBackend {
     for (size_t i = 0; i < batches_.size(); ++i) {
       InsertBatch& b = batches_[i];
       if (b.table != table) continue;
-      if (b.head != head) {
+      if (b.shape->head != head) {
         // Rows buffered for the old column list go out with it.
-        if (b.rows.rowCount() > 0) sendBatch(b);
-        closeStatement(b);
-        b.head = std::move(head);
-        b.columnCount = columns.size();
-        b.rowsPerStatement = rowsPerStatementFor(columns.size());
+        if (b.rows.rowCount() > 0) sendRows(b);
+        b.shape = shapeFor(std::move(head), columns.size());
       }
       return static_cast<int>(i);
     }
     InsertBatch batch;
     batch.table = table;
-    batch.head = std::move(head);
-    batch.columnCount = columns.size();
-    batch.rowsPerStatement = rowsPerStatementFor(columns.size());
+    batch.shape = shapeFor(std::move(head), columns.size());
     batches_.push_back(std::move(batch));
     return static_cast<int>(batches_.size() - 1);
   }
 
   void bufferInsert(int target, const std::vector<RowValue>& row) override {
     requireConnection();
+    if (aborted_.load()) settle();
     InsertBatch& batch = batches_.at(static_cast<size_t>(target));
-    if (row.size() != batch.columnCount)
+    if (row.size() != batch.shape->columnCount)
       throw DataBaseError("Row of " + std::to_string(row.size()) + " values for " +
-                          std::to_string(batch.columnCount) + " columns of " + batch.table);
+                          std::to_string(batch.shape->columnCount) + " columns of " + batch.table);
     batch.rows.add(withFloatsAsText(row));
-    if (batch.rows.rowCount() >= batch.rowsPerStatement) {
-      sendBatch(batch);
+    const int rows = batch.rows.rowCount();
+    if (rows >= batch.shape->rowsPerStatement) {
+      sendRows(batch);
     } else if (batch.rows.textBytes() >= kMaxBatchBytes) {
       // Long texts: later statements of the table take as many rows as fitted now.
-      const int fitted = batch.rows.rowCount();
-      sendBatch(batch);
-      if (fitted < batch.rowsPerStatement) {
-        closeStatement(batch);
-        batch.rowsPerStatement = fitted;
-      }
+      sendRows(batch);
+      auto fitted = std::make_shared<InsertShape>(*batch.shape);
+      fitted->rowsPerStatement = rows;
+      batch.shape = std::move(fitted);
     }
   }
 
   void flushInserts() override {
-    for (InsertBatch& b : batches_)
-      if (b.rows.rowCount() > 0) sendBatch(b);
-    commitRows();
+    if (!aborted_.load())
+      for (InsertBatch& b : batches_)
+        if (b.rows.rowCount() > 0) sendRows(b);
+    settle();
   }
 
-  // Rows sent in a transaction not yet committed count as buffered: other connections do
-  // not see them until the next flush.
+  // Rows handed to the sessions count as buffered until a flush has committed them: other
+  // connections do not see them before.
   bool hasBufferedRows() const override {
-    if (inTransaction_) return true;
+    if (sent_) return true;
     for (const InsertBatch& b : batches_)
       if (b.rows.rowCount() > 0) return true;
     return false;
@@ -285,14 +593,17 @@ class MySqlBackend : public DbBackend {
 
   void forgetInsertStatement(const std::string& table) override {
     for (InsertBatch& b : batches_)
-      if (b.table == table) closeStatement(b);
+      if (b.table == table) b.shape = std::make_shared<InsertShape>(*b.shape);
   }
 
  private:
-  static int rowsPerStatementFor(size_t columnCount) {
-    const size_t columns = std::max<size_t>(1, columnCount);
-    const size_t rows = std::max<size_t>(1, std::min(kMaxValuesPerStatement, kMaxParameters) / columns);
-    return static_cast<int>(rows);
+  static ShapePtr shapeFor(std::string head, size_t columnCount) {
+    auto shape = std::make_shared<InsertShape>();
+    shape->head = std::move(head);
+    shape->columnCount = columnCount;
+    const size_t rows = std::min(kMaxValuesPerStatement, kMaxParameters) / std::max<size_t>(1, columnCount);
+    shape->rowsPerStatement = static_cast<int>(std::max<size_t>(1, rows));
+    return shape;
   }
 
   void requireConnection() const {
@@ -300,27 +611,19 @@ class MySqlBackend : public DbBackend {
   }
 
   void closeHandle() {
-    closeStatements();
+    // The first session writes on this connection: it ends before the connection closes.
+    for (auto& s : sessions_) s.reset();
+    aborted_.store(false);
+    sent_ = false;
     if (mysql_) mysql_close(mysql_);
     mysql_ = nullptr;
     current_.clear();
-    inTransaction_ = false;
-    transactionBytes_ = 0;
   }
 
-  static void closeStatement(InsertBatch& batch) {
-    if (batch.statement) mysql_stmt_close(batch.statement);
-    batch.statement = nullptr;
-  }
-
-  void closeStatements() {
-    for (InsertBatch& b : batches_) closeStatement(b);
-  }
-
-  DataBaseError errorOf(unsigned code, const char* message) {
+  DataBaseError errorOf(unsigned code, const std::string& message) {
     DataBaseError error(message, static_cast<int>(code), code == kErrorDuplicateEntry);
     // A lost server leaves the handle unusable; the next operation connects anew.
-    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST) disconnect();
+    if (isLostConnection(code)) disconnect();
     return error;
   }
 
@@ -336,102 +639,43 @@ class MySqlBackend : public DbBackend {
     for (InsertBatch& b : batches_) b.rows.clear();
   }
 
-  void commitRows() {
-    if (!inTransaction_) return;
-    inTransaction_ = false;
-    transactionBytes_ = 0;
-    run("COMMIT");
+  RowSession& session(size_t index) {
+    auto& s = sessions_[index];
+    if (!s) s = std::make_unique<RowSession>(config_, index == 0 ? mysql_ : nullptr, current_, aborted_);
+    return *s;
   }
 
-  // A failure drops the rows of every table: rows that follow could depend on them. The
-  // statements before the failed one stay written, as they would without the transaction.
-  void sendBatch(InsertBatch& batch) {
-    try {
-      if (!inTransaction_) {
-        run("START TRANSACTION");
-        inTransaction_ = true;
-      }
-      executeRows(batch);
-      transactionBytes_ += batch.rows.textBytes() + 8 * batch.rows.values().size();
-      batch.rows.clear();
-      if (transactionBytes_ >= kMaxTransactionBytes) commitRows();
-    } catch (...) {
-      dropBufferedRows();
-      if (mysql_ && inTransaction_) {
-        inTransaction_ = false;
-        mysql_real_query(mysql_, "COMMIT", 6);
-      }
-      throw;
-    }
-  }
-
-  // The insert of `rows` rows: the table's statement when the count is its own, else one
-  // prepared for this use only (the last rows before a flush).
-  void executeRows(InsertBatch& batch) {
+  void sendRows(InsertBatch& batch) {
     requireConnection();
-    const int rows = batch.rows.rowCount();
-    MYSQL_STMT* statement = rows == batch.rowsPerStatement ? batch.statement : nullptr;
-    if (!statement) {
-      statement = prepareInsert(batch.head, batch.columnCount, rows);
-      if (rows == batch.rowsPerStatement) batch.statement = statement;
+    if (batch.session == InsertBatch::kUnassigned) {
+      // The session that has written the fewest rows: the tables that fill first, usually the
+      // largest, spread over the sessions.
+      batch.session = 0;
+      for (size_t i = 1; i < kRowSessions; ++i)
+        if (rowsSent_[i] < rowsSent_[batch.session]) batch.session = i;
     }
-    const bool ownsStatement = statement != batch.statement;
-    bindValues(batch.rows.values());
-    const bool failed = mysql_stmt_bind_param(statement, binds_.data()) != 0 ||
-                        mysql_stmt_execute(statement) != 0;
-    if (!failed) {
-      if (ownsStatement) mysql_stmt_close(statement);
-      return;
-    }
-    const unsigned code = mysql_stmt_errno(statement);
-    const std::string message = mysql_stmt_error(statement);
-    if (ownsStatement) mysql_stmt_close(statement);
-    throw errorOf(code, message.c_str());
+    rowsSent_[batch.session] += static_cast<size_t>(batch.rows.rowCount());
+    RowSession& s = session(batch.session);
+    BufferedRows rows = s.spareRows();
+    std::swap(rows, batch.rows);
+    s.send(static_cast<size_t>(&batch - batches_.data()), batch.shape, std::move(rows));
+    sent_ = true;
   }
 
-  MYSQL_STMT* prepareInsert(const std::string& head, size_t columnCount, int rows) {
-    std::string sql = head;
-    std::string tuple = "(";
-    for (size_t c = 0; c < columnCount; ++c) tuple += c ? ", ?" : "?";
-    tuple += ')';
-    sql.reserve(head.size() + static_cast<size_t>(rows) * (tuple.size() + 2) + 40);
-    for (int r = 0; r < rows; ++r) {
-      if (r) sql += ",\n";
-      sql += tuple;
-    }
-    sql += "\nON DUPLICATE KEY UPDATE id=id";
-    MYSQL_STMT* statement = mysql_stmt_init(mysql_);
-    if (!statement) throw lastError();
-    if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-      const unsigned code = mysql_stmt_errno(statement);
-      const std::string message = mysql_stmt_error(statement);
-      mysql_stmt_close(statement);
-      throw errorOf(code, message.c_str());
-    }
-    return statement;
-  }
-
-  // The values of the buffered rows as parameters; they point into the buffer.
-  void bindValues(const std::vector<RowValue>& values) {
-    static char empty = 0;
-    binds_.assign(values.size(), MYSQL_BIND{});
-    for (size_t i = 0; i < values.size(); ++i) {
-      const RowValue& v = values[i];
-      MYSQL_BIND& bind = binds_[i];
-      switch (v.kind) {
-        case SqlValue::Kind::Null: bind.buffer_type = MYSQL_TYPE_NULL; break;
-        case SqlValue::Kind::Integer:
-          bind.buffer_type = MYSQL_TYPE_LONGLONG;
-          bind.buffer = const_cast<std::int64_t*>(&v.integer);
-          break;
-        case SqlValue::Kind::Float:  // buffered as text
-        case SqlValue::Kind::Text:
-          bind.buffer_type = MYSQL_TYPE_STRING;
-          bind.buffer = v.text.empty() ? &empty : const_cast<char*>(v.text.data());
-          bind.buffer_length = static_cast<unsigned long>(v.text.size());
-          break;
+  // Lets every session write and commit what it was given. A failure drops the rows of
+  // every table, as rows that follow could depend on them, and reaches the caller.
+  void settle() {
+    std::optional<SessionFailure> failure;
+    for (auto& s : sessions_)
+      if (s) {
+        auto f = s->finish();
+        if (f && !failure) failure = std::move(f);
       }
-    }
+    sent_ = false;
+    aborted_.store(false);
+    if (!failure) return;
+    dropBufferedRows();
+    throw errorOf(failure->code, failure->message);
   }
 
   // Floats go as the numeral a text statement would hold, so the server rounds and stores
@@ -513,9 +757,11 @@ class MySqlBackend : public DbBackend {
   MYSQL* mysql_ = nullptr;
   std::string current_;
   std::vector<InsertBatch> batches_;
-  bool inTransaction_ = false;
-  size_t transactionBytes_ = 0;
-  std::vector<MYSQL_BIND> binds_;
+  // Set by a session that failed: the others skip what they were given.
+  std::atomic<bool> aborted_{false};
+  bool sent_ = false;  // rows were handed over since the last settle
+  std::unique_ptr<RowSession> sessions_[kRowSessions];
+  size_t rowsSent_[kRowSessions] = {};
   std::vector<RowValue> floatRow_;
   std::vector<std::string> floatTexts_;
 };
