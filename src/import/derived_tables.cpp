@@ -89,6 +89,7 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier, bool& cov
     std::string_view type = cursor->text(1);
     if (first && (id != 1 || type != "dir" || cursor->integer(3) != 0)) return false;
     first = false;
+    earlier.structuralNodeIds.push_back(id);
     if (!files.empty() && files.back().lastId == 0) files.back().lastId = id - 1;
     if (type == "file") {
       int codeFileId = static_cast<int>(cursor->integer(2));
@@ -235,34 +236,64 @@ struct CopyRun {
   int first, last, shift;
 };
 
-// Ids a moving node takes on the way; every real id lies below.
+// Ids a moving SQLite node takes on the way; every real id lies below.
 constexpr std::int64_t kParkedIds = std::int64_t{1} << 30;
 
+// "id IN (...)" lists of at most 500 ids.
+std::vector<std::string> idLists(const std::vector<int>& ids) {
+  std::vector<std::string> lists;
+  for (size_t start = 0; start < ids.size(); start += 500) {
+    std::string list;
+    for (size_t i = start; i < ids.size() && i < start + 500; ++i) list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+    lists.push_back("id IN (" + list + ")");
+  }
+  return lists;
+}
+
 // Turns the earlier table into the new one where it stands: everything but the runs taken
-// over goes (the dir and file nodes among them), the runs move to their new ids by way of
-// parked ones above every real id, so that no row meets another on the way, and the caller
-// then adds the rest.
-std::vector<std::string> updateInPlaceSql(db::DataBase& db, const std::vector<CopyRun>& runs) {
+// over goes (the dir and file nodes among them), the runs move to their new ids, and the
+// caller then adds the rest. The mapping keeps the order of the rows, so no row meets another
+// when the runs moving down go first, lowest first, and then those moving up, highest first:
+// MySQL updates in the order asked for; SQLite, which does not promise an order, parks the
+// moving rows above every real id on the way.
+std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerivedTables& earlier,
+                                          const std::vector<CopyRun>& runs) {
   const std::string node = db.quoteIdentifier("node");
-  const std::string parked = std::to_string(kParkedIds);
+  const bool mySql = db.dialect() == db::SqlDialect::MySql;
   std::vector<std::string> sql;
+  for (const auto& list : idLists(earlier.structuralNodeIds)) sql.push_back("DELETE FROM " + node + " WHERE " + list);
   std::string outside;
   int from = 1;
   for (const auto& run : runs) {
     if (run.first > from) outside += " OR id BETWEEN " + std::to_string(from) + " AND " + std::to_string(run.first - 1);
     from = run.last + 1;
   }
-  sql.push_back("DELETE FROM " + node + " WHERE file_id = 0 OR id >= " + std::to_string(from) + outside);
+  sql.push_back("DELETE FROM " + node + " WHERE id >= " + std::to_string(from) + outside);
+  auto move = [&](const CopyRun& run, const char* order) {
+    std::string shift = " + (" + std::to_string(run.shift) + ")";
+    std::string parked = mySql ? std::string() : " + " + std::to_string(kParkedIds);
+    sql.push_back("UPDATE " + node + " SET id = id" + shift + parked + ", parent_id = parent_id" + shift +
+                  ", file_id = file_id" + shift + " WHERE id BETWEEN " + std::to_string(run.first) + " AND " +
+                  std::to_string(run.last) + (mySql ? std::string(" ORDER BY id ") + order : std::string()));
+  };
   bool anyMoved = false;
   for (const auto& run : runs) {
-    if (run.shift == 0) continue;
-    std::string shift = " + (" + std::to_string(run.shift) + ")";
-    sql.push_back("UPDATE " + node + " SET id = id" + shift + " + " + parked + ", parent_id = parent_id" + shift +
-                  ", file_id = file_id" + shift + " WHERE id BETWEEN " + std::to_string(run.first) + " AND " +
-                  std::to_string(run.last));
+    if (run.shift >= 0) continue;
+    move(run, "ASC");
     anyMoved = true;
   }
-  if (anyMoved) sql.push_back("UPDATE " + node + " SET id = id - " + parked + " WHERE id >= " + parked);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->shift <= 0) continue;
+    move(*run, "DESC");
+    anyMoved = true;
+  }
+  if (!anyMoved) return sql;
+  if (mySql)
+    // A new table's counter stands after its largest id.
+    sql.push_back("ALTER TABLE node AUTO_INCREMENT = 1");
+  else
+    sql.push_back("UPDATE " + node + " SET id = id - " + std::to_string(kParkedIds) + " WHERE id >= " +
+                  std::to_string(kParkedIds));
   return sql;
 }
 
@@ -336,10 +367,11 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     std::int64_t moved = 0;
     for (const auto& run : runs)
       if (run.shift != 0) moved += run.last - run.first + 1;
-    // Moving a row in place rewrites it and its index entry twice, several times the cost of
-    // copying a row and building the index anew once.
-    if (earlier->nodeTableKeepable && moved * 5 <= earlier->nodeCount && count < kParkedIds) {
-      for (const auto& statement : updateInPlaceSql(db, runs)) writer.run(statement, true);
+    // Moving a row in place costs several times copying it once and building the index anew
+    // (SQLite moves it twice).
+    std::int64_t inPlaceShare = db.dialect() == db::SqlDialect::MySql ? 3 : 5;
+    if (earlier->nodeTableKeepable && moved * inPlaceShare <= earlier->nodeCount && count < kParkedIds) {
+      for (const auto& statement : updateInPlaceSql(db, *earlier, runs)) writer.run(statement, true);
       indexesToBuild = false;
     } else {
       writer.run(renameSql(db, "node", kEarlierNodeTable), true);

@@ -221,6 +221,11 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
   ASSERT_TRUE(update.success) << update.errorMsg;
   if (GetParam() == Store::Sqlite) {
     EXPECT_EQ(rootPage(), before);
+  } else {
+    // The table's counter stands after its largest id, as in a new table.
+    EXPECT_EQ(column(db, "SELECT AUTO_INCREMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                         "AND TABLE_NAME = 'node'"),
+              column(db, "SELECT MAX(id) + 1 FROM node"));
   }
   auto updated = derivedTables(db);
   expectSameTables(updated, rebuiltTables(db, GetParam() == Store::MySql ? 2 : 1));
