@@ -183,30 +183,46 @@ std::span<const std::string_view> PHPCodeTokenizer::keyWords() { return kKeyWord
 namespace {
 
 // Open addressing over the keywords, so the keyword pass costs one probe or two per word.
+// A slot holds its keyword padded with zeros to 16 bytes, so that a probe is one compare of
+// two 16-byte blocks.
 class KeyWordTable {
  public:
+  static constexpr size_t kWidth = 16;
+  static_assert(kLongestKeyWord < kWidth);
+
   KeyWordTable() {
     for (std::string_view k : kKeyWords) {
-      size_t i = hash(k);
-      while (!slots_[i].empty()) i = (i + 1) % slots_.size();
-      slots_[i] = k;
+      size_t i = hash(k.size(), k[0], k[1], k[k.size() - 1]);
+      while (slots_[i].size != 0) i = (i + 1) % slots_.size();
+      std::memcpy(slots_[i].text, k.data(), k.size());
+      slots_[i].size = static_cast<uint8_t>(k.size());
     }
   }
   bool contains(std::string_view word) const {
     if (word.size() < 2 || word.size() > kLongestKeyWord) return false;
-    for (size_t i = hash(word);; i = (i + 1) % slots_.size()) {
-      if (slots_[i].empty()) return false;
-      if (slots_[i] == word) return true;
+    alignas(kWidth) char padded[kWidth] = {};
+    std::memcpy(padded, word.data(), word.size());
+    return containsPadded(padded, word.size());
+  }
+  // `padded`: a lower-case word of 2 to kLongestKeyWord characters, then zeros to kWidth.
+  bool containsPadded(const char* padded, size_t size) const {
+    for (size_t i = hash(size, padded[0], padded[1], padded[size - 1]);; i = (i + 1) % slots_.size()) {
+      if (slots_[i].size == 0) return false;
+      if (std::memcmp(slots_[i].text, padded, kWidth) == 0) return true;
     }
   }
 
  private:
-  static size_t hash(std::string_view w) {
-    return (w.size() * 61 + static_cast<unsigned char>(w[0]) * 31 +
-            static_cast<unsigned char>(w[w.size() - 1]) * 7 + static_cast<unsigned char>(w[1])) %
+  static size_t hash(size_t size, char first, char second, char last) {
+    return (size * 61 + static_cast<unsigned char>(first) * 31 + static_cast<unsigned char>(last) * 7 +
+            static_cast<unsigned char>(second)) %
            256;
   }
-  std::array<std::string_view, 256> slots_{};
+  struct Slot {
+    alignas(kWidth) char text[kWidth] = {};
+    uint8_t size = 0;
+  };
+  std::array<Slot, 256> slots_{};
 };
 
 const KeyWordTable& keyWordTable() {
@@ -869,13 +885,27 @@ class TokenizerRun {
 
   void markKeyWord(Lite& cur, const Lite* before) const {
     if (cur.type != TokenType::Word) return;
-    std::string_view s = text(cur);
-    if (s.size() > kLongestKeyWord) return;
-    char lower[kLongestKeyWord];
-    for (size_t i = 0; i < s.size(); ++i) lower[i] = lowerAscii(s[i]);
-    if (!PHPCodeTokenizer::isKeyWord(std::string_view(lower, s.size()))) return;
     if (before && (before->type == TokenType::Arrow || before->type == TokenType::QArrow)) return;
-    cur.type = TokenType::Keyword;
+    const std::string_view s = text(cur);
+    if (s.size() < 2 || s.size() > kLongestKeyWord) return;
+    alignas(KeyWordTable::kWidth) char lower[KeyWordTable::kWidth];
+#ifdef __SSE2__
+    // A word is a slice of the text; where 16 characters are there to read, it is folded and
+    // padded in one go.
+    if (!cur.composed && cur.begin + KeyWordTable::kWidth <= code_.size()) {
+      const __m128i v = load16(cur.begin);
+      const __m128i inWord = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(s.size())),
+                                            _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+      const __m128i upper = atMost(_mm_sub_epi8(v, _mm_set1_epi8('A')), 25);
+      const __m128i folded = _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(lower), _mm_and_si128(folded, inWord));
+    } else
+#endif
+    {
+      std::memset(lower, 0, sizeof(lower));
+      for (size_t i = 0; i < s.size(); ++i) lower[i] = lowerAscii(s[i]);
+    }
+    if (keyWordTable().containsPadded(lower, s.size())) cur.type = TokenType::Keyword;
   }
 
   void passKeyWords() {
@@ -996,10 +1026,36 @@ class TokenizerRun {
       else
         toks_[w++] = cur;
     }
-    for (size_t r = from; r < w; ++r) {
-      if (((r - from) & 4095u) == 4095u) owner_.checkTime();
-      emitOne(list, toks_[r]);
+    owner_.checkTime();
+    emitStretch(list, from, w);
+  }
+
+  // The tokens [from, to) into the list, constructed in its room where it gives one: the
+  // counts stay in registers, which matters for the many tokens a run of blanks becomes.
+  void emitStretch(TokenList& list, size_t from, size_t to) {
+    size_t needed = 0;
+    for (size_t r = from; r < to; ++r) needed += toks_[r].blank ? toks_[r].length : 1;
+    Token* out = list.beginFill(needed);
+    if (!out) {
+      for (size_t r = from; r < to; ++r) emitOne(list, toks_[r]);
+      return;
     }
+    const int32_t base = list.count();
+    int32_t k = 0;
+    for (size_t r = from; r < to; ++r) {
+      const Lite& t = toks_[r];
+      if (t.blank && t.length > 1) {
+        const char* chars = code_.data() + t.begin;
+        for (uint32_t i = 0; i < t.length; ++i, ++k)
+          new (out + k) Token(base + k, t.line, t.col + static_cast<int32_t>(i), TokenType::Char,
+                              TokenText::borrowed({chars + i, 1}));
+        continue;
+      }
+      const std::string_view content = t.composed ? list.keepText(text(t)) : text(t);
+      new (out + k) Token(base + k, t.line, t.col, t.type, TokenText::borrowed(content));
+      ++k;
+    }
+    list.endFill(static_cast<size_t>(k));
   }
 
   // Pass 5 for a number that pass 3 made and that goes to index w: a "-" before it, with

@@ -151,6 +151,20 @@ void TokenList::reserve(size_t n) {
   room_ = n;
 }
 
+Token* TokenList::beginFill(size_t n) {
+  if (indexed_ || room_ - count_ < n) return nullptr;
+  // From count_ on the slots become plain memory for the producer.
+  for (size_t i = count_; i < constructed_; ++i) slots_[i].~Token();
+  constructed_ = count_;
+  return slots_ + count_;
+}
+
+void TokenList::endFill(size_t k) {
+  count_ += k;
+  constructed_ = count_;
+  if (k) index_ = static_cast<int32_t>(count_ - 1);
+}
+
 void TokenList::addIndex() {
   if (indexed_) return;
   places_.reserve(size() + 1);
