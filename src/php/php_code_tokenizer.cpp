@@ -946,36 +946,48 @@ class TokenizerRun {
   void finishWithoutProgress(TokenList& list) {
     reserveWorkingTokens(4 * kDropTokens);
     list.reserve(tokenBound_);
+    // The result so far is toks_[0, w) followed by toks_[kept, r): tokens the pass leaves
+    // alone move down in one piece when a merge needs the place after them.
     size_t w = 0;
+    size_t kept = 0;
     size_t from = 0;
     for (size_t r = 0; has(r);) {
       const Lite& t = toks_[r];
-      if ((dropped_ + w != 0 && t.blank) || !mayStartPass2(t)) {
-        // Left alone; it only moves down once a merge has made room.
-        if (w != r) toks_[w] = t;
-        ++w;
+      if ((dropped_ + w + (r - kept) != 0 && t.blank) || !mayStartPass2(t)) {
         ++r;
       } else {
-        visit(2, w, w + 1);
         Lite cur = t;
+        w = moveDown(w, kept, r);
+        visit(2, w, w + 1);
         r = mergeStringOrComment(cur, r);
         toks_[w++] = cur;
+        kept = r;
       }
-      if (w - from >= kStretchTokens && isStretchEnd(toks_[w - 1])) {
+      const size_t made = w + (r - kept);
+      if (made - from >= kStretchTokens && isStretchEnd(r > kept ? toks_[r - 1] : toks_[w - 1])) {
+        w = moveDown(w, kept, r);
+        kept = r;
         finishStretch(list, from, w);
         from = w;
         // Everything before r is done with: moving the rest to the front keeps the array
         // small and in cache however long the text is. Moving no more than is dropped keeps
         // the moves linear in all (a long line makes many tokens at once).
         if (r >= kDropTokens && toks_.size() - r <= r) {
-          std::move(toks_.begin() + static_cast<std::ptrdiff_t>(r), toks_.end(), toks_.begin());
+          std::memmove(toks_.begin(), toks_.begin() + r, (toks_.size() - r) * sizeof(Lite));
           toks_.resize(toks_.size() - r);
           dropped_ += r;
-          r = w = from = 0;
+          r = w = kept = from = 0;
         }
       }
     }
+    w = moveDown(w, kept, toks_.size());
     finishStretch(list, from, w);
+  }
+
+  // Moves toks_[from, to) down to w; returns the index after them.
+  size_t moveDown(size_t w, size_t from, size_t to) {
+    if (w != from && to > from) std::memmove(toks_.begin() + w, toks_.begin() + from, (to - from) * sizeof(Lite));
+    return w + (to - from);
   }
 
   // Cheap tests that skip the calls for the many tokens a pass leaves alone.
@@ -1007,25 +1019,28 @@ class TokenizerRun {
   // number is found from its number back over spaces to the "-", which is the same pairing
   // as pass 5's walk forward from each "-" (what lies between can only be spaces).
   void finishStretch(TokenList& list, size_t from, size_t to) {
+    // As in pass 2, the result is toks_[from, w) followed by toks_[kept, r).
     size_t w = from;
+    size_t kept = from;
     for (size_t r = from; r < to;) {
-      const Lite& t = toks_[r];
-      if ((dropped_ + w != 0 && t.blank) || !mayStartPass3(t)) {
-        // Left alone by pass 3; it only moves down once a merge has made room.
-        if (w != r) toks_[w] = t;
-        if (t.type == TokenType::Word) markKeyWord(toks_[w], w > from ? &toks_[w - 1] : nullptr);
-        ++w;
+      Lite& t = toks_[r];
+      if ((dropped_ + w + (r - kept) != 0 && t.blank) || !mayStartPass3(t)) {
+        if (t.type == TokenType::Word)
+          markKeyWord(t, r > kept ? &toks_[r - 1] : w > from ? &toks_[w - 1] : nullptr);
         ++r;
         continue;
       }
-      if ((visits_++ & 1023u) == 0) owner_.checkTime();
       Lite cur = t;
+      w = moveDown(w, kept, r);
+      if ((visits_++ & 1023u) == 0) owner_.checkTime();
       r = mergeOperator(cur, r, to);
       if (cur.type == TokenType::Number)
         w = putNumber(cur, w, from);
       else
         toks_[w++] = cur;
+      kept = r;
     }
+    w = moveDown(w, kept, to);
     owner_.checkTime();
     emitStretch(list, from, w);
   }
