@@ -1,6 +1,7 @@
 #include "import/derived_tables.h"
 
 #include <map>
+#include <set>
 #include <optional>
 
 #include "db/active_record.h"
@@ -111,42 +112,62 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier, bool& cov
   return true;
 }
 
-// Reads the earlier dpc rows of the kept files; false when they cannot stand for a fresh
-// derivation (gaps, rows out of pass order, rows of unknown files, names at the column limit
-// whose lookup may have seen a longer text).
+// Reads where the earlier dpc rows of each pass lie and which belong to removed files; false
+// when they cannot stand for a fresh derivation (gaps, passes out of order, names at the
+// column limit whose lookup may have seen a longer text).
 bool readEarlierDpcRows(db::DataBase& db, const std::vector<int>& removedFileIds, EarlierDerivedTables& earlier) {
-  if (!hasTable(db, "dpc") || gaplessRowCount(db, "dpc") == 0) return false;
+  if (!hasTable(db, "dpc")) return false;
+  std::int64_t count = gaplessRowCount(db, "dpc");
+  if (count == 0) return false;
   const store::TableDef& table = *store::findTable("dpc");
-  size_t nsLimit = static_cast<size_t>(table.findColumn("dpc_object_namespace")->size);
-  size_t nameLimit = static_cast<size_t>(table.findColumn("dpc_object_name")->size);
-  std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
-  auto cursor = db.openQuery(
-      "SELECT id, object_type, object_namespace, object_name, dpc_object_type, dpc_object_namespace, "
-      "dpc_object_name, dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc ORDER BY id");
-  int lastPass = 0;
-  while (cursor->next()) {
-    for (int c = 0; c < 12; ++c)
-      if (cursor->isNull(c)) return false;
-    int id = static_cast<int>(cursor->integer(0));
-    DpcRow row{std::string(cursor->text(1)),
-               std::string(cursor->text(2)),
-               std::string(cursor->text(3)),
-               std::string(cursor->text(4)),
-               std::string(cursor->text(5)),
-               std::string(cursor->text(6)),
-               std::string(cursor->text(7)),
-               static_cast<int>(cursor->integer(8)),
-               static_cast<int>(cursor->integer(9)),
-               static_cast<int>(cursor->integer(10)),
-               static_cast<int>(cursor->integer(11))};
-    int pass = passOf(row.dpcType);
-    if (pass < lastPass || pass == 0) return false;
-    lastPass = pass;
-    if (text::utf8Length(row.dpcObjectNamespace) >= nsLimit || text::utf8Length(row.dpcObjectName) >= nameLimit)
+  auto limit = [&](const char* column) { return std::to_string(table.findColumn(column)->size); };
+  auto passes = db.openQuery(
+      "SELECT dpc_type, COUNT(*), MIN(id), MAX(id), SUM(CASE WHEN LENGTH(dpc_object_namespace) >= " +
+      limit("dpc_object_namespace") + " OR LENGTH(dpc_object_name) >= " + limit("dpc_object_name") +
+      " THEN 1 ELSE 0 END) FROM dpc GROUP BY dpc_type");
+  std::int64_t seen = 0;
+  while (passes->next()) {
+    int pass = passOf(std::string(passes->text(0)));
+    std::int64_t n = passes->integer(1), first = passes->integer(2), last = passes->integer(3);
+    if (pass == 0 || passes->integer(4) != 0 || last - first + 1 != n || earlier.dpcPasses[pass].second != 0)
       return false;
-    if (removed.count(row.fileId)) continue;
-    if (!earlier.keptFileIds.count(row.fileId)) return false;
-    earlier.dpcRows.push_back({id, std::move(row)});
+    earlier.dpcPasses[pass] = {static_cast<int>(first), static_cast<int>(last)};
+    seen += n;
+  }
+  if (seen != count) return false;
+  // Each pass right after the one before.
+  int next = 1;
+  for (int pass = 1; pass <= 7; ++pass) {
+    if (earlier.dpcPasses[pass].second == 0) continue;
+    if (earlier.dpcPasses[pass].first != next) return false;
+    next = earlier.dpcPasses[pass].second + 1;
+  }
+  if (!removedFileIds.empty()) {
+    std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
+      std::vector<std::string> ids;
+      for (int id : removedFileIds) ids.push_back(std::to_string(id));
+      return ids;
+    }(), ",") + ")";
+    earlier.removedDpcIds = ids(db, "SELECT id FROM dpc" + inRemoved + " ORDER BY id");
+    for (const char* type : {"class", "enum"}) {
+      auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
+      while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
+    }
+  }
+  int firstKept = 1;
+  for (int id : earlier.removedDpcIds)
+    if (id == firstKept) ++firstKept;
+  if (firstKept <= count) {
+    auto row = db.openQuery(
+        "SELECT object_type, object_namespace, object_name, dpc_object_type, dpc_object_namespace, dpc_object_name, "
+        "dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc WHERE id = " + std::to_string(firstKept));
+    if (!row->next()) return false;
+    earlier.firstKeptDpcId = firstKept;
+    earlier.firstKeptDpcRow = {std::string(row->text(0)), std::string(row->text(1)), std::string(row->text(2)),
+                               std::string(row->text(3)), std::string(row->text(4)), std::string(row->text(5)),
+                               std::string(row->text(6)), static_cast<int>(row->integer(7)),
+                               static_cast<int>(row->integer(8)), static_cast<int>(row->integer(9)),
+                               static_cast<int>(row->integer(10))};
   }
   return true;
 }
@@ -217,6 +238,48 @@ std::string renameSql(db::DataBase& db, const std::string& table, const std::str
 
 std::string dropTableSql(db::DataBase& db, const std::string& table) {
   return "DROP TABLE IF EXISTS " + db.quoteIdentifier(table);
+}
+
+// A text as an SQL value of exactly its bytes, whatever quotes or backslashes it holds.
+std::string textLiteral(db::DataBase& db, const std::string& value) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : value) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  if (db.dialect() == db::SqlDialect::MySql) return "CONVERT(X'" + hex + "' USING utf8mb4)";
+  return "CAST(X'" + hex + "' AS TEXT)";
+}
+
+// Sets the dependency code and file of the rows depending on one namespace and name as the
+// passes make them from the classes and enums there are now; names compared exactly.
+std::string resolveDpcSql(db::DataBase& db, const DpcTypeIndex& index, const std::string& ns, const std::string& name) {
+  auto row = [&](const char* dpcType) {
+    DpcRow r;
+    r.dpcType = dpcType;
+    r.dpcObjectType = "C";
+    r.dpcObjectNamespace = ns;
+    r.dpcObjectName = name;
+    index.resolve(r);
+    return r;
+  };
+  DpcRow member = row("R"), argument = row("A"), other = row("E");
+  auto code = [](const DpcRow& r) { return "'" + r.dpcObjectType + "'"; };
+  auto file = [](const DpcRow& r) { return std::to_string(r.dpcFileId); };
+  std::string nsValue = textLiteral(db, ns), nameValue = textLiteral(db, name);
+  bool mySql = db.dialect() == db::SqlDialect::MySql;
+  auto exactly = [&](const char* column, const std::string& value) {
+    return mySql ? std::string(" AND BINARY ") + column + " = BINARY " + value
+                 : std::string(" AND ") + column + " = " + value + " COLLATE BINARY";
+  };
+  return "UPDATE " + db.quoteIdentifier("dpc") + " SET dpc_object_type = CASE WHEN dpc_type = 'A' THEN " +
+         code(argument) + " WHEN dpc_type IN ('R', 'P') THEN " + code(member) +
+         " ELSE dpc_object_type END, dpc_file_id = CASE WHEN dpc_type = 'A' THEN " + file(argument) +
+         " WHEN dpc_type IN ('R', 'P') THEN " + file(member) + " ELSE " + file(other) +
+         " END WHERE dpc_type IN ('A', 'R', 'P', 'E', 'O') AND dpc_object_type IN ('C', 'E')"
+         " AND dpc_object_namespace = " + nsValue + " AND dpc_object_name = " + nameValue +
+         exactly("dpc_object_namespace", nsValue) + exactly("dpc_object_name", nameValue);
 }
 
 // Copies earlier dpc rows to ids raised by `shift`.
@@ -308,7 +371,6 @@ EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vecto
   bool coversKeptFiles = false;
   if (!readEarlierNodes(db, earlier, coversKeptFiles)) return {};
   if (coversKeptFiles) earlier.dpcUsable = readEarlierDpcRows(db, removedFileIds, earlier);
-  if (!earlier.dpcUsable) earlier.dpcRows.clear();
   return earlier;
 }
 
@@ -455,26 +517,22 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
     builder.execute(source, *index);
     std::vector<CopyRun> runs;
     std::vector<std::pair<int, DpcRow>> posted;
-    // Kept rows whose dependency code or file changed, by their new values.
-    std::map<std::pair<std::string, int>, std::vector<int>> changed;
-    size_t next = 0;
-    const auto& kept = earlier->dpcRows;
+    auto removed = earlier->removedDpcIds.begin();
     for (int pass = 1; pass <= 7; ++pass) {
-      for (; next < kept.size() && passOf(kept[next].row.dpcType) == pass; ++next) {
+      auto [firstOld, lastOld] = earlier->dpcPasses[static_cast<size_t>(pass)];
+      for (int oldId = firstOld; lastOld > 0 && oldId <= lastOld; ++oldId) {
+        while (removed != earlier->removedDpcIds.end() && *removed < oldId) ++removed;
+        if (removed != earlier->removedDpcIds.end() && *removed == oldId) continue;
         int id = ++made;
-        DpcRow row = kept[next].row;
-        index->resolve(row);
         if (id == 1) {
-          first = row;
+          first = earlier->firstKeptDpcRow;
+          index->resolve(*first);
           continue;
         }
-        int oldId = kept[next].id;
         if (!runs.empty() && runs.back().last + 1 == oldId && runs.back().shift == id - oldId)
           runs.back().last = oldId;
         else
           runs.push_back({oldId, oldId, id - oldId});
-        if (row.dpcObjectType != kept[next].row.dpcObjectType || row.dpcFileId != kept[next].row.dpcFileId)
-          changed[{row.dpcObjectType, row.dpcFileId}].push_back(id);
       }
       for (auto& row : fresh[static_cast<size_t>(pass)]) {
         if (++made == 1)
@@ -485,16 +543,12 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
     }
     for (const auto& run : runs) writer.run(copyDpcSql(db, table, run.first, run.last, run.shift), true);
     for (const auto& [id, row] : posted) setDpcFields(record, id, row);
-    for (const auto& [values, rowIds] : changed)
-      for (size_t start = 0; start < rowIds.size(); start += 500) {
-        std::string list;
-        for (size_t i = start; i < rowIds.size() && i < start + 500; ++i)
-          list += (list.empty() ? "" : ",") + std::to_string(rowIds[i]);
-        writer.run("UPDATE " + db.quoteIdentifier("dpc") + " SET dpc_object_type = " +
-                       db::DataBase::quoteString(values.first) + ", dpc_file_id = " + std::to_string(values.second) +
-                       " WHERE id IN (" + list + ")",
-                   true);
-      }
+    // A kept row's dependency code and file change only with the classes and enums of its
+    // dependency's name, and only removed and new files change those.
+    std::set<std::pair<std::string, std::string>> keys(earlier->removedTypeKeys.begin(), earlier->removedTypeKeys.end());
+    for (const auto* types : {&source.classes, &source.enums})
+      for (const auto& t : *types) keys.emplace(t.ns, t.name);
+    for (const auto& [ns, name] : keys) writer.run(resolveDpcSql(db, *index, ns, name), true);
     writer.run(dropTableSql(db, kEarlierDpcTable), true);
   }
   // Indexes built in one pass after the rows; SQLite's index names are global, so only

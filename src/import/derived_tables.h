@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -32,12 +33,16 @@ struct EarlierDerivedTables {
   // Files the earlier tables were built for and that stay; set when the dpc rows are usable.
   std::unordered_set<int> keptFileIds;
   bool dpcUsable = false;
-  struct DpcRowAt {
-    int id = 0;
-    DpcRow row;
-  };
-  // The earlier dpc rows of the kept files, in id order.
-  std::vector<DpcRowAt> dpcRows;
+  // Ids of the earlier rows of each pass (index 1 to 7), first to last.
+  std::array<std::pair<int, int>, 8> dpcPasses{};
+  // Earlier rows of removed files, in id order.
+  std::vector<int> removedDpcIds;
+  // The earlier row that becomes row 1 (id 0 when a new file's row does).
+  int firstKeptDpcId = 0;
+  DpcRow firstKeptDpcRow;
+  // Namespace and name of the classes and enums of removed files: rows depending on these
+  // may get another dependency code or file.
+  std::vector<std::pair<std::string, std::string>> removedTypeKeys;
 };
 
 // `storedFileIds`: every `file` row before the update; `removedFileIds`: those about to be

@@ -33,7 +33,8 @@ Files firstVersion() {
       {"src/Model/Named.php", "<?php\nnamespace App\\Model;\ninterface Named {\n  public function name(): string;\n}\n"},
       {"src/Model/Stamps.php", "<?php\nnamespace App\\Model;\ntrait Stamps {\n  public ?\\DateTime $at;\n}\n"},
       {"src/Util/helpers.php",
-       "<?php\nnamespace App\\Util;\nfunction fmt(int $a, \\App\\Model\\User $u) { return new \\App\\Model\\User(); }\n"
+       "<?php\nnamespace App\\Util;\n"
+       "function fmt(int $a, \\App\\Model\\User $u, \\App\\New\\thing $t) { return new \\App\\Model\\User(); }\n"
        "function two() {}\n"},
       {"src/Util/Old/legacy.php", "<?php\nnamespace App\\Old;\nclass Legacy extends \\App\\Model\\Base {}\n"},
       {"lib/Color.php", "<?php\nnamespace Lib;\nenum Color: string implements \\App\\Model\\Named {\n  use \\App\\Model\\Stamps;\n"
@@ -43,8 +44,8 @@ Files firstVersion() {
 }
 
 // What the update meets: a directory and a class others extend are gone, an enum appears
-// that an unchanged method returns, a file changed and files were added before and after
-// unchanged ones.
+// that an unchanged method returns, a class appears whose name an unchanged argument writes
+// in other case, a file changed and files were added before and after unchanged ones.
 void applySecondVersion(const fs::path& dir) {
   fs::remove_all(dir / "src/Util/Old");
   fs::remove(dir / "src/Model/Base.php");
@@ -164,7 +165,7 @@ TEST_P(DerivedTablesTest, UpdateEqualsAFreshBuildOfTheSameRows) {
   EXPECT_EQ(!earlier.subtrees.empty(), damage().subtreesKept);
   EXPECT_EQ(earlier.dpcUsable, damage().dpcKept);
   if (damage().dpcKept) {
-    EXPECT_FALSE(earlier.dpcRows.empty());
+    EXPECT_GT(earlier.firstKeptDpcId, 0);
   }
 
   applySecondVersion(project);
