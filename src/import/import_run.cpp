@@ -282,12 +282,24 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // cache; this one mostly reads rows back and deletes those of changed files.
     if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
     std::vector<std::string> deferredIndexes;
-    if (full)
+    if (full) {
       for (const auto& table : store::snapshotTables())
         if (table.tableName != "node" && table.tableName != "dpc") {
           auto indexes = createTableDeferringIndexes(db_, table);
           deferredIndexes.insert(deferredIndexes.end(), indexes.begin(), indexes.end());
         }
+      // SQLite grows the further indexes with the rows: built after them, every index would
+      // be sorted on the one writing connection while the other cores wait for it. Only the
+      // name indexes, whose text keys cost as much to keep as to sort, are built after the
+      // rows. A server adds them all after the rows.
+      for (const auto& index : store::fileStageIndexes()) {
+        std::string statement = store::addIndexSql(index, db_.dialect());
+        if (db_.dialect() == db::SqlDialect::Sqlite)
+          db_.execSql(statement);
+        else
+          deferredIndexes.push_back(std::move(statement));
+      }
+    }
     projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
     std::string vendorText = std::string(text::trim(
         (isDirectory(settings_.dir + "/vendor") ? std::string("/vendor\r\n") : std::string()) + settings_.vendorDirs));
@@ -361,10 +373,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
-    if (full) {
-      for (const auto& statement : deferredIndexes) derived.run(statement, false);
-      for (const auto& index : store::fileStageIndexes()) derived.run(store::addIndexSql(index, db_.dialect()), false);
-    }
+    for (const auto& statement : deferredIndexes) derived.run(statement, false);
     stats.timeInMsIndexes = msSince(indexStart);
 
     if (wrote || full || removed) {

@@ -70,7 +70,8 @@ struct TableIndex {
   IndexDef index;
 };
 
-// Indexes added after the file phase of a full import, in the order they are added.
+// The further indexes of the file tables, in the order they are added: after the file phase
+// of a full import into a server, before it in SQLite.
 const std::vector<TableIndex>& fileStageIndexes();
 // The index added right after the `dpc` table is created.
 const TableIndex& dpcIndex();
