@@ -1,6 +1,7 @@
 #include "php/php_code_parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "php/php_code_parser_run.h"
 #include "php/php_code_parser_util.h"
@@ -40,33 +41,47 @@ thread_local std::vector<TokenFacts> keptFacts;
 
 }  // namespace
 
+namespace {
+
+// Up to eight characters in one number, the first in the lowest byte.
+constexpr uint64_t packWord(std::string_view w) {
+  uint64_t packed = 0;
+  for (size_t i = w.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(w[i]);
+  return packed;
+}
+
+}  // namespace
+
 ParserWord classifyWord(std::string_view content) {
-  char buffer[16];
-  if (content.size() < 2 || content.size() >= sizeof buffer) return ParserWord::None;
-  for (size_t i = 0; i < content.size(); ++i) {
-    const char c = content[i];
-    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const size_t size = content.size();
+  if (size == 13) {
+    return text::toLowerAscii(content) == "trigger_error" ? ParserWord::TriggerError
+                                                          : ParserWord::None;
   }
-  const std::string_view w(buffer, content.size());
+  if (size < 2 || size > 8) return ParserWord::None;
+  uint64_t packed = 0;
+  std::memcpy(&packed, content.data(), size);
+  // Setting bit 5 folds A-Z to a-z; the sought words are lower-case letters only, which no
+  // other character becomes.
+  packed |= 0x2020202020202020u >> (8 * (8 - size));
   struct Entry {
-    std::string_view text;
+    uint64_t packed;
     ParserWord word;
   };
   static constexpr Entry kWords[] = {
-      {"new", ParserWord::New},         {"function", ParserWord::Function},
-      {"try", ParserWord::Try},         {"catch", ParserWord::Catch},
-      {"finally", ParserWord::Finally}, {"throw", ParserWord::Throw},
-      {"trigger_error", ParserWord::TriggerError},
-      {"return", ParserWord::Return},   {"else", ParserWord::Else},
-      {"if", ParserWord::If},           {"foreach", ParserWord::Foreach},
-      {"while", ParserWord::While},     {"for", ParserWord::For},
-      {"switch", ParserWord::Switch},   {"print", ParserWord::Print},
-      {"echo", ParserWord::Echo},       {"global", ParserWord::Global},
-      {"do", ParserWord::Do},           {"and", ParserWord::And},
-      {"or", ParserWord::Or},
+      {packWord("if"), ParserWord::If},           {packWord("do"), ParserWord::Do},
+      {packWord("or"), ParserWord::Or},           {packWord("new"), ParserWord::New},
+      {packWord("try"), ParserWord::Try},         {packWord("for"), ParserWord::For},
+      {packWord("and"), ParserWord::And},         {packWord("else"), ParserWord::Else},
+      {packWord("echo"), ParserWord::Echo},       {packWord("catch"), ParserWord::Catch},
+      {packWord("throw"), ParserWord::Throw},     {packWord("while"), ParserWord::While},
+      {packWord("print"), ParserWord::Print},     {packWord("return"), ParserWord::Return},
+      {packWord("switch"), ParserWord::Switch},   {packWord("global"), ParserWord::Global},
+      {packWord("finally"), ParserWord::Finally}, {packWord("foreach"), ParserWord::Foreach},
+      {packWord("function"), ParserWord::Function},
   };
   for (const Entry& entry : kWords) {
-    if (entry.text.size() == w.size() && entry.text[0] == w[0] && entry.text == w) return entry.word;
+    if (entry.packed == packed) return entry.word;
   }
   return ParserWord::None;
 }

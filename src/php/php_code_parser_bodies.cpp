@@ -316,8 +316,18 @@ void ParserRun::collectBodyTokens(CSScope& scope, const Token* openBrace, const 
 }
 
 void ParserRun::addVar(CSScope& scope, const Token* variable) {
-  CSVar var(variable->content, variable->lineNr, variable->charNr);
-  var.value = variable->content;
+  // Built in its place; a fault leaves the list as it was.
+  CSVar& var = scope.varList.emplace_back(variable->content, variable->lineNr, variable->charNr);
+  try {
+    readVar(var, variable);
+  } catch (...) {
+    scope.varList.pop_back();
+    throw;
+  }
+}
+
+void ParserRun::readVar(CSVar& var, const Token* variable) {
+  var.value = var.name;
   const int32_t at = variable->index;
   if (at > 0 && factsAt(at - 1).isKeyWord(ParserWord::Global)) {
     const Token* before = tokenAt(at - 1);
@@ -329,7 +339,6 @@ void ParserRun::addVar(CSScope& scope, const Token* variable) {
     const Token* stop = findStatementStop(at + 1);
     if (!stop) raiseUnexpectedEnd();
     setLast(var, stop);
-    scope.varList.push_back(std::move(var));
     return;
   }
   var.isArray = true;
@@ -357,11 +366,21 @@ void ParserRun::addVar(CSScope& scope, const Token* variable) {
     ++i;
   }
   setLast(var, tokenAt(last));
-  scope.varList.push_back(std::move(var));
 }
 
 void ParserRun::parseFunctionCall(CSScope& scope, const Token* nameToken) {
-  CSFunctionCall call(nameToken->content, nameToken->lineNr, nameToken->charNr);
+  // Built in its place; a fault leaves the list as it was.
+  CSFunctionCall& call =
+      scope.functionCallList.emplace_back(nameToken->content, nameToken->lineNr, nameToken->charNr);
+  try {
+    readFunctionCall(call, nameToken);
+  } catch (...) {
+    scope.functionCallList.pop_back();
+    throw;
+  }
+}
+
+void ParserRun::readFunctionCall(CSFunctionCall& call, const Token* nameToken) {
   const int32_t t0 = nameToken->index - 1;
   if (t0 < 0) raiseUnexpectedEnd();
   const TokenType before = factsAt(t0).type;
@@ -384,7 +403,6 @@ void ParserRun::parseFunctionCall(CSScope& scope, const Token* nameToken) {
     call.charNr = first->charNr;
   }
   readCallArguments(call, nameToken);
-  scope.functionCallList.push_back(std::move(call));
 }
 
 void ParserRun::readCallArguments(CSFunctionCall& call, const Token* nameToken) {

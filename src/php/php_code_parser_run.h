@@ -248,7 +248,9 @@ class ParserRun {
   void dispatchBodyToken(CSFunction& function, int32_t i);
   void collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace);
   void addVar(CSScope& scope, const Token* variable);
+  void readVar(CSVar& var, const Token* variable);
   void parseFunctionCall(CSScope& scope, const Token* nameToken);
+  void readFunctionCall(CSFunctionCall& call, const Token* nameToken);
   // From the "(" after a called name to its ")": end position and what the arguments hold.
   void readCallArguments(CSFunctionCall& call, const Token* nameToken);
   void parseIfConditions(CSScope& scope, const Token* ifToken);
