@@ -8,6 +8,7 @@
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
 #include "import/background_row_writer.h"
+#include "import/dpc_count_calculator.h"
 #include "import/snapshot_rows.h"
 #include "store/snapshot_schema.h"
 #include "support/text.h"
@@ -238,6 +239,14 @@ std::string renameSql(db::DataBase& db, const std::string& table, const std::str
 
 std::string dropTableSql(db::DataBase& db, const std::string& table) {
   return "DROP TABLE IF EXISTS " + db.quoteIdentifier(table);
+}
+
+// Indexes built in one pass after the rows; SQLite's index names are global, so only once
+// an earlier table is gone.
+void addDpcIndexes(db::DataBase& db, BackgroundRowWriter& writer, const std::vector<std::string>& statements) {
+  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
+  writer.run(store::addIndexSql(store::dpcIndex(), db.dialect()), false);
+  writer.run(store::addIndexSql(incomingDpcIndex(), db.dialect()), false);
 }
 
 // A text as an SQL value of exactly its bytes, whatever quotes or backslashes it holds.
@@ -509,6 +518,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
         setDpcFields(record, made, row);
     };
     builder.execute(source, *index);
+    addDpcIndexes(db, writer, statements);
   } else {
     // Within a pass the rows follow their source rows' ids, and a new file's rows have
     // higher ids than every kept one: each pass is its kept rows, then the new files' rows.
@@ -548,13 +558,10 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
     std::set<std::pair<std::string, std::string>> keys(earlier->removedTypeKeys.begin(), earlier->removedTypeKeys.end());
     for (const auto* types : {&source.classes, &source.enums})
       for (const auto& t : *types) keys.emplace(t.ns, t.name);
-    for (const auto& [ns, name] : keys) writer.run(resolveDpcSql(db, *index, ns, name), true);
     writer.run(dropTableSql(db, kEarlierDpcTable), true);
+    addDpcIndexes(db, writer, statements);
+    for (const auto& [ns, name] : keys) writer.run(resolveDpcSql(db, *index, ns, name), true);
   }
-  // Indexes built in one pass after the rows; SQLite's index names are global, so only
-  // once the earlier table is gone.
-  for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  writer.run(store::addIndexSql(store::dpcIndex(), db.dialect()), false);
   // Row 1 goes last, after every other row: a table that has it was written whole.
   writer.run(dropTableSql(db, kEarlierNodeTable), true);
   if (first) setDpcFields(record, 1, *first);

@@ -7,6 +7,13 @@
 
 namespace qm::import {
 
+const store::TableIndex& incomingDpcIndex() {
+  // Without it each type's incoming count would scan the whole table.
+  static const store::TableIndex index{"dpc", {"idx_dpc_object_type__dpc_object_namespace__dpc_object_name",
+                                               {"dpc_object_type", "dpc_object_namespace", "dpc_object_name"}}};
+  return index;
+}
+
 bool DpcCountCalculator::execute(db::DataBase& db) {
   struct Item {
     const char* table;
@@ -14,11 +21,6 @@ bool DpcCountCalculator::execute(db::DataBase& db) {
   };
   static const Item kItems[] = {{"class", "C"}, {"enum", "E"}, {"interface", "I"}, {"trait", "T"}};
   if (onStart) onStart(4);
-  // The incoming counts look rows up by the dependency's columns; without an index on them
-  // each type would scan the whole table.
-  store::TableIndex incoming{"dpc", {"idx_dpc_object_type__dpc_object_namespace__dpc_object_name",
-                                     {"dpc_object_type", "dpc_object_namespace", "dpc_object_name"}}};
-  db.execSql(store::addIndexSql(incoming, db.dialect()));
   int index = 0;
   for (const auto& item : kItems) {
     std::string code = item.code;
@@ -29,11 +31,11 @@ bool DpcCountCalculator::execute(db::DataBase& db) {
       db.execSql("update " + table + " c set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
                  "' and d.dpc_object_namespace = c.namespace and d.dpc_object_name = c.name)");
     } else {
+      // Both counts in one pass over the type's rows.
       std::string t = db.quoteIdentifier(item.table);
       db.execSql("update " + t + " set dependency_count = (select count(*) from dpc d where d.object_type = '" +
-                 code + "' and d.object_namespace = " + t + ".namespace and d.object_name = " + t + ".name)");
-      db.execSql("update " + t +
-                 " set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
+                 code + "' and d.object_namespace = " + t + ".namespace and d.object_name = " + t +
+                 ".name), related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
                  "' and d.dpc_object_namespace = " + t + ".namespace and d.dpc_object_name = " + t + ".name)");
     }
     bool stop = false;

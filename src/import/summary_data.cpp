@@ -25,10 +25,11 @@ void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
                  ")," + "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
                  "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")");
     } else {
+      // The three counts in one pass over the table.
       std::string t = db.quoteIdentifier(name);
-      db.execSql("INSERT INTO summary (name, t_value, p_value, v_value) VALUES ('" + label +
-                 "', (select count(*) from " + t + "), (select count(*) from " + t +
-                 " WHERE is_vendor='0'), (select count(*) from " + t + " WHERE is_vendor='1'))");
+      db.execSql("INSERT INTO summary (name, t_value, p_value, v_value) SELECT '" + label +
+                 "', COUNT(*), COALESCE(SUM(CASE WHEN is_vendor='0' THEN 1 ELSE 0 END), 0), "
+                 "COALESCE(SUM(CASE WHEN is_vendor='1' THEN 1 ELSE 0 END), 0) FROM " + t);
     }
   }
 }
