@@ -118,8 +118,6 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier, bool& cov
 // column limit whose lookup may have seen a longer text).
 bool readEarlierDpcRows(db::DataBase& db, const std::vector<int>& removedFileIds, EarlierDerivedTables& earlier) {
   if (!hasTable(db, "dpc")) return false;
-  std::int64_t count = gaplessRowCount(db, "dpc");
-  if (count == 0) return false;
   const store::TableDef& table = *store::findTable("dpc");
   auto limit = [&](const char* column) { return std::to_string(table.findColumn(column)->size); };
   auto passes = db.openQuery(
@@ -135,14 +133,15 @@ bool readEarlierDpcRows(db::DataBase& db, const std::vector<int>& removedFileIds
     earlier.dpcPasses[pass] = {static_cast<int>(first), static_cast<int>(last)};
     seen += n;
   }
-  if (seen != count) return false;
-  // Each pass right after the one before.
+  // Each pass right after the one before, from id 1 on: no id is missing.
   int next = 1;
   for (int pass = 1; pass <= 7; ++pass) {
     if (earlier.dpcPasses[pass].second == 0) continue;
     if (earlier.dpcPasses[pass].first != next) return false;
     next = earlier.dpcPasses[pass].second + 1;
   }
+  const std::int64_t count = next - 1;
+  if (count == 0 || seen != count) return false;
   if (!removedFileIds.empty()) {
     std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
       std::vector<std::string> ids;
