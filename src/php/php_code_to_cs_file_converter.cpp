@@ -15,16 +15,24 @@ namespace {
 
 // The token list of the file in work, kept per thread from one file to the next: a fresh
 // list for each file would ask the system for fresh pages, and filling those costs more
-// than tokenizing into them. A list that grew very large is given back, so a thread does
-// not hold on to the room of one huge file. A driver run from inside another's event on the
-// same thread gets a list of its own.
-constexpr size_t kKeptListRoom = size_t{1} << 21;
+// than tokenizing into them. A list whose room grew past kKeptListRoom tokens (a file of
+// about 14 MB) is given back, so a thread does not hold on to the room of a huge file. A
+// driver run from inside another's event on the same thread gets a list of its own.
+constexpr size_t kKeptListRoom = size_t{1} << 23;
+
+struct KeptList {
+  TokenList list;
+  bool inUse = false;
+};
+
+KeptList& keptList() {
+  thread_local KeptList kept;
+  return kept;
+}
 
 class TokenListLease {
  public:
-  TokenListLease() {
-    thread_local Kept kept;
-    kept_ = kept.inUse ? nullptr : &kept;
+  TokenListLease() : kept_(keptList().inUse ? nullptr : &keptList()) {
     if (kept_) kept_->inUse = true;
   }
   ~TokenListLease() {
@@ -38,15 +46,16 @@ class TokenListLease {
   TokenList& get() { return kept_ ? kept_->list : own_; }
 
  private:
-  struct Kept {
-    TokenList list;
-    bool inUse = false;
-  };
-  Kept* kept_;
+  KeptList* kept_;
   TokenList own_;
 };
 
 }  // namespace
+
+void PHPCodeToCSFileConverter::releaseThreadTokenList() {
+  KeptList& kept = keptList();
+  if (!kept.inUse) kept.list = TokenList();
+}
 
 PHPCodeToCSFileConverter::PHPCodeToCSFileConverter(int32_t maxTime) {
   tokenizer_.setMaxTime(maxTime);

@@ -33,6 +33,12 @@ class PHPCodeToCSFileConverter {
   // index fields are reused by the parser, so the list serves no cursor operations afterwards.
   bool parseTokens(CSFile& csFile, TokenList& tokens);
 
+  // execute() tokenizes into a token list that the calling thread keeps for its next file
+  // (any driver on that thread uses it), which spares fresh memory for every file. The list
+  // goes with the thread; a long-lived thread that is done with files can give its room
+  // back with this.
+  static void releaseThreadTokenList();
+
   PHPCodeToCSFileConverterStartEvent onStart;
   PHPCodeToCSFileConverterProgressEvent onProgress;
 

@@ -126,5 +126,46 @@ TEST(PHPCodeToCSFileConverterTest, ParallelConvertersGiveTheSameStructure) {
   for (const std::string& dump : dumps) EXPECT_EQ(dump, expected);
 }
 
+// Files one after the other on a thread share its kept token list; a fault, a file that
+// stops at the time limit and a driver started from inside another's event must leave
+// nothing behind for the files after them.
+TEST(PHPCodeToCSFileConverterTest, FilesOnOneThreadGiveWhatAFreshThreadGives) {
+  const std::vector<std::string> files = {
+      "<?php\nclass A { public function f($x) { return $x->y ?? 'z'; } }\n",
+      "<?php class A {",
+      "<?php\n$s = <<<EOT\n  body $x\nEOT;\n/* c */ echo \"q\\\"\" . -  1;\n",
+      "<?php\nfunction g() { return [1, 2, 3]; }\n",
+  };
+  auto convert = [](const std::string& code, int32_t maxTime) {
+    CSFile file("a.php");
+    PHPCodeToCSFileConverter(maxTime).execute(file, code);
+    return file.errorMsg + "\n" + dumpCodeStructure(file);
+  };
+  std::vector<std::string> fresh;
+  for (const std::string& code : files) {
+    std::thread([&] { fresh.push_back(convert(code, PHPCodeTokenizer::kDefaultMaxTime)); }).join();
+  }
+  std::string longest;
+  for (int i = 0; i < 20000; ++i) longest += "$a" + std::to_string(i) + " = f($b, 'c');\n";
+  std::thread([&] {
+    for (int round = 0; round < 2; ++round) {
+      for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(convert(files[i], PHPCodeTokenizer::kDefaultMaxTime), fresh[i]);
+      EXPECT_EQ(convert("<?php\n" + longest, 0).substr(0, 17), "Max time exceeded");
+    }
+    // A driver started from an event of another on the same thread.
+    std::vector<std::string> nested;
+    PHPCodeToCSFileConverter outer;
+    outer.onStart = [&](int32_t, PHPCodeToCSFileConverterSet action) {
+      if (action == PHPCodeToCSFileConverterSet::Tokenize) nested.push_back(convert(files[0], PHPCodeTokenizer::kDefaultMaxTime));
+    };
+    CSFile file("a.php");
+    outer.execute(file, files[2]);
+    EXPECT_EQ(file.errorMsg + "\n" + dumpCodeStructure(file), fresh[2]);
+    EXPECT_EQ(nested, std::vector<std::string>{fresh[0]});
+    PHPCodeToCSFileConverter::releaseThreadTokenList();
+    EXPECT_EQ(convert(files[3], PHPCodeTokenizer::kDefaultMaxTime), fresh[3]);
+  }).join();
+}
+
 }  // namespace
 }  // namespace qm::php

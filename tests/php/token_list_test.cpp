@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "php/php_code_tokenizer.h"
 #include "support/text.h"
 
 namespace qm::php {
@@ -300,6 +301,51 @@ TEST(TokenList, TextDumpAndReader) {
   EXPECT_EQ(read.getByIndex(2)->index, 2);
   EXPECT_THROW(read.loadFromString("x       1       char    a"), std::invalid_argument);
   EXPECT_THROW(read.loadFromString("1       1       string  a"), std::invalid_argument);
+}
+
+// A list cleared and filled again keeps its room and gives exactly the tokens a new list
+// gets, also after a caller changed a token's text (which then owns its characters).
+TEST(TokenList, ClearKeepsTheRoomForTheNextText) {
+  const std::string longer = "<?php\n  $a = 'x' . \"y\";\n  // c\n  if ($a >= -1) { f(); }\n";
+  const std::string shorter = "<?php echo 1;";
+  PHPCodeTokenizer tokenizer;
+  TokenList kept;
+  tokenizer.execute(longer, kept);
+  const size_t room = kept.room();
+  ASSERT_GE(room, static_cast<size_t>(kept.count()));
+  *kept.getByIndex(1) = Token(1, 1, TokenType::Char, "x");
+  kept.getByIndex(2)->content += " changed";
+  for (const std::string& code : {shorter, longer, shorter}) {
+    SCOPED_TRACE(code);
+    kept.clear();
+    EXPECT_EQ(kept.count(), 0);
+    EXPECT_EQ(kept.current(), nullptr);
+    tokenizer.execute(code, kept);
+    TokenList fresh;
+    tokenizer.execute(code, fresh);
+    EXPECT_EQ(kept.getAsString(), fresh.getAsString());
+    EXPECT_EQ(kept.room(), room);
+  }
+  kept.getByIndex(0)->content += " owned until the list goes";
+}
+
+TEST(TokenList, FillsItsRoomInPlace) {
+  TokenList list;
+  list.reserve(3);
+  const std::string_view text = list.keepText("ab");
+  Token* room = list.beginFill(3);
+  ASSERT_NE(room, nullptr);
+  new (room) Token(0, 1, 1, TokenType::Char, TokenText::borrowed(text.substr(0, 1)));
+  new (room + 1) Token(1, 1, 2, TokenType::Char, TokenText::borrowed(text.substr(1, 1)));
+  list.endFill(2);
+  EXPECT_EQ(contents(list), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(list.getIndex(), 1);
+  EXPECT_EQ(list.beginFill(2), nullptr);
+  ASSERT_NE(list.beginFill(1), nullptr);
+  list.endFill(0);
+  list.add(Token(2, 1, TokenType::Word, "c"));
+  EXPECT_EQ(contents(list), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(list.beginFill(0), nullptr);
 }
 
 }  // namespace
