@@ -275,42 +275,36 @@ void ParserRun::dispatchBodyToken(CSFunction& function, int32_t i) {
 void ParserRun::collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace) {
   int64_t tokenCount = -2;
   spend(closeBrace->index - openBrace->index + 1, closeBrace);
-  const int32_t begin = openBrace->index;
-  const int32_t end = closeBrace->index;
-  // The body was just walked, so counting first is cheap and spares the lists their growth.
+  // The body was just walked, so finding the strings and variables first is cheap and spares
+  // the lists their growth.
+  std::vector<int32_t>& found = collected_;
+  found.clear();
   size_t strings = 0;
-  size_t vars = 0;
-  for (int32_t i = begin; i <= end; ++i) {
+  for (int32_t i = openBrace->index; i <= closeBrace->index; ++i) {
     const TokenType type = factsAt(i).type;
-    strings += type == TokenType::SqStr || type == TokenType::DqStr ||
-               type == TokenType::HereDoc || type == TokenType::NowDoc;
-    vars += type == TokenType::Var;
+    const bool isString = type == TokenType::SqStr || type == TokenType::DqStr ||
+                          type == TokenType::HereDoc || type == TokenType::NowDoc;
+    if (isString || type == TokenType::Var) found.push_back(i);
+    strings += isString;
     tokenCount += type != TokenType::Cmt;
   }
   scope.stringList.reserve(scope.stringList.size() + strings);
-  scope.varList.reserve(scope.varList.size() + vars);
-  for (int32_t i = begin; i <= end && (strings > 0 || vars > 0); ++i) {
-    switch (factsAt(i).type) {
-      case TokenType::SqStr:
-      case TokenType::DqStr:
-      case TokenType::HereDoc:
-      case TokenType::NowDoc: {
-        const Token* t = tokenAt(i);
-        CSString& str = scope.stringList.emplace_back(std::string(), t->lineNr, t->charNr);
-        str.type = t->typeName();
-        str.value = t->content;
-        --strings;
-        break;
-      }
-      case TokenType::Var: {
-        const Token* t = tokenAt(i);
-        if (t->content != "$this") addVar(scope, t);
-        --vars;
-        break;
-      }
-      default:
-        break;
+  scope.varList.reserve(scope.varList.size() + found.size() - strings);
+  // Tokens and texts lie far apart in a large list; fetching ahead hides the wait for them.
+  constexpr size_t kTokenAhead = 8;
+  constexpr size_t kTextAhead = 4;
+  for (size_t k = 0; k < found.size(); ++k) {
+    if (k + kTokenAhead < found.size()) __builtin_prefetch(tokenAt(found[k + kTokenAhead]));
+    if (k + kTextAhead < found.size()) __builtin_prefetch(tokenAt(found[k + kTextAhead])->content.data());
+    const int32_t i = found[k];
+    const Token* t = tokenAt(i);
+    if (factsAt(i).type == TokenType::Var) {
+      if (t->content != "$this") addVar(scope, t);
+      continue;
     }
+    CSString& str = scope.stringList.emplace_back(std::string(), t->lineNr, t->charNr);
+    str.type = t->typeName();
+    str.value = t->content;
   }
   scope.tokenCount = clampToInt32(tokenCount);
 }

@@ -326,8 +326,9 @@ class ParserRun {
     int32_t beginIndex = -1;
   };
   TernaryStart lastTernary_;  // the latest "?" read and where its code begins
-  int32_t stopQueryIndex_ = -1;   // the latest findPrevExpressionStop question
-  int32_t stopQueryAnswer_ = -1;  // and its answer
+  std::vector<int32_t> collected_;  // collectBodyTokens' strings and variables
+  int32_t stopQueryIndex_ = -1;     // the latest findPrevExpressionStop question
+  int32_t stopQueryAnswer_ = -1;    // and its answer
 };
 
 }  // namespace qm::php
