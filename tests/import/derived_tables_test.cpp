@@ -147,7 +147,8 @@ TEST_P(DerivedTablesTest, UpdateEqualsAFreshBuildOfTheSameRows) {
   fs::path tmp = scratchDir("derived-" + tag);
   fs::path project = tmp / "proj";
   writeFiles(project, firstVersion());
-  std::string name = store() == Store::MySql ? "qm_upd_derived" : "tsn-00000000d1-derived";
+  // Each case its own database: CTest runs them in parallel.
+  std::string name = store() == Store::MySql ? std::string("qm_upd_derived_") + damage().name : "tsn-00000000d1-derived";
   TestStore test(store(), tmp, name);
   auto& db = test.db();
   auto settings = settingsFor(project, name, 2);
