@@ -456,13 +456,20 @@ class RowSession {
   std::thread thread_;  // last: starts when everything above is ready
 };
 
-// Rows of one table waiting for their multi-row INSERT.
+// Rows of one table waiting for their multi-row INSERTs, one buffer per row session. A row
+// goes to the session of its id's block, so every session takes a share of every table, and
+// the rows of one id always meet in one session in the order they were posted: the first
+// one is stored and later ones are ignored, and no session waits for another's lock.
 struct InsertBatch {
   std::string table;
   ShapePtr shape;
-  size_t session = kUnassigned;  // chosen when the first rows go out
-  BufferedRows rows;
-  static constexpr size_t kUnassigned = static_cast<size_t>(-1);
+  std::int64_t idsPerBlock = 1;  // fixed for the batch's life, so an id keeps its session
+  BufferedRows rows[kRowSessions];
+
+  size_t sessionOf(const RowValue& id) const {
+    if (id.kind != SqlValue::Kind::Integer || id.integer < 0) return 0;
+    return static_cast<size_t>((id.integer / idsPerBlock) % static_cast<std::int64_t>(kRowSessions));
+  }
 };
 
 class MySqlBackend : public DbBackend {
@@ -543,7 +550,8 @@ class MySqlBackend : public DbBackend {
       if (b.table != table) continue;
       if (b.shape->head != head) {
         // Rows buffered for the old column list go out with it.
-        if (b.rows.rowCount() > 0) sendRows(b);
+        for (size_t s = 0; s < kRowSessions; ++s)
+          if (b.rows[s].rowCount() > 0) sendRows(b, s);
         b.shape = shapeFor(std::move(head), columns.size());
       }
       return static_cast<int>(i);
@@ -551,6 +559,7 @@ class MySqlBackend : public DbBackend {
     InsertBatch batch;
     batch.table = table;
     batch.shape = shapeFor(std::move(head), columns.size());
+    batch.idsPerBlock = batch.shape->rowsPerStatement;
     batches_.push_back(std::move(batch));
     return static_cast<int>(batches_.size() - 1);
   }
@@ -562,13 +571,15 @@ class MySqlBackend : public DbBackend {
     if (row.size() != batch.shape->columnCount)
       throw DataBaseError("Row of " + std::to_string(row.size()) + " values for " +
                           std::to_string(batch.shape->columnCount) + " columns of " + batch.table);
-    batch.rows.add(withFloatsAsText(row));
-    const int rows = batch.rows.rowCount();
+    const size_t session = row.empty() ? 0 : batch.sessionOf(row[0]);
+    BufferedRows& buffer = batch.rows[session];
+    buffer.add(withFloatsAsText(row));
+    const int rows = buffer.rowCount();
     if (rows >= batch.shape->rowsPerStatement) {
-      sendRows(batch);
-    } else if (batch.rows.textBytes() >= kMaxBatchBytes) {
+      sendRows(batch, session);
+    } else if (buffer.textBytes() >= kMaxBatchBytes) {
       // Long texts: later statements of the table take as many rows as fitted now.
-      sendRows(batch);
+      sendRows(batch, session);
       auto fitted = std::make_shared<InsertShape>(*batch.shape);
       fitted->rowsPerStatement = rows;
       batch.shape = std::move(fitted);
@@ -578,7 +589,8 @@ class MySqlBackend : public DbBackend {
   void flushInserts() override {
     if (!aborted_.load())
       for (InsertBatch& b : batches_)
-        if (b.rows.rowCount() > 0) sendRows(b);
+        for (size_t s = 0; s < kRowSessions; ++s)
+          if (b.rows[s].rowCount() > 0) sendRows(b, s);
     settle();
   }
 
@@ -587,7 +599,8 @@ class MySqlBackend : public DbBackend {
   bool hasBufferedRows() const override {
     if (sent_) return true;
     for (const InsertBatch& b : batches_)
-      if (b.rows.rowCount() > 0) return true;
+      for (const BufferedRows& rows : b.rows)
+        if (rows.rowCount() > 0) return true;
     return false;
   }
 
@@ -636,7 +649,8 @@ class MySqlBackend : public DbBackend {
 
   // Insert targets stay; their handles are held by the connection's record layouts.
   void dropBufferedRows() {
-    for (InsertBatch& b : batches_) b.rows.clear();
+    for (InsertBatch& b : batches_)
+      for (BufferedRows& rows : b.rows) rows.clear();
   }
 
   RowSession& session(size_t index) {
@@ -645,19 +659,11 @@ class MySqlBackend : public DbBackend {
     return *s;
   }
 
-  void sendRows(InsertBatch& batch) {
+  void sendRows(InsertBatch& batch, size_t index) {
     requireConnection();
-    if (batch.session == InsertBatch::kUnassigned) {
-      // The session that has written the fewest rows: the tables that fill first, usually the
-      // largest, spread over the sessions.
-      batch.session = 0;
-      for (size_t i = 1; i < kRowSessions; ++i)
-        if (rowsSent_[i] < rowsSent_[batch.session]) batch.session = i;
-    }
-    rowsSent_[batch.session] += static_cast<size_t>(batch.rows.rowCount());
-    RowSession& s = session(batch.session);
+    RowSession& s = session(index);
     BufferedRows rows = s.spareRows();
-    std::swap(rows, batch.rows);
+    std::swap(rows, batch.rows[index]);
     s.send(static_cast<size_t>(&batch - batches_.data()), batch.shape, std::move(rows));
     sent_ = true;
   }
@@ -761,7 +767,6 @@ class MySqlBackend : public DbBackend {
   std::atomic<bool> aborted_{false};
   bool sent_ = false;  // rows were handed over since the last settle
   std::unique_ptr<RowSession> sessions_[kRowSessions];
-  size_t rowsSent_[kRowSessions] = {};
   std::vector<RowValue> floatRow_;
   std::vector<std::string> floatTexts_;
 };

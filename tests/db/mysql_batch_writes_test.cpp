@@ -163,19 +163,18 @@ TEST_F(MySqlBatchWritesTest, AFailedStatementOnAnyTableReachesTheCallerAndTheCon
 }
 
 TEST_F(MySqlBatchWritesTest, ALostWritingSessionReachesTheCallerAndTheNextWritesConnectAnew) {
-  createTables({"t0", "t1"});
-  ActiveRecord r0("t0", [this](ActiveRecord& r) { db_->save(r); });
-  ActiveRecord r1("t1", [this](ActiveRecord& r) { db_->save(r); });
-  auto post = [&](int count) {
-    for (int i = 0; i < count; ++i)
-      for (ActiveRecord* r : {&r0, &r1}) {
-        r->append();
-        r->post();
-      }
+  createTables({"sample"});
+  ActiveRecord record("sample", [this](ActiveRecord& r) { db_->save(r); });
+  auto post = [&](int firstId, int count) {
+    record.setCurrId(firstId - 1);
+    for (int i = 0; i < count; ++i) {
+      record.append();
+      record.post();
+    }
   };
-  post(10);
+  // Enough rows that every session writes some.
+  post(1, 3000);
   db_->flush();
-  // Every other session of this test's database, i.e. the ones writing rows.
   DataBase killer(config_);
   ASSERT_TRUE(killer.connect());
   const std::int64_t own = db_->getCount("SELECT CONNECTION_ID()");
@@ -187,14 +186,21 @@ TEST_F(MySqlBatchWritesTest, ALostWritingSessionReachesTheCallerAndTheNextWrites
     ++killed;
   }
   ASSERT_GT(killed, 0);
-  post(10);
-  EXPECT_THROW(db_->flush(), DataBaseError);
-  post(5);
+  // Rows of every id block, so some go to a killed session; the error comes with a later
+  // row or with the flush.
+  EXPECT_THROW(
+      {
+        post(3001, 3000);
+        db_->flush();
+      },
+      DataBaseError);
+  std::int64_t stored = db_->getRecordCount("sample");
+  EXPECT_GE(stored, 3000);
+  EXPECT_LT(stored, 6000);
+  post(6001, 3000);
   db_->flush();
-  // The killed session's rows are lost; the other table's may have gone out before.
-  EXPECT_EQ(db_->getRecordCount("t1"), 15);
-  std::int64_t first = db_->getRecordCount("t0");
-  EXPECT_TRUE(first == 15 || first == 25) << first;
+  EXPECT_EQ(db_->getRecordCount("sample"), stored + 3000);
+  EXPECT_EQ(db_->getCount("SELECT COUNT(*) FROM sample WHERE id > 6000"), 3000);
 }
 
 TEST_F(MySqlBatchWritesTest, StatementsFollowTheSelectedDatabaseAndTheColumnList) {
