@@ -5,7 +5,11 @@
 // clears between files (clear() keeps the list's room). "tokenize" and "tokenizeFiles" do
 // the same: one list, cleared and reused from one iteration or file to the next.
 // "tokenizeFresh" and "tokenizeFilesFresh" make a new list every time, which is what a
-// caller without a kept list pays (fresh pages for every file).
+// caller without a kept list pays (fresh pages for every file); the driver gives back a
+// list whose room passed 8M tokens (a file of about 14 MB), so beyond that size the fresh
+// figures are the import's. "peak_B_per_src_B" counts the heap in use above the level at
+// the start, the kept list's reserved room included (pages of it that a text does not
+// reach are reserved, not touched).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
