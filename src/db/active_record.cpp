@@ -9,6 +9,16 @@ std::uint64_t nextSerial() {
   static std::atomic<std::uint64_t> serial{0};
   return ++serial;
 }
+
+// Field names are short: a plain loop beats a call to memcmp, and most guesses are right.
+bool sameName(const std::string& name, std::string_view asked) {
+  if (name.size() != asked.size()) return false;
+  const char* a = name.data();
+  const char* b = asked.data();
+  for (size_t i = 0; i < asked.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 }  // namespace
 
 void ActiveRecordField::setAsString(std::string_view v) {
@@ -44,7 +54,7 @@ ActiveRecord::ActiveRecord(std::string tableName, PostHandler onPost)
 
 ActiveRecordField& ActiveRecord::fieldByName(std::string_view fieldName) {
   const size_t guess = lastPosition_ + 1;
-  if (guess < byPosition_.size() && byPosition_[guess]->fieldName() == fieldName) {
+  if (guess < byPosition_.size() && sameName(byPosition_[guess]->fieldName(), fieldName)) {
     lastPosition_ = guess;
     return *byPosition_[guess];
   }

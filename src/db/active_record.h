@@ -74,6 +74,8 @@ class ActiveRecord {
   // last one asked for is tried first.
   ActiveRecordField& fieldByName(std::string_view fieldName);
   ActiveRecordField& idField() { return fields_.front(); }
+  // The field at a position of fields(), without the deque's arithmetic.
+  const ActiveRecordField& field(size_t position) const { return *byPosition_[position]; }
 
   // Clears every field's value and sets `id` to the next id.
   void append();

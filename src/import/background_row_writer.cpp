@@ -52,7 +52,7 @@ BackgroundRowWriter::~BackgroundRowWriter() {
 
 void BackgroundRowWriter::attach(db::ActiveRecord& record) {
   auto index = static_cast<std::uint32_t>(sources_.size());
-  sources_.push_back({&record, std::move(record.onPost), record.tableName(), {}, -1, {}});
+  sources_.push_back({&record, std::move(record.onPost), record.tableName(), {}, -1, {}, {}, 0});
   record.onPost = [this, index](db::ActiveRecord& r) { post(index, r); };
 }
 
@@ -154,43 +154,48 @@ bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& recor
   static constexpr std::string_view kTrue = "1";
   static constexpr std::string_view kFalse = "0";
   const std::vector<FieldDef>& columns = tables_[static_cast<size_t>(s.table)]->columns;
-  const auto& fields = record.fields();
-  while (s.columnOf.size() < fields.size()) {
-    const std::string& name = fields[s.columnOf.size()].fieldName();
-    auto column = std::find_if(columns.begin(), columns.end(), [&](const FieldDef& c) { return c.name == name; });
-    s.columnOf.push_back(column == columns.end() ? -1 : static_cast<int>(column - columns.begin()));
+  const size_t fieldCount = record.fields().size();
+  if (s.mappedFields < fieldCount) {
+    s.fieldOf.assign(columns.size(), -1);
+    s.unmapped.clear();
+    for (size_t f = 0; f < fieldCount; ++f) {
+      const std::string& name = record.field(f).fieldName();
+      auto column = std::find_if(columns.begin(), columns.end(), [&](const FieldDef& c) { return c.name == name; });
+      if (column == columns.end())
+        s.unmapped.push_back(f);
+      else if (s.fieldOf[static_cast<size_t>(column - columns.begin())] < 0)
+        s.fieldOf[static_cast<size_t>(column - columns.begin())] = static_cast<int>(f);
+    }
+    s.mappedFields = fieldCount;
   }
+  for (size_t f : s.unmapped)
+    if (record.field(f).hasValue()) return false;
   Batch& b = *open_;
   if (b.tableRows.size() <= static_cast<size_t>(s.table)) b.tableRows.resize(static_cast<size_t>(s.table) + 1);
   TableRows& rows = b.tableRows[static_cast<size_t>(s.table)];
-  const size_t begin = rows.values.size();
-  rows.values.resize(begin + columns.size());
-  db::RowValue* out = rows.values.data() + begin;
-  const int* columnOf = s.columnOf.data();
-  for (const db::ActiveRecordField& f : fields) {
-    const int column = *columnOf++;
-    if (!f.hasValue()) continue;
-    if (column < 0) {
-      rows.values.resize(begin);
-      return false;
-    }
-    db::RowValue& v = out[column];
-    switch (f.dataType()) {
+  // Each value written once, in column order.
+  for (size_t c = 0; c < columns.size(); ++c) {
+    db::RowValue& v = rows.values.emplace_back();
+    const int f = s.fieldOf[c];
+    if (f < 0) continue;
+    const db::ActiveRecordField& field = record.field(static_cast<size_t>(f));
+    if (!field.hasValue()) continue;
+    switch (field.dataType()) {
       case db::FieldDataType::Text:
         v.kind = db::SqlValue::Kind::Text;
-        v.text = b.texts.store(db::textForColumn(f.asString(), columns[static_cast<size_t>(column)]));
+        v.text = b.texts.store(db::textForColumn(field.asString(), columns[c]));
         break;
       case db::FieldDataType::Boolean:
         v.kind = db::SqlValue::Kind::Text;
-        v.text = f.asBoolean() ? kTrue : kFalse;
+        v.text = field.asBoolean() ? kTrue : kFalse;
         break;
       case db::FieldDataType::Integer:
         v.kind = db::SqlValue::Kind::Integer;
-        v.integer = f.asInteger();
+        v.integer = field.asInteger();
         break;
       case db::FieldDataType::Float:
         v.kind = db::SqlValue::Kind::Float;
-        v.real = f.asFloat();
+        v.real = field.asFloat();
         break;
       case db::FieldDataType::None: break;
     }

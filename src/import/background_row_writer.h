@@ -127,10 +127,13 @@ class BackgroundRowWriter {
     db::ActiveRecord::PostHandler ownHandler;
     std::string tableName;
     FieldNames fieldNames;
-    // The table index of its rows (-1: not looked up yet, -2: no known columns) and the
-    // column of each record field (-1: none).
+    // The table index of its rows (-1: not looked up yet, -2: no known columns), the record
+    // field of each column (-1: none) and the record fields without a column, for the
+    // record's first `mappedFields` fields.
     int table = -1;
-    std::vector<int> columnOf;
+    std::vector<int> fieldOf;
+    std::vector<size_t> unmapped;
+    size_t mappedFields = 0;
   };
 
   void post(std::uint32_t source, db::ActiveRecord& record);

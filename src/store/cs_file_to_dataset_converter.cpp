@@ -39,6 +39,12 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view valu
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+bool isAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -63,7 +69,12 @@ class Row {
   int32_t id() const { return record_.currId(); }
 
   Row& text(std::string_view field, std::string_view cp1252) {
-    record_.fieldByName(field).setAsString(text::cp1252ToUtf8(cp1252));
+    // ASCII, as most source text is, reads the same in UTF-8: no converted copy.
+    db::ActiveRecordField& f = record_.fieldByName(field);
+    if (isAscii(cp1252))
+      f.setAsString(cp1252);
+    else
+      f.setAsString(text::cp1252ToUtf8(cp1252));
     return *this;
   }
   Row& utf8(std::string_view field, std::string_view value) {
