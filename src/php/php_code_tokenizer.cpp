@@ -414,12 +414,12 @@ class TokenizerRun {
 
   // Step 0: lines split at CR LF, CR and LF; lines that are blank after trimming give no
   // tokens. The same walk counts an upper bound of the number of tokens pass 1 makes: every
-  // character starts one except a word character after a letter or "_" (which continues a
-  // word). Where the machine allows, both look at 16 characters at a time.
+  // character starts one except line breaks and a word character after a letter or "_"
+  // (which continues a word). Where the machine allows, both look at 16 characters at a time.
   int32_t splitLines() {
     owner_.startCpuNs_ = threadCpuNs();
     LineSplitter split(code_, lines_);
-    size_t continued = 0;
+    size_t noStart = 0;
     const auto* d = reinterpret_cast<const unsigned char*>(code_.data());
     const size_t n = code_.size();
     size_t i = 0;
@@ -434,22 +434,22 @@ class TokenizerRun {
       for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i - 1));
-        counts = _mm_sub_epi8(counts, _mm_and_si128(letterOrUnderscore(before), wordChar(c)));
-        const auto breaks = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, newLine), _mm_cmpeq_epi8(c, carriageReturn))));
+        const __m128i lineBreak = _mm_or_si128(_mm_cmpeq_epi8(c, newLine), _mm_cmpeq_epi8(c, carriageReturn));
+        counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_and_si128(letterOrUnderscore(before), wordChar(c)), lineBreak));
+        const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(lineBreak));
         const unsigned visible = ~static_cast<unsigned>(_mm_movemask_epi8(atMost(c, 0x20))) & 0xFFFFu;
         split.block(i, breaks, visible);
       }
       const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-      continued += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+      noStart += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
                    static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; i < n; ++i) {
-      continued += isLetterOrUnderscore(d[i - 1]) && isWordChar(d[i]);
+      noStart += (isLetterOrUnderscore(d[i - 1]) && isWordChar(d[i])) || d[i] == '\n' || d[i] == '\r';
       split.scalar(i);
     }
-    tokenBound_ = n - continued;
+    tokenBound_ = n - noStart;
     rawTotal_ = split.finish();
     return split.lineCount();
   }
