@@ -1,8 +1,8 @@
 #include "import/derived_tables.h"
 
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
