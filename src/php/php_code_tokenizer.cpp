@@ -547,7 +547,8 @@ class TokenizerRun {
       TokenType type = TokenType::Char;
       uint32_t e = p + 1;
       if (c <= 0x20 && consumed != 0) {
-        if (runs_) e = blankRunEnd(e, end);
+        // Mostly one space between two tokens; longer runs are indentation.
+        if (runs_ && e < end && static_cast<unsigned char>(code_[e]) <= 0x20) e = blankRunEnd(e + 1, end);
       } else {
         visit(1, before + made, before + made + (rawTotal_ - consumed));
         if (c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
