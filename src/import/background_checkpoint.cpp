@@ -23,12 +23,11 @@ BackgroundCheckpoint::BackgroundCheckpoint(const db::DataBase& source) {
       connection.setDatabaseName(config.dataBaseName);
       if (connection.config().dataBaseName != config.dataBaseName) return;
       std::unique_lock lock(mutex_);
-      while (!stopping_) {
+      do {
         lock.unlock();
         connection.checkpoint();
         lock.lock();
-        wake_.wait_for(lock, kPause, [this] { return stopping_; });
-      }
+      } while (!wake_.wait_for(lock, kPause, [this] { return stopping_; }));
     } catch (const std::exception&) {
       // The run's own last checkpoint copies what these did not.
     }

@@ -22,7 +22,8 @@ class BackgroundCheckpoint {
   BackgroundCheckpoint(const BackgroundCheckpoint&) = delete;
   BackgroundCheckpoint& operator=(const BackgroundCheckpoint&) = delete;
 
-  // Ends the copying after the checkpoint under way, and waits for it.
+  // Ends the copying after the checkpoint under way (there is always a first one), and
+  // waits for it.
   void stop();
 
  private:

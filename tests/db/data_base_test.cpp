@@ -435,6 +435,100 @@ TEST_P(DataBaseTest, RepositoryContinuesAfterTheStoredIds) {
 INSTANTIATE_TEST_SUITE_P(Stores, DataBaseTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          testing::storeName);
 
+// The rows of RepeatedIdsAmongManyRows... as values in column order, handed over in runs of
+// uneven sizes, so runs of one multi-row statement span calls and end inside them.
+TEST_P(DataBaseTest, RowsHandedOverAsValuesGiveTheRowsOfSavedRecords) {
+  std::vector<WrittenRow> rows;
+  std::vector<std::string> texts;
+  texts.reserve(400);
+  for (int id = 1; id <= 300; ++id) {
+    texts.push_back("row " + std::to_string(id) + (id % 7 ? "" : " it's \xC3\xA4"));
+    rows.push_back({id, id % 5 ? "abcde" : nullptr, id % 3 - 1, id % 4 ? id * 3 : INT32_MIN,
+                    id % 6 ? -2e9 : 0.25 * id, id % 11 ? texts.back().c_str() : nullptr});
+    if (id % 9 == 0) rows.push_back({id - 1, "dup", 1, -1, 1.0, "repeated id: not written"});
+  }
+  for (std::string table : {"saved", "values"}) {
+    createSampleTable(table);
+    db_->setTableColumns(table, sampleColumns());
+  }
+  writeRows(*db_, "saved", rows);
+
+  std::vector<RowValue> values;
+  for (const WrittenRow& r : rows) {
+    RowValue id, name, flag, n, f, memo;
+    id.kind = SqlValue::Kind::Integer;
+    id.integer = r.id;
+    if (r.name) {
+      name.kind = SqlValue::Kind::Text;
+      name.text = r.name;
+    }
+    if (r.flag >= 0) {
+      flag.kind = SqlValue::Kind::Text;
+      flag.text = r.flag == 1 ? "1" : "0";
+    }
+    if (r.n != INT32_MIN) {
+      n.kind = SqlValue::Kind::Integer;
+      n.integer = r.n;
+    }
+    if (r.f > -1e9) {
+      f.kind = SqlValue::Kind::Float;
+      f.real = r.f;
+    }
+    if (r.memo) {
+      memo.kind = SqlValue::Kind::Text;
+      memo.text = r.memo;
+    }
+    values.insert(values.end(), {id, name, flag, n, f, memo});
+  }
+  const int target = db_->insertTarget("values", sampleColumns());
+  const size_t width = sampleColumns().size();
+  size_t at = 0;
+  for (size_t run = 1; at < rows.size(); run = run * 3 % 47 + 1) {
+    const size_t count = std::min(run, rows.size() - at);
+    db_->insertRows(target, values.data() + at * width, count);
+    at += count;
+  }
+  db_->flush();
+
+  std::vector<std::string> saved = dumpRows(*db_, "saved");
+  ASSERT_EQ(saved.size(), 300u);
+  EXPECT_EQ(dumpRows(*db_, "values"), saved);
+}
+
+TEST(SqliteDataBaseTest, DeferredCheckpointsLeaveCommittedRowsInTheLogUntilAsked) {
+  auto dir = testing::scratchDir("sqlite_checkpoints");
+  DataBaseConfig config;
+  config.storageDir = dir.string();
+  DataBase writer(config);
+  ASSERT_TRUE(writer.connect());
+  writer.createDatabase("log");
+  writer.setDatabaseName("log");
+  writer.execute(createSampleTableSql(SqlDialect::Sqlite, "sample"));
+  writer.setTableColumns("sample", sampleColumns());
+  const auto fileSize = [&] { return std::filesystem::file_size(dir / "log.sqlite"); };
+  const std::uintmax_t empty = fileSize();
+
+  writer.setCheckpointsDeferred(true);
+  ActiveRecord record("sample", [&writer](ActiveRecord& r) { writer.save(r); });
+  const std::string memo(200, 'm');
+  for (int i = 0; i < 20000; ++i) {
+    record.append();
+    record.fieldByName("memo").setAsString(memo);
+    record.post();
+  }
+  writer.flush();
+  // Committed: another connection reads every row, but the database file has not grown.
+  DataBase reader(config);
+  ASSERT_TRUE(reader.connect());
+  reader.setDatabaseName("log");
+  EXPECT_EQ(reader.getRecordCount("sample"), 20000);
+  EXPECT_EQ(fileSize(), empty);
+
+  writer.checkpoint();
+  EXPECT_GT(fileSize(), empty + 20000u * 200u);
+  EXPECT_EQ(reader.getRecordCount("sample"), 20000);
+}
+
 TEST(SqliteDataBaseTest, EachDatabaseIsAFileInTheStorageFolder) {
   auto dir = testing::scratchDir("sqlite_files");
   DataBaseConfig config;

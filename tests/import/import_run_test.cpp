@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -70,6 +71,33 @@ TEST(ImportRunTest, FullImportOfTheShopExample) {
   EXPECT_EQ(column(db, "SELECT name, t_value FROM summary WHERE name IN ('File', 'Class', 'Dir', 'Enum') ORDER BY id"),
             (std::vector<std::string>{"Dir|5", "File|12", "Class|7", "Enum|2"}));
   EXPECT_EQ(result.report().substr(0, 19), "Time reading files ");
+}
+
+// Jobs 0 follows the cores the process may run on (as taskset sets them), not the machine's.
+TEST(ImportRunTest, JobsZeroMeansOneWorkerPerUsableCore) {
+  cpu_set_t original;
+  CPU_ZERO(&original);
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &original)) cpus.push_back(c);
+  fs::path tmp = scratchDir("shop-jobs");
+  fs::path shop = copyShop(tmp);
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  for (size_t n : {size_t{1}, size_t{2}}) {
+    if (cpus.size() < n) continue;
+    SCOPED_TRACE(n);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(usableCoreCount(), static_cast<int>(n));
+    ImportResult result = runImport(store.db(), settingsFor(shop, kSqliteName, 0), false);
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    ASSERT_TRUE(result.success) << result.errorMsg;
+    EXPECT_EQ(result.stats.jobs, static_cast<int>(n));
+  }
+  EXPECT_EQ(usableCoreCount(), static_cast<int>(cpus.size()));
 }
 
 TEST(ImportRunTest, ReportRoundsSecondsHalfToEven) {
