@@ -347,6 +347,7 @@ class TokenizerRun {
     composed_.clear();
     nextLine_ = 0;
     consumed_ = 0;
+    listTokensMade_ = 0;
     dropped_ = 0;
     runs_ = false;
   }
@@ -541,6 +542,7 @@ class TokenizerRun {
     Lite* out = toks_.room(end - line.start);
     size_t made = 0;
     size_t consumed = consumed_;
+    size_t listTokens = listTokensMade_;
     uint32_t p = line.start;
     while (p < end) {
       const unsigned char c = static_cast<unsigned char>(code_[p]);
@@ -561,10 +563,12 @@ class TokenizerRun {
       }
       out[made++] = Lite{line.nr, static_cast<int32_t>(p - line.start + 1), p, e - p, type, false, c <= 0x20,
                          static_cast<char>(c)};
+      listTokens += c <= 0x20 ? e - p : 1;
       consumed += e - p;
       p = e;
     }
     consumed_ = consumed;
+    listTokensMade_ = listTokens;
     toks_.grow(made);
     return true;
   }
@@ -947,6 +951,7 @@ class TokenizerRun {
   void finishWithoutProgress(TokenList& list) {
     reserveWorkingTokens(4 * kDropTokens);
     list.reserve(tokenBound_);
+    listStart_ = static_cast<size_t>(list.count());
     // The result so far is toks_[0, w) followed by toks_[kept, r): tokens the pass leaves
     // alone move down in one piece when a merge needs the place after them.
     size_t w = 0;
@@ -1049,9 +1054,9 @@ class TokenizerRun {
   // The tokens [from, to) into the list, constructed in its room where it gives one: the
   // counts stay in registers, which matters for the many tokens a run of blanks becomes.
   void emitStretch(TokenList& list, size_t from, size_t to) {
-    size_t needed = 0;
-    for (size_t r = from; r < to; ++r) needed += toks_[r].blank ? toks_[r].length : 1;
-    Token* out = list.beginFill(needed);
+    // No more than the tokens pass 1 has made so far can come out, a blank run counted as
+    // its characters.
+    Token* out = list.beginFill(listTokensMade_ - (static_cast<size_t>(list.count()) - listStart_));
     if (!out) {
       for (size_t r = from; r < to; ++r) emitOne(list, toks_[r]);
       return;
@@ -1121,6 +1126,10 @@ class TokenizerRun {
   uint32_t visits_ = 0;   // the time is looked at every so many visits
   size_t dropped_ = 0;    // tokens removed from the front of the array, all of them finished  // the first line pass 1 has not made tokens of
   size_t consumed_ = 0;  // raw characters pass 1 has taken into tokens
+  // The tokens of the list that pass 1's tokens would give without any merge, and the
+  // list's count before the run.
+  size_t listTokensMade_ = 0;
+  size_t listStart_ = 0;
   PlainArray<Lite>& toks_;
   std::string& composed_;  // texts that are not slices of the source, side by side
 };
