@@ -44,7 +44,7 @@ thread_local std::vector<TokenFacts> keptFacts;
 namespace {
 
 // Up to eight characters in one number, the first in the lowest byte.
-constexpr uint64_t packWord(std::string_view w) {
+consteval uint64_t packWord(std::string_view w) {
   uint64_t packed = 0;
   for (size_t i = w.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(w[i]);
   return packed;
@@ -64,24 +64,42 @@ ParserWord classifyWord(std::string_view content) {
   // Setting bit 5 folds A-Z to a-z; the sought words are lower-case letters only, which no
   // other character becomes.
   packed |= 0x2020202020202020u >> (8 * (8 - size));
-  struct Entry {
-    uint64_t packed;
-    ParserWord word;
-  };
-  static constexpr Entry kWords[] = {
-      {packWord("if"), ParserWord::If},           {packWord("do"), ParserWord::Do},
-      {packWord("or"), ParserWord::Or},           {packWord("new"), ParserWord::New},
-      {packWord("try"), ParserWord::Try},         {packWord("for"), ParserWord::For},
-      {packWord("and"), ParserWord::And},         {packWord("else"), ParserWord::Else},
-      {packWord("echo"), ParserWord::Echo},       {packWord("catch"), ParserWord::Catch},
-      {packWord("throw"), ParserWord::Throw},     {packWord("while"), ParserWord::While},
-      {packWord("print"), ParserWord::Print},     {packWord("return"), ParserWord::Return},
-      {packWord("switch"), ParserWord::Switch},   {packWord("global"), ParserWord::Global},
-      {packWord("finally"), ParserWord::Finally}, {packWord("foreach"), ParserWord::Foreach},
-      {packWord("function"), ParserWord::Function},
-  };
-  for (const Entry& entry : kWords) {
-    if (entry.packed == packed) return entry.word;
+  switch (size) {
+    case 2:
+      if (packed == packWord("if")) return ParserWord::If;
+      if (packed == packWord("do")) return ParserWord::Do;
+      if (packed == packWord("or")) return ParserWord::Or;
+      break;
+    case 3:
+      if (packed == packWord("new")) return ParserWord::New;
+      if (packed == packWord("for")) return ParserWord::For;
+      if (packed == packWord("try")) return ParserWord::Try;
+      if (packed == packWord("and")) return ParserWord::And;
+      break;
+    case 4:
+      if (packed == packWord("else")) return ParserWord::Else;
+      if (packed == packWord("echo")) return ParserWord::Echo;
+      break;
+    case 5:
+      if (packed == packWord("while")) return ParserWord::While;
+      if (packed == packWord("throw")) return ParserWord::Throw;
+      if (packed == packWord("catch")) return ParserWord::Catch;
+      if (packed == packWord("print")) return ParserWord::Print;
+      break;
+    case 6:
+      if (packed == packWord("return")) return ParserWord::Return;
+      if (packed == packWord("switch")) return ParserWord::Switch;
+      if (packed == packWord("global")) return ParserWord::Global;
+      break;
+    case 7:
+      if (packed == packWord("foreach")) return ParserWord::Foreach;
+      if (packed == packWord("finally")) return ParserWord::Finally;
+      break;
+    case 8:
+      if (packed == packWord("function")) return ParserWord::Function;
+      break;
+    default:
+      break;
   }
   return ParserWord::None;
 }
