@@ -467,32 +467,62 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   return count;
 }
 
-int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
-                  const std::function<bool(const std::string&)>& isInternalClass, const DerivedTableEvents& events) {
+namespace {
+
+DpcInput loadDpcInput(db::DataBase& db, const EarlierDerivedTables* earlier) {
+  DpcInput input;
   bool reuse = earlier && earlier->dpcUsable;
   std::vector<int> newFiles;
   if (reuse)
     for (int id : ids(db, "SELECT id FROM file ORDER BY id"))
       if (!earlier->keptFileIds.count(id)) newFiles.push_back(id);
-  DpcSource source = loadDpcSource(db, reuse ? &newFiles : nullptr);
-  std::optional<DpcTypeIndex> index;
-  if (reuse) {
-    auto types = [&](const char* table) {
-      std::vector<DpcSource::Type> rows;
-      auto cursor = db.openQuery("SELECT file_id, namespace, name FROM " + db.quoteIdentifier(table) + " ORDER BY id");
-      while (cursor->next()) {
-        DpcSource::Type t;
-        t.fileId = static_cast<int>(cursor->integer(0));
-        t.ns = std::string(cursor->text(1));
-        t.name = std::string(cursor->text(2));
-        rows.push_back(std::move(t));
-      }
-      return rows;
-    };
-    index.emplace(types("class"), types("enum"));
-  } else {
-    index.emplace(source.classes, source.enums);
+  input.source = loadDpcSource(db, reuse ? &newFiles : nullptr);
+  if (!reuse) {
+    input.index.emplace(input.source.classes, input.source.enums);
+    return input;
   }
+  // Only the new files' rows are read; names are looked up among every class and enum.
+  auto types = [&](const char* table) {
+    std::vector<DpcSource::Type> rows;
+    auto cursor = db.openQuery("SELECT file_id, namespace, name FROM " + db.quoteIdentifier(table) + " ORDER BY id");
+    while (cursor->next()) {
+      DpcSource::Type t;
+      t.fileId = static_cast<int>(cursor->integer(0));
+      t.ns = std::string(cursor->text(1));
+      t.name = std::string(cursor->text(2));
+      rows.push_back(std::move(t));
+    }
+    return rows;
+  };
+  input.index.emplace(types("class"), types("enum"));
+  return input;
+}
+
+}  // namespace
+
+DpcInputReader::DpcInputReader(const db::DataBase& db, const EarlierDerivedTables* earlier) {
+  db::DataBaseConfig config = db.config();
+  input_ = std::async(std::launch::async, [config, earlier] {
+    db::DataBase connection(config);
+    if (!connection.connect()) throw db::DataBaseError(connection.lastConnectError());
+    connection.setDatabaseName(config.dataBaseName);
+    return loadDpcInput(connection, earlier);
+  });
+}
+
+DpcInputReader::~DpcInputReader() {
+  if (input_.valid()) input_.wait();
+}
+
+DpcInput DpcInputReader::take() { return input_.get(); }
+
+int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
+                  const std::function<bool(const std::string&)>& isInternalClass, const DerivedTableEvents& events,
+                  DpcInputReader* reader) {
+  bool reuse = earlier && earlier->dpcUsable;
+  DpcInput input = reader ? reader->take() : loadDpcInput(db, earlier);
+  const DpcSource& source = input.source;
+  std::optional<DpcTypeIndex>& index = input.index;
 
   const store::TableDef& table = *store::findTable("dpc");
   std::vector<std::string> statements = store::createTableStatements(table, db.dialect());

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,11 +64,35 @@ struct DerivedTableEvents {
 int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
                    const DerivedTableEvents& events);
 
+// The stored rows the dependency passes work on, with the classes and enums they look names
+// up in.
+struct DpcInput {
+  DpcSource source;
+  std::optional<DpcTypeIndex> index;
+};
+
+// Reads the dependency passes' rows on a connection of its own from creation on, so that the
+// reading overlaps the node tree (which none of them belongs to). `earlier` must outlive it.
+class DpcInputReader {
+ public:
+  DpcInputReader(const db::DataBase& db, const EarlierDerivedTables* earlier);
+  ~DpcInputReader();
+  DpcInputReader(const DpcInputReader&) = delete;
+  DpcInputReader& operator=(const DpcInputReader&) = delete;
+  // Waits for the rows; throws what the reading met.
+  DpcInput take();
+
+ private:
+  std::future<DpcInput> input_;
+};
+
 // Creates the `dpc` table anew with its indexes and writes the dependency rows; with usable
 // earlier rows only the new files' rows are derived, the others copied inside the store to
 // their new ids, with their dependency code and file looked up again. Waits for the writer.
 // Returns the number of rows.
+// Runs after buildNodeTable with the same `earlier`; reads its rows itself without `reader`.
 int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
-                  const std::function<bool(const std::string&)>& isInternalClass, const DerivedTableEvents& events);
+                  const std::function<bool(const std::string&)>& isInternalClass, const DerivedTableEvents& events,
+                  DpcInputReader* reader = nullptr);
 
 }  // namespace qm::import

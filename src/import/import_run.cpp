@@ -177,7 +177,7 @@ class ImportRun::Impl {
   // every row to be written.
   // An update hands over what the earlier node and dpc tables still hold for unchanged files.
   int buildNodeTree(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier);
-  int buildDependencies(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier);
+  int buildDependencies(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier, DpcInputReader& input);
   bool calculateDependencyCounts(const std::atomic<bool>& stop);
   void start(ImportPhase phase, int max) {
     if (events_.onStart) events_.onStart(phase, max);
@@ -378,9 +378,11 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
 
     if (wrote || full || removed) {
       auto treeStart = Clock::now();
+      // The dependencies' rows are read while the tree is built.
+      DpcInputReader dpcInput(db_, earlier ? &*earlier : nullptr);
       stats.rowsWritten["node"] = buildNodeTree(derived, earlier ? &*earlier : nullptr);
       stats.timeInMsNodeTree = msSince(treeStart);
-      stats.rowsWritten["dpc"] = buildDependencies(derived, earlier ? &*earlier : nullptr);
+      stats.rowsWritten["dpc"] = buildDependencies(derived, earlier ? &*earlier : nullptr, dpcInput);
       stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
       if (stop) {
         if (full) writeProjectEnd(*projectRepository, projectId, false);
@@ -590,13 +592,15 @@ int ImportRun::Impl::buildNodeTree(BackgroundRowWriter& writer, const EarlierDer
   return buildNodeTable(db_, writer, earlier, events);
 }
 
-int ImportRun::Impl::buildDependencies(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier) {
+int ImportRun::Impl::buildDependencies(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
+                                       DpcInputReader& input) {
   DerivedTableEvents events;
   events.onDpcStart = [this](int max) { start(ImportPhase::DpcRows, max); };
   events.onDpcProgress = [this](int index) { progress(ImportPhase::DpcRows, index, {}); };
   const auto& internalClasses = php::phpIntClasses();
   return buildDpcTable(
-      db_, writer, earlier, [&](const std::string& name) { return internalClasses.isInternalClass(name); }, events);
+      db_, writer, earlier, [&](const std::string& name) { return internalClasses.isInternalClass(name); }, events,
+      &input);
 }
 
 bool ImportRun::Impl::calculateDependencyCounts(const std::atomic<bool>& stop) {
