@@ -827,6 +827,15 @@ class TokenizerRun {
   // and comment runs.
   size_t mergeOperator(Lite& cur, size_t r, size_t n) {
     size_t next = r + 1;
+    // The most frequent case first: of the rules below only the variable applies to "$".
+    if (cur.type == TokenType::Char && cur.length == 1 && cur.first == '$') {
+      cur.type = TokenType::Var;
+      if (next < n && (toks_[next].type == TokenType::Word || toks_[next].type == TokenType::Keyword)) {
+        appendText(cur, toks_[next]);
+        ++next;
+      }
+      return next;
+    }
     std::string_view s = text(cur);
     if (s.size() == 1 && isOperatorStart(s[0]) && next < n) {
       // The first rule that applies makes the content longer than one character, which no
@@ -992,7 +1001,16 @@ class TokenizerRun {
 
   // Moves toks_[from, to) down to w; returns the index after them.
   size_t moveDown(size_t w, size_t from, size_t to) {
-    if (w != from && to > from) std::memmove(toks_.begin() + w, toks_.begin() + from, (to - from) * sizeof(Lite));
+    if (w == from || to == from) return w + (to - from);
+    Lite* dest = toks_.begin() + w;
+    const Lite* source = toks_.begin() + from;
+    // Usually a few tokens between two merges; a call costs more than moving them here. The
+    // destination lies below the source, so copying upwards is right for overlaps.
+    if (to - from <= 8) {
+      for (size_t i = 0; i < to - from; ++i) dest[i] = source[i];
+    } else {
+      std::memmove(dest, source, (to - from) * sizeof(Lite));
+    }
     return w + (to - from);
   }
 
