@@ -1004,13 +1004,7 @@ class TokenizerRun {
     if (w == from || to == from) return w + (to - from);
     Lite* dest = toks_.begin() + w;
     const Lite* source = toks_.begin() + from;
-    // Usually a few tokens between two merges; a call costs more than moving them here. The
-    // destination lies below the source, so copying upwards is right for overlaps.
-    if (to - from <= 8) {
-      for (size_t i = 0; i < to - from; ++i) dest[i] = source[i];
-    } else {
-      std::memmove(dest, source, (to - from) * sizeof(Lite));
-    }
+    std::memmove(dest, source, (to - from) * sizeof(Lite));
     return w + (to - from);
   }
 
