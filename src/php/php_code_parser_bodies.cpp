@@ -215,11 +215,27 @@ void ParserRun::parseBody(CSFunction& function, const Token* startToken, const T
       closing = token;
       break;
     }
-    dispatchBodyToken(function, i);
+    if (mayRecord(i)) dispatchBodyToken(function, i);
   }
   scope.tokenSurface = clampToInt32(tokenSurface);
   if (!closing) raiseError("Error parsing function " + function.name, openBrace);
   collectBodyTokens(scope, openBrace, closing);
+}
+
+bool ParserRun::mayRecord(int32_t i) const {
+  const TokenFacts& facts = factsAt(i);
+  switch (facts.type) {
+    case TokenType::Char:
+      return facts.ch == '?';
+    case TokenType::Cmt:
+      return true;
+    case TokenType::Keyword:
+      return facts.word != ParserWord::None;
+    case TokenType::Word:
+      return facts.word != ParserWord::None || nextIs(i, '(');
+    default:
+      return false;
+  }
 }
 
 void ParserRun::dispatchBodyToken(CSFunction& function, int32_t i) {

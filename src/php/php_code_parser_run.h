@@ -245,6 +245,8 @@ class ParserRun {
   void readArgument(CSFunction& function, const Token* variable);
   void parseArgumentDefault(CSArgument& argument);
   void parseBody(CSFunction& function, const Token* startToken, const Token* openBrace);
+  // False for a body token that dispatchBodyToken would pass over; cheap, from the facts.
+  bool mayRecord(int32_t i) const;
   void dispatchBodyToken(CSFunction& function, int32_t i);
   void collectBodyTokens(CSScope& scope, const Token* openBrace, const Token* closeBrace);
   void addVar(CSScope& scope, const Token* variable);
