@@ -73,9 +73,9 @@ bool hasNodeTableSchema(db::DataBase& db) {
 }
 
 // Reads the earlier tree's dir and file nodes; false when the table is not one the builder
-// wrote whole. Every kept file must have its file node there for the dpc rows to be usable.
-bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier, bool& coversKeptFiles) {
-  coversKeptFiles = false;
+// wrote whole. Notes the files without a file node there: the dpc rows are usable only when
+// every kept file has one.
+bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
   if (!hasTable(db, "node")) return false;
   earlier.nodeCount = static_cast<int>(gaplessRowCount(db, "node"));
   if (earlier.nodeCount == 0) return false;
@@ -108,15 +108,15 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier, bool& cov
     if (earlier.keptFileIds.count(files[i].codeFileId))
       earlier.subtrees[files[i].codeFileId] = {files[i].id, files[i].lastId, static_cast<int>(i)};
   earlier.nodeTableKeepable = hasNodeTableSchema(db);
-  coversKeptFiles = true;
-  for (int id : earlier.keptFileIds) coversKeptFiles = coversKeptFiles && seen.count(id) > 0;
+  for (int id : earlier.keptFileIds)
+    if (!seen.count(id)) earlier.uncoveredFileIds.push_back(id);
   return true;
 }
 
-// Reads where the earlier dpc rows of each pass lie and which belong to removed files; false
-// when they cannot stand for a fresh derivation (gaps, passes out of order, names at the
-// column limit whose lookup may have seen a longer text).
-bool readEarlierDpcRows(db::DataBase& db, const std::vector<int>& removedFileIds, EarlierDerivedTables& earlier) {
+// Reads where the earlier dpc rows of each pass lie; false when they cannot stand for a fresh
+// derivation (gaps, passes out of order, names at the column limit whose lookup may have seen
+// a longer text).
+bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
   if (!hasTable(db, "dpc")) return false;
   const store::TableDef& table = *store::findTable("dpc");
   auto limit = [&](const char* column) { return std::to_string(table.findColumn(column)->size); };
@@ -142,33 +142,7 @@ bool readEarlierDpcRows(db::DataBase& db, const std::vector<int>& removedFileIds
   }
   const std::int64_t count = next - 1;
   if (count == 0 || seen != count) return false;
-  if (!removedFileIds.empty()) {
-    std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
-      std::vector<std::string> ids;
-      for (int id : removedFileIds) ids.push_back(std::to_string(id));
-      return ids;
-    }(), ",") + ")";
-    earlier.removedDpcIds = ids(db, "SELECT id FROM dpc" + inRemoved + " ORDER BY id");
-    for (const char* type : {"class", "enum"}) {
-      auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
-      while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
-    }
-  }
-  int firstKept = 1;
-  for (int id : earlier.removedDpcIds)
-    if (id == firstKept) ++firstKept;
-  if (firstKept <= count) {
-    auto row = db.openQuery(
-        "SELECT object_type, object_namespace, object_name, dpc_object_type, dpc_object_namespace, dpc_object_name, "
-        "dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc WHERE id = " + std::to_string(firstKept));
-    if (!row->next()) return false;
-    earlier.firstKeptDpcId = firstKept;
-    earlier.firstKeptDpcRow = {std::string(row->text(0)), std::string(row->text(1)), std::string(row->text(2)),
-                               std::string(row->text(3)), std::string(row->text(4)), std::string(row->text(5)),
-                               std::string(row->text(6)), static_cast<int>(row->integer(7)),
-                               static_cast<int>(row->integer(8)), static_cast<int>(row->integer(9)),
-                               static_cast<int>(row->integer(10))};
-  }
+  earlier.dpcRowCount = static_cast<int>(count);
   return true;
 }
 
@@ -370,16 +344,66 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
 
 }  // namespace
 
-EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds,
-                                              const std::vector<int>& removedFileIds) {
+EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds) {
   EarlierDerivedTables earlier;
-  std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
-  for (int id : storedFileIds)
-    if (!removed.count(id)) earlier.keptFileIds.insert(id);
-  bool coversKeptFiles = false;
-  if (!readEarlierNodes(db, earlier, coversKeptFiles)) return {};
-  if (coversKeptFiles) earlier.dpcUsable = readEarlierDpcRows(db, removedFileIds, earlier);
+  earlier.keptFileIds.insert(storedFileIds.begin(), storedFileIds.end());
+  if (!readEarlierNodes(db, earlier)) return {};
+  earlier.dpcReadable = readEarlierDpcRows(db, earlier);
+  earlier.dpcUsable = earlier.dpcReadable && earlier.uncoveredFileIds.empty();
   return earlier;
+}
+
+std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
+                                                                std::vector<int> storedFileIds) {
+  db::DataBaseConfig config = db.config();
+  return std::async(std::launch::async, [config, ids = std::move(storedFileIds)] {
+    db::DataBase connection(config);
+    if (!connection.connect()) throw db::DataBaseError(connection.lastConnectError());
+    connection.setDatabaseName(config.dataBaseName);
+    return readEarlierDerivedTables(connection, ids);
+  });
+}
+
+void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds) {
+  std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
+  for (int id : removedFileIds) {
+    earlier.keptFileIds.erase(id);
+    earlier.subtrees.erase(id);
+  }
+  bool covered = true;
+  for (int id : earlier.uncoveredFileIds) covered = covered && removed.count(id) > 0;
+  earlier.dpcUsable = earlier.dpcReadable && covered;
+  if (!earlier.dpcUsable) return;
+  if (!removedFileIds.empty()) {
+    std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
+      std::vector<std::string> ids;
+      for (int id : removedFileIds) ids.push_back(std::to_string(id));
+      return ids;
+    }(), ",") + ")";
+    earlier.removedDpcIds = ids(db, "SELECT id FROM dpc" + inRemoved + " ORDER BY id");
+    for (const char* type : {"class", "enum"}) {
+      auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
+      while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
+    }
+  }
+  int firstKept = 1;
+  for (int id : earlier.removedDpcIds)
+    if (id == firstKept) ++firstKept;
+  if (firstKept <= earlier.dpcRowCount) {
+    auto row = db.openQuery(
+        "SELECT object_type, object_namespace, object_name, dpc_object_type, dpc_object_namespace, dpc_object_name, "
+        "dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc WHERE id = " + std::to_string(firstKept));
+    if (!row->next()) {
+      earlier.dpcUsable = false;
+      return;
+    }
+    earlier.firstKeptDpcId = firstKept;
+    earlier.firstKeptDpcRow = {std::string(row->text(0)), std::string(row->text(1)), std::string(row->text(2)),
+                               std::string(row->text(3)), std::string(row->text(4)), std::string(row->text(5)),
+                               std::string(row->text(6)), static_cast<int>(row->integer(7)),
+                               static_cast<int>(row->integer(8)), static_cast<int>(row->integer(9)),
+                               static_cast<int>(row->integer(10))};
+  }
 }
 
 int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,

@@ -35,6 +35,11 @@ struct EarlierDerivedTables {
   // Files the earlier tables were built for and that stay; set when the dpc rows are usable.
   std::unordered_set<int> keptFileIds;
   bool dpcUsable = false;
+  // The dpc table is one the passes wrote whole; usable once every file of the snapshot the
+  // earlier tree has no node for is removed.
+  bool dpcReadable = false;
+  int dpcRowCount = 0;
+  std::vector<int> uncoveredFileIds;
   // Ids of the earlier rows of each pass (index 1 to 7), first to last.
   std::array<std::pair<int, int>, 8> dpcPasses{};
   // Earlier rows of removed files, in id order.
@@ -47,10 +52,15 @@ struct EarlierDerivedTables {
   std::vector<std::pair<std::string, std::string>> removedTypeKeys;
 };
 
-// `storedFileIds`: every `file` row before the update; `removedFileIds`: those about to be
-// removed. Unchanged files keep their ids, so their earlier rows still describe them.
-EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds,
-                                              const std::vector<int>& removedFileIds);
+// `storedFileIds`: every `file` row before the update. Unchanged files keep their ids, so their
+// earlier rows still describe them. Reads nothing of the files the update will remove, so it
+// may run while they are being found.
+EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds);
+// The same on a connection of its own.
+std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
+                                                                std::vector<int> storedFileIds);
+// Leaves out the files about to be removed, before their rows go.
+void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds);
 
 struct DerivedTableEvents {
   std::function<void(int max)> onNodeStart, onDpcStart;

@@ -327,11 +327,14 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     std::optional<EarlierDerivedTables> earlier;
     if (!full) {
       StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
-      FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
       std::vector<int> storedFileIds;
       for (const auto& f : stored.files) storedFileIds.push_back(f.id);
-      // Read before the removal below deletes the node and dpc rows of changed files.
-      earlier = readEarlierDerivedTables(db_, storedFileIds, changes.removedFileIds);
+      // Read while the files are compared, and before the removal below deletes the node and
+      // dpc rows of changed files.
+      auto earlierTables = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
+      FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
+      earlier = earlierTables.get();
+      forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
       removeFileData(db_, changes.removedFileIds, changes.removedErrorNames);
       removeDirRows(db_, changes.removedDirIds);
       removed = changes.hasRemovals();

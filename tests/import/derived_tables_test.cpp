@@ -162,7 +162,8 @@ TEST_P(DerivedTablesTest, UpdateEqualsAFreshBuildOfTheSameRows) {
     if (at != std::string::npos) statement.replace(at, 3, fileNodes[2]);
     db.execute(statement);
   }
-  EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db), {});
+  EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db));
+  forgetRemovedFiles(db, earlier, {});
   EXPECT_EQ(!earlier.subtrees.empty(), damage().subtreesKept);
   EXPECT_EQ(earlier.dpcUsable, damage().dpcKept);
   if (damage().dpcKept) {
@@ -248,7 +249,7 @@ TEST(DerivedTablesTest, RepeatedUpdatesStayEqualToAFreshBuild) {
   ASSERT_TRUE(runImport(db, settings, false).success);
   applySecondVersion(project);
   ASSERT_TRUE(runImport(db, settings, true).success);
-  EXPECT_FALSE(readEarlierDerivedTables(db, fileIds(db), {}).subtrees.empty());
+  EXPECT_FALSE(readEarlierDerivedTables(db, fileIds(db)).subtrees.empty());
   writeFile(project / "src/Model/User.php", "<?php\nnamespace App\\Model;\nclass User extends Address {}\n");
   writeFile(project / "src/Util/more.php", "<?php\nfunction more(\\App\\Model\\Thing $t) {}\n");
   ASSERT_TRUE(runImport(db, settings, true).success);
