@@ -40,8 +40,9 @@ using PHPCodeParserProgressEvent = std::function<void(int32_t tokenNumber)>;
 // Reads the tokens of one PHP block (no whitespace tokens) into a CSSpace: imports,
 // constants, functions with their bodies, classes, interfaces, traits, enums and comments.
 // A hand-written forward scanner that records what it recognises and accepts much that PHP
-// would reject. It keeps no state between calls, so one instance may serve one thread at a
-// time and separate instances run in parallel.
+// would reject. It keeps no state between calls (only working storage that each thread reuses
+// for its next block), so one instance may serve one thread at a time and separate instances
+// run in parallel.
 class PHPCodeParser {
  public:
   // Closures nested deeper than this end the parse with kTooDeepMessage.

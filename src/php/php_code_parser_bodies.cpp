@@ -311,7 +311,9 @@ void ParserRun::collectBodyTokens(CSScope& scope, const Token* openBrace, const 
   constexpr size_t kTextAhead = 4;
   for (size_t k = 0; k < found.size(); ++k) {
     if (k + kTokenAhead < found.size()) __builtin_prefetch(tokenAt(found[k + kTokenAhead]));
-    if (k + kTextAhead < found.size()) __builtin_prefetch(tokenAt(found[k + kTextAhead])->content.data());
+    if (k + kTextAhead < found.size()) {
+      __builtin_prefetch(tokenAt(found[k + kTextAhead])->content.data());
+    }
     const int32_t i = found[k];
     const Token* t = tokenAt(i);
     if (factsAt(i).type == TokenType::Var) {

@@ -93,9 +93,10 @@ enum class ParserWord : uint8_t {
 ParserWord classifyWord(std::string_view content);
 
 // What is known of each token of a block: its bracket partner and the next ";" "{" "}" at or
-// after it (positions in the block, -1 for none), and running counts of non-comment tokens, "function" keywords and "(" directly after
-// a word over the tokens before it (so a call without a closure among its arguments is read
-// in constant time). A block of n tokens has n + 1 entries, the last holding the totals.
+// after it (positions in the block, -1 for none), and running counts of non-comment tokens,
+// "function" keywords and "(" directly after a word over the tokens before it (so a call
+// without a closure among its arguments is read in constant time). A block of n tokens has
+// n + 1 entries, the last holding the totals.
 // The token's kind, its character for a one-character "char" and its word for a "word" or
 // "keyword" are copied here, so that walks over a block touch the tokens only for what they
 // record.
@@ -119,7 +120,6 @@ struct TokenFacts {
   char ch = '\0';  // isChar(token, ch) holds; '\0' for any other token
   ParserWord word = ParserWord::None;
 
-  bool isChar(char c) const { return ch == c; }
   bool isWord() const { return type == TokenType::Word || type == TokenType::Keyword; }
   bool isWord(ParserWord w) const { return word == w; }  // set for words and keywords only
   bool isKeyWord(ParserWord w) const { return word == w && type == TokenType::Keyword; }
@@ -179,7 +179,8 @@ inline void BlockFactsBuilder::add(Token* token) {
   const ParserWord word = isWord ? classifyWord(token->content) : ParserWord::None;
   // Built in place from the values: a copy of a record written field by field just before
   // would wait on those writes.
-  TokenFacts& facts = facts_.emplace_back(codeTokens_, functionKeywords_, wordCalls_, type, c, word);
+  TokenFacts& facts =
+      facts_.emplace_back(codeTokens_, functionKeywords_, wordCalls_, type, c, word);
   codeTokens_ += isComment(token) ? 0 : 1;
   functionKeywords_ += facts.isKeyWord(ParserWord::Function) ? 1 : 0;
   wordCalls_ += c == '(' && previousIsWord_ ? 1 : 0;
