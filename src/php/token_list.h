@@ -67,8 +67,7 @@ class TokenList {
       placeKept(lineNr, charNr + static_cast<int32_t>(i), type, keptChars.substr(i, 1));
     if (!keptChars.empty()) index_ = static_cast<int32_t>(count_ - 1);
   }
-  // For a producer that adds many tokens in a row: room for exactly n more tokens side by
-  // side, where it constructs them itself (the first with index count(), each with a text
+  // For a producer that adds many tokens in a row: room for n more tokens side by side, where it constructs them itself (the first with index count(), each with a text
   // that keepText() returned or that outlives the list); nullptr where the list cannot give
   // that room, and then emplace() serves. endFill(k) counts in the first k of them; nothing
   // but keepText() may be used on the list in between.
@@ -128,9 +127,9 @@ class TokenList {
  private:
   Token* at(size_t i) const { return indexed_ ? places_[i] : slots_ + i; }
   size_t size() const { return indexed_ ? places_.size() : count_; }
-  // Puts a token into the next slot. A slot that held a token before clear() still holds
-  // that old token, which is only now destroyed: clearing a big list costs nothing, and the
-  // slot is in the cache for the new token anyway.
+  // Puts a token into the next slot. While some text owns its characters, clear() leaves
+  // the old tokens in their slots, and each is destroyed only when its slot is used again:
+  // clearing a big list costs nothing, and the slot is in the cache for the new token anyway.
   Token& placeKept(int32_t lineNr, int32_t charNr, TokenType type, std::string_view keptContent) {
     Token* slot = slots_ + count_;
     if (count_ < constructed_)
