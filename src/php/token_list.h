@@ -67,10 +67,11 @@ class TokenList {
       placeKept(lineNr, charNr + static_cast<int32_t>(i), type, keptChars.substr(i, 1));
     if (!keptChars.empty()) index_ = static_cast<int32_t>(count_ - 1);
   }
-  // For a producer that adds many tokens in a row: room for n more tokens side by side, where it constructs them itself (the first with index count(), each with a text
-  // that keepText() returned or that outlives the list); nullptr where the list cannot give
-  // that room, and then emplace() serves. endFill(k) counts in the first k of them; nothing
-  // but keepText() may be used on the list in between.
+  // For a producer that adds many tokens in a row: room for n more tokens side by side,
+  // where it constructs them itself (the first with index count(), each with a text that
+  // keepText() returned or that outlives the list); nullptr where the list cannot give that
+  // room, and then emplace() serves. endFill(k) counts in the first k of them; nothing but
+  // keepText() may be used on the list in between.
   Token* beginFill(size_t n);
   void endFill(size_t k);
   // A copy of `s` in the list's storage, valid while the list lives (moves included) and
