@@ -31,6 +31,7 @@
 #include "import/snapshot_rows.h"
 #include "import/summary_data.h"
 #include "php/code_structure.h"
+#include "php/php_code_to_cs_file_converter.h"
 #include "php/php_builtins.h"
 #include "php/php_code_to_cs_file_converter.h"
 #include "store/code_data_to_sql.h"
@@ -485,6 +486,8 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
       },
       &stop);
   progress(ImportPhase::ParseFiles, static_cast<int>(entries.size()), previousName);
+  // With one job the files were parsed on this thread, which lives on after the run.
+  php::PHPCodeToCSFileConverter::releaseThreadTokenList();
   rowWriter.finish();
   repository.flush();
   for (size_t t = 0; t < db::kActiveRecordTables.size(); ++t) {
