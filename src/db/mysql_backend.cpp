@@ -31,8 +31,9 @@ constexpr size_t kMaxBatchBytes = 1 << 20;
 constexpr size_t kMaxValuesPerStatement = 4096;
 // The protocol's limit of parameters in one statement.
 constexpr size_t kMaxParameters = 65535;
-// Rows of many statements share one transaction, so a server that syncs its log on every
-// commit does that rarely; the transaction ends at every flush and after this many bytes.
+// Rows of the statements that queue up for a session share one transaction, so a server that
+// syncs its log on every commit does that less often; the transaction ends when the session
+// has nothing more to write, at every flush and after this many bytes.
 constexpr size_t kMaxTransactionBytes = 16 << 20;
 // Server sessions that write the buffered rows of one connection, each table on one of them.
 // The server inserts on all of them at once while the caller builds the next rows.
@@ -175,8 +176,8 @@ struct SessionFailure {
 };
 
 // One server session that writes rows on a thread of its own: the multi-row inserts of the
-// tables given to it, in the order they were handed over, inside transactions that end at
-// every finish(). Statements are prepared once per table and executed with the values bound
+// tables given to it, in the order they were handed over, inside transactions that end
+// whenever it runs out of work and at every finish(). Statements are prepared once per table and executed with the values bound
 // in the binary protocol, so the server neither parses nor converts literals.
 //
 // The session either connects by itself or writes on the caller's connection, which the
@@ -293,10 +294,18 @@ class RowSession {
         return;
       }
       transactionBytes_ += job.rows.textBytes() + 8 * job.rows.values().size();
-      if (transactionBytes_ >= kMaxTransactionBytes) commit();
+      // A session never waits with its transaction open: another connection's DDL on a
+      // table it wrote would wait for it, and new rows for that table behind the DDL,
+      // while the caller waits for those rows to go out.
+      if (transactionBytes_ >= kMaxTransactionBytes || !hasQueuedJobs()) commit();
     } catch (const std::exception& e) {
       fail(0, e.what());
     }
+  }
+
+  bool hasQueuedJobs() {
+    std::lock_guard lock(mutex_);
+    return !jobs_.empty();
   }
 
   // Connected, with the database selected; false after recording why not.
