@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/active_record.h"
@@ -201,6 +203,34 @@ TEST_F(MySqlBatchWritesTest, ALostWritingSessionReachesTheCallerAndTheNextWrites
   db_->flush();
   EXPECT_EQ(db_->getRecordCount("sample"), stored + 3000);
   EXPECT_EQ(db_->getCount("SELECT COUNT(*) FROM sample WHERE id > 6000"), 3000);
+}
+
+TEST_F(MySqlBatchWritesTest, AnotherConnectionsDdlDoesNotWaitForRowsAlreadyWritten) {
+  createTables({"sample"});
+  ActiveRecord record("sample", [this](ActiveRecord& r) { db_->save(r); });
+  auto post = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      record.append();
+      record.fieldByName("n").setAsInteger(i);
+      record.post();
+    }
+  };
+  // Statements go out on every session, the last rows stay buffered.
+  post(3000);
+  DataBase other(config_);
+  ASSERT_TRUE(other.connect());
+  other.setDatabaseName(name_);
+  other.execute("SET SESSION lock_wait_timeout = 5");
+  // Until the sessions have written their statements, seen before any commit.
+  other.execute("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+  for (int i = 0; i < 500 && other.getRecordCount("sample") < 2 * 682; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(other.getRecordCount("sample"), 2 * 682);
+  // An index build waits for every open transaction that wrote the table.
+  EXPECT_NO_THROW(other.execute("ALTER TABLE sample ADD INDEX idx_n (n)"));
+  post(3000);
+  db_->flush();
+  EXPECT_EQ(db_->getRecordCount("sample"), 6000);
 }
 
 TEST_F(MySqlBatchWritesTest, StatementsFollowTheSelectedDatabaseAndTheColumnList) {
