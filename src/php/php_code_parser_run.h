@@ -138,6 +138,12 @@ size_t keptFactsStorageBytes();
 // block.
 class BlockFactsBuilder {
  public:
+  BlockFactsBuilder() = default;
+  // Facts never finished (a list the check rejected) give their storage back.
+  ~BlockFactsBuilder() { recycleFactsStorage(std::move(facts_)); }
+  BlockFactsBuilder(const BlockFactsBuilder&) = delete;
+  BlockFactsBuilder& operator=(const BlockFactsBuilder&) = delete;
+
   void reserve(size_t tokenCount) {
     if (facts_.capacity() == 0) facts_ = takeFactsStorage();
     facts_.reserve(tokenCount + 1);
