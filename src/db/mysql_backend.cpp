@@ -27,7 +27,8 @@ constexpr unsigned kUtf8Mb4MaxBytes = 4;
 // (16 MB by default).
 constexpr size_t kMaxBatchBytes = 1 << 20;
 // Values per prepared statement: the server keeps one parameter object per value for the
-// statement's life (some 40 MB per session for the tables of an import at 4096).
+// statement's life: some 40 MB per session for the tables of an import at 4096; 2048 was
+// slower.
 constexpr size_t kMaxValuesPerStatement = 4096;
 // The protocol's limit of parameters in one statement.
 constexpr size_t kMaxParameters = 65535;
@@ -35,9 +36,9 @@ constexpr size_t kMaxParameters = 65535;
 // syncs its log on every commit does that less often; the transaction ends when the session
 // has nothing more to write, at every flush and after this many bytes.
 constexpr size_t kMaxTransactionBytes = 16 << 20;
-// Server sessions that write the buffered rows of one connection, each table on one of them.
-// The server inserts on all of them at once while the caller builds the next rows.
-constexpr size_t kRowSessions = 2;
+// Server sessions that write the buffered rows of one connection. The server inserts on all
+// of them at once while the caller builds the next rows; three were faster than two.
+constexpr size_t kRowSessions = 3;
 // Statements waiting per row session before the caller waits; bounds memory.
 constexpr size_t kQueuedStatements = 2;
 
