@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,98 @@ class TokenListLease {
   TokenList own_;
 };
 
+// The driver's one walk over a file's tokens: it keeps what the cursor would visit
+// (whitespace skipped, the first token kept), checks it and gathers the facts of the first
+// block, so that the blocks are then parsed on the kept tokens in place. Walks over the list
+// are what costs time once it no longer fits in the caches; fed by the tokenizer, the walk
+// meets each token while it is still in the cache.
+class FileTokenWalk final : public TokenSink {
+ public:
+  // expectedVisited: room to reserve for the kept tokens.
+  explicit FileTokenWalk(size_t expectedVisited) : expectedVisited_(expectedVisited) {
+    visited_.reserve(expectedVisited);
+  }
+
+  void take(std::span<Token* const> tokens) override {
+    for (Token* token : tokens) {
+      if (check_.hasFailed()) return;
+      add(token);
+    }
+  }
+  void restart() override {
+    visited_.clear();
+    check_ = TokenListCheck();
+    firstBlock_.emplace();
+    firstBlockBegin_ = kNone;
+    firstBlockClosed_ = false;
+  }
+
+  void add(Token* token) {
+    visited_.push_back(token);
+    check_.add(token);
+    if (firstBlockClosed_) return;
+    if (firstBlockBegin_ == kNone) {
+      if (!token->isOpenTag()) return;
+      firstBlockBegin_ = visited_.size() - 1;
+      firstBlock_->reserve(expectedVisited_);
+    }
+    firstBlock_->add(token);
+    firstBlockClosed_ = token->type == TokenType::CloseTag;
+  }
+  bool hasFailed() const { return check_.hasFailed(); }
+
+  // Checks and parses what was walked into csFile; false when the check rejected it.
+  // runBlock(tokens, facts or nullptr, space) parses one block.
+  template <class RunBlock>
+  bool parse(CSFile& csFile, RunBlock runBlock);
+
+ private:
+  static constexpr size_t kNone = ~size_t{0};
+
+  size_t expectedVisited_;
+  std::vector<Token*> visited_;
+  TokenListCheck check_;
+  std::optional<BlockFactsBuilder> firstBlock_{std::in_place};
+  size_t firstBlockBegin_ = kNone;
+  bool firstBlockClosed_ = false;
+};
+
+template <class RunBlock>
+bool FileTokenWalk::parse(CSFile& csFile, RunBlock runBlock) {
+  std::string message = check_.message();
+  if (!message.empty()) {
+    csFile.errorMsg = std::move(message);
+    return false;
+  }
+  const std::span<Token* const> all(visited_);
+  auto parseBlock = [&](size_t begin, size_t end, std::vector<TokenFacts>* facts) {
+    const Token* open = visited_[begin];
+    CSSpace& space = csFile.spaceList.emplace_back(std::string(), open->lineNr, open->charNr);
+    try {
+      runBlock(all.subspan(begin, end - begin), facts, space);
+    } catch (const PHPCodeParserError& e) {
+      csFile.errorMsg = e.what();
+      csFile.errorLineNr = e.lineNr();
+      csFile.errorCharNr = e.charNr();
+    }
+  };
+  size_t i = visited_.size();
+  if (firstBlockBegin_ < visited_.size()) {
+    i = firstBlockBegin_ + firstBlock_->count();
+    std::vector<TokenFacts> facts = firstBlock_->finish();
+    parseBlock(firstBlockBegin_, i, &facts);
+  }
+  // A checked list has nothing after its close tag, so this finds no second block; it keeps
+  // the walk right for any list.
+  for (; i < visited_.size() && csFile.errorMsg.empty(); ++i) {
+    if (!visited_[i]->isOpenTag()) continue;
+    const size_t begin = i;
+    while (i + 1 < visited_.size() && visited_[i]->type != TokenType::CloseTag) ++i;
+    parseBlock(begin, i + 1, nullptr);
+  }
+  return true;
+}
+
 }  // namespace
 
 void PHPCodeToCSFileConverter::releaseThreadTokenList() {
@@ -87,88 +180,53 @@ void PHPCodeToCSFileConverter::execute(CSFile& csFile, std::string_view code) {
   wireTokenizerEvents();
   TokenListLease lease;
   TokenList& tokens = lease.get();
+  wireParserEvents();
+  // About one kept token per four bytes of real code; a denser text grows the room once.
+  FileTokenWalk walk(code.size() / 4 + 16);
   try {
-    csFile.lineCount = tokenizer_.execute(code, tokens);
+    csFile.lineCount = tokenizer_.execute(code, tokens, &walk);
   } catch (const std::exception& e) {
     csFile.errorMsg = e.what();
     return;
   }
-  if (!parseTokens(csFile, tokens)) return;
+  if (!parseWalked(csFile, walk)) return;
   const auto elapsed = std::chrono::steady_clock::now() - started;
   csFile.elapsedMilliseconds = static_cast<int32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-bool PHPCodeToCSFileConverter::parseTokens(CSFile& csFile, TokenList& tokens) {
+void PHPCodeToCSFileConverter::wireParserEvents() {
   parser_.onStart = nullptr;
   if (onStart) {
     parser_.onStart = [this](int32_t tokenCount) {
       onStart(tokenCount, PHPCodeToCSFileConverterSet::Parse);
     };
   }
-  // One pass over the whole list keeps what the cursor would visit (whitespace skipped, the
-  // first token kept), checks it and gathers the facts of the first block; the blocks are
-  // then parsed on the kept tokens in place. Walks over the list are what costs time once it
-  // no longer fits in the caches.
+}
+
+template <class Walk>
+bool PHPCodeToCSFileConverter::parseWalked(CSFile& csFile, Walk& walk) {
+  return walk.parse(csFile, [this](std::span<Token* const> tokens, std::vector<TokenFacts>* facts,
+                                   CSSpace& space) {
+    if (facts) {
+      parser_.executeTokens(tokens, std::move(*facts), space);
+    } else {
+      parser_.executeTokens(tokens, space);
+    }
+  });
+}
+
+bool PHPCodeToCSFileConverter::parseTokens(CSFile& csFile, TokenList& tokens) {
+  wireParserEvents();
   const size_t listCount = static_cast<size_t>(tokens.count());
   // Whitespace is about every other token of real code; a denser list grows once or twice.
-  const size_t expectedVisited = listCount / 2 + 16;
-  std::vector<Token*> visited;
-  visited.reserve(expectedVisited);
-  TokenListCheck check;
-  BlockFactsBuilder firstBlock;
-  size_t firstBlockBegin = listCount;
-  bool firstBlockClosed = false;
-  for (size_t i = 0; i < listCount && !check.hasFailed(); ++i) {
+  FileTokenWalk walk(listCount / 2 + 16);
+  for (size_t i = 0; i < listCount && !walk.hasFailed(); ++i) {
     Token* token = tokens.getByIndex(static_cast<int32_t>(i));
     if (i > 0 && isBlankToken(token)) continue;
-    visited.push_back(token);
-    check.add(token);
-    if (firstBlockClosed) continue;
-    if (firstBlockBegin == listCount) {
-      if (!token->isOpenTag()) continue;
-      firstBlockBegin = visited.size() - 1;
-      firstBlock.reserve(expectedVisited);
-    }
-    firstBlock.add(token);
-    firstBlockClosed = token->type == TokenType::CloseTag;
+    walk.add(token);
   }
-  std::string message = check.message();
-  if (!message.empty()) {
-    csFile.errorMsg = std::move(message);
-    return false;
-  }
-  const std::span<Token* const> all(visited);
-  auto parseBlock = [&](size_t begin, size_t end, std::vector<TokenFacts>* facts) {
-    const Token* open = visited[begin];
-    CSSpace& space = csFile.spaceList.emplace_back(std::string(), open->lineNr, open->charNr);
-    try {
-      if (facts) {
-        parser_.executeTokens(all.subspan(begin, end - begin), std::move(*facts), space);
-      } else {
-        parser_.executeTokens(all.subspan(begin, end - begin), space);
-      }
-    } catch (const PHPCodeParserError& e) {
-      csFile.errorMsg = e.what();
-      csFile.errorLineNr = e.lineNr();
-      csFile.errorCharNr = e.charNr();
-    }
-  };
-  size_t i = visited.size();
-  if (firstBlockBegin < visited.size()) {
-    i = firstBlockBegin + firstBlock.count();
-    std::vector<TokenFacts> facts = firstBlock.finish();
-    parseBlock(firstBlockBegin, i, &facts);
-  }
-  // A checked list has nothing after its close tag, so this finds no second block; it keeps
-  // the walk right for any list.
-  for (; i < visited.size() && csFile.errorMsg.empty(); ++i) {
-    if (!visited[i]->isOpenTag()) continue;
-    const size_t begin = i;
-    while (i + 1 < visited.size() && visited[i]->type != TokenType::CloseTag) ++i;
-    parseBlock(begin, i + 1, nullptr);
-  }
-  return true;
+  return parseWalked(csFile, walk);
 }
 
 }  // namespace qm::php

@@ -44,6 +44,10 @@ class PHPCodeToCSFileConverter {
 
  private:
   void wireTokenizerEvents();
+  void wireParserEvents();
+  // Checks and parses the tokens a walk kept (see the .cpp).
+  template <class Walk>
+  bool parseWalked(CSFile& csFile, Walk& walk);
 
   PHPCodeTokenizer tokenizer_;
   PHPCodeParser parser_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "php/php_code_parser_util.h"
 #include "support/text.h"
 
 namespace qm::php {
@@ -279,8 +280,9 @@ class ScratchLease {
 // the position it reads, since merges only ever swallow the tokens after the current one).
 class TokenizerRun {
  public:
-  TokenizerRun(PHPCodeTokenizer& owner, std::string_view code)
+  TokenizerRun(PHPCodeTokenizer& owner, std::string_view code, TokenSink* sink)
       : owner_(owner),
+        sink_(sink),
         callerCode_(code),
         code_(code),
         hasProgress_(static_cast<bool>(owner.onProgress)),
@@ -350,6 +352,7 @@ class TokenizerRun {
     listTokensMade_ = 0;
     dropped_ = 0;
     runs_ = false;
+    if (sink_) sink_->restart();
   }
 
   void visit(int32_t loopNr, size_t cursor, size_t count) {
@@ -1066,19 +1069,40 @@ class TokenizerRun {
   // The tokens [from, to) into the list, constructed in its room where it gives one: the
   // counts stay in registers, which matters for the many tokens a run of blanks becomes.
   void emitStretch(TokenList& list, size_t from, size_t to) {
+    if (sink_)
+      emitStretch<true>(list, from, to);
+    else
+      emitStretch<false>(list, from, to);
+  }
+
+  template <bool kTake>
+  void emitStretch(TokenList& list, size_t from, size_t to) {
     // No more than the tokens pass 1 has made so far can come out, a blank run counted as
     // its characters.
     Token* out = list.beginFill(listTokensMade_ - (static_cast<size_t>(list.count()) - listStart_));
     if (!out) {
+      const int32_t first = list.count();
       for (size_t r = from; r < to; ++r) emitOne(list, toks_[r]);
+      takeFrom(list, first);
       return;
     }
     const int32_t base = list.count();
     int32_t k = 0;
+    // The tokens for the sink, written whether taken or not so that the many blank tokens
+    // cost no branch; a stretch's blank runs give none but the list's first token.
+    Token** taken = nullptr;
+    size_t n = 0;
+    if constexpr (kTake) {
+      if (taken_.size() < to - from + 1) taken_.resize(to - from + 1);
+      taken = taken_.data();
+    }
     for (size_t r = from; r < to; ++r) {
       const Lite& t = toks_[r];
       if (t.blank && t.length > 1) {
         const char* chars = code_.data() + t.begin;
+        if constexpr (kTake) {
+          if (base + k == 0) taken[n++] = out;
+        }
         for (uint32_t i = 0; i < t.length; ++i, ++k)
           new (out + k) Token(base + k, t.line, t.col + static_cast<int32_t>(i), TokenType::Char,
                               TokenText::borrowed({chars + i, 1}));
@@ -1086,9 +1110,28 @@ class TokenizerRun {
       }
       const std::string_view content = t.composed ? list.keepText(text(t)) : text(t);
       new (out + k) Token(base + k, t.line, t.col, t.type, TokenText::borrowed(content));
+      if constexpr (kTake) {
+        // Blank "char" tokens are the ones pass 1 marked: none of them changes afterwards.
+        taken[n] = out + k;
+        n += !(t.blank && t.type == TokenType::Char) || base + k == 0;
+      }
       ++k;
     }
     list.endFill(static_cast<size_t>(k));
+    if constexpr (kTake) {
+      if (n) sink_->take(std::span<Token* const>(taken, n));
+    }
+  }
+
+  // The sink's tokens among the list's from index `first` on, for tokens put there one by one.
+  void takeFrom(TokenList& list, int32_t first) {
+    if (!sink_) return;
+    taken_.clear();
+    for (int32_t i = first; i < list.count(); ++i) {
+      Token* token = list.getByIndex(i);
+      if (i == 0 || !isBlankToken(token)) taken_.push_back(token);
+    }
+    if (!taken_.empty()) sink_->take(taken_);
   }
 
   // Pass 5 for a number that pass 3 made and that goes to index w: a "-" before it, with
@@ -1108,7 +1151,9 @@ class TokenizerRun {
 
   void emit(TokenList& list) {
     list.reserve(toks_.size());
+    const int32_t first = list.count();
     for (const Lite& t : toks_) emitOne(list, t);
+    takeFrom(list, first);
   }
 
   void emitOne(TokenList& list, const Lite& t) {
@@ -1123,6 +1168,8 @@ class TokenizerRun {
   }
 
   PHPCodeTokenizer& owner_;
+  TokenSink* sink_;
+  std::vector<Token*> taken_;  // the sink's next piece
   std::string_view callerCode_;
   std::string_view code_;
   const bool hasProgress_;
@@ -1147,7 +1194,11 @@ class TokenizerRun {
 };
 
 int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList) {
-  TokenizerRun run(*this, code);
+  return execute(code, tokenList, nullptr);
+}
+
+int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList, TokenSink* sink) {
+  TokenizerRun run(*this, code, sink);
   return run.run(tokenList);
 }
 

@@ -10,6 +10,19 @@
 
 namespace qm::php {
 
+// Takes a list's tokens while the tokenizer makes them, so that a consumer walks them while
+// they are still in the cache: every token that is not a blank "char" (the list's first token
+// whatever it is), in list order, each once, in pieces. The tokens stay where they are.
+class TokenSink {
+ public:
+  virtual void take(std::span<Token* const> tokens) = 0;
+  // What was taken is void: the list is made again from the start.
+  virtual void restart() = 0;
+
+ protected:
+  ~TokenSink() = default;
+};
+
 using PHPCodeTokenizerStartEvent = std::function<void(int32_t tokenCount)>;
 using PHPCodeTokenizerProgressEvent = std::function<void(int32_t tokenNumber)>;
 
@@ -35,6 +48,8 @@ class PHPCodeTokenizer {
   // lines of `code`. Throws MaxTimeExceededError when the thread's CPU time spent in this
   // call passes maxTime() milliseconds; the list is then unusable.
   int32_t execute(std::string_view code, TokenList& tokenList);
+  // execute() that also hands the tokens to `sink` (none for nullptr) as they come out.
+  int32_t execute(std::string_view code, TokenList& tokenList, TokenSink* sink);
 
   int32_t maxTime() const { return maxTime_; }
   void setMaxTime(int32_t milliseconds) { maxTime_ = milliseconds; }
