@@ -184,7 +184,7 @@ void PHPCodeToCSFileConverter::execute(CSFile& csFile, std::string_view code) {
   // About one kept token per four bytes of real code; a denser text grows the room once.
   FileTokenWalk walk(code.size() / 4 + 16);
   try {
-    csFile.lineCount = tokenizer_.execute(code, tokens, &walk);
+    csFile.lineCount = tokenizer_.execute(code, tokens, &walk, /*onlyTaken=*/true);
   } catch (const std::exception& e) {
     csFile.errorMsg = e.what();
     return;

@@ -280,9 +280,10 @@ class ScratchLease {
 // the position it reads, since merges only ever swallow the tokens after the current one).
 class TokenizerRun {
  public:
-  TokenizerRun(PHPCodeTokenizer& owner, std::string_view code, TokenSink* sink)
+  TokenizerRun(PHPCodeTokenizer& owner, std::string_view code, TokenSink* sink, bool onlyTaken)
       : owner_(owner),
         sink_(sink),
+        onlyTaken_(onlyTaken),
         callerCode_(code),
         code_(code),
         hasProgress_(static_cast<bool>(owner.onProgress)),
@@ -1069,13 +1070,15 @@ class TokenizerRun {
   // The tokens [from, to) into the list, constructed in its room where it gives one: the
   // counts stay in registers, which matters for the many tokens a run of blanks becomes.
   void emitStretch(TokenList& list, size_t from, size_t to) {
-    if (sink_)
-      emitStretch<true>(list, from, to);
+    if (onlyTaken_)
+      emitStretch<true, true>(list, from, to);
+    else if (sink_)
+      emitStretch<true, false>(list, from, to);
     else
-      emitStretch<false>(list, from, to);
+      emitStretch<false, false>(list, from, to);
   }
 
-  template <bool kTake>
+  template <bool kTake, bool kOnlyTaken>
   void emitStretch(TokenList& list, size_t from, size_t to) {
     // No more than the tokens pass 1 has made so far can come out, a blank run counted as
     // its characters.
@@ -1103,6 +1106,14 @@ class TokenizerRun {
         if constexpr (kTake) {
           if (base + k == 0) taken[n++] = out;
         }
+        if constexpr (kOnlyTaken) {
+          // Only the list's first token of all the run's single characters is taken.
+          if (base + k == 0) {
+            new (out) Token(0, t.line, t.col, TokenType::Char, TokenText::borrowed({chars, 1}));
+            ++k;
+          }
+          continue;
+        }
         for (uint32_t i = 0; i < t.length; ++i, ++k)
           new (out + k) Token(base + k, t.line, t.col + static_cast<int32_t>(i), TokenType::Char,
                               TokenText::borrowed({chars + i, 1}));
@@ -1113,7 +1124,13 @@ class TokenizerRun {
       if constexpr (kTake) {
         // Blank "char" tokens are the ones pass 1 marked: none of them changes afterwards.
         taken[n] = out + k;
-        n += !(t.blank && t.type == TokenType::Char) || base + k == 0;
+        const bool take = !(t.blank && t.type == TokenType::Char) || base + k == 0;
+        n += take;
+        if constexpr (kOnlyTaken) {
+          // The next token takes this place when this one is left out.
+          k += take;
+          continue;
+        }
       }
       ++k;
     }
@@ -1169,6 +1186,7 @@ class TokenizerRun {
 
   PHPCodeTokenizer& owner_;
   TokenSink* sink_;
+  const bool onlyTaken_;  // blank tokens need not go into the list
   std::vector<Token*> taken_;  // the sink's next piece
   std::string_view callerCode_;
   std::string_view code_;
@@ -1197,8 +1215,9 @@ int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList) {
   return execute(code, tokenList, nullptr);
 }
 
-int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList, TokenSink* sink) {
-  TokenizerRun run(*this, code, sink);
+int32_t PHPCodeTokenizer::execute(std::string_view code, TokenList& tokenList, TokenSink* sink,
+                                  bool onlyTaken) {
+  TokenizerRun run(*this, code, sink, sink && onlyTaken);
   return run.run(tokenList);
 }
 

@@ -49,7 +49,11 @@ class PHPCodeTokenizer {
   // call passes maxTime() milliseconds; the list is then unusable.
   int32_t execute(std::string_view code, TokenList& tokenList);
   // execute() that also hands the tokens to `sink` (none for nullptr) as they come out.
-  int32_t execute(std::string_view code, TokenList& tokenList, TokenSink* sink);
+  // With onlyTaken, the list may leave out the tokens the sink is not given (blank "char"
+  // tokens), for a caller that reads the tokens through the sink only; their places are not
+  // filled, so the list's indices then count the tokens it holds.
+  int32_t execute(std::string_view code, TokenList& tokenList, TokenSink* sink,
+                  bool onlyTaken = false);
 
   int32_t maxTime() const { return maxTime_; }
   void setMaxTime(int32_t milliseconds) { maxTime_ = milliseconds; }
