@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -125,6 +126,46 @@ class DeferredCheckpoints {
  private:
   db::DataBase& db_;
 };
+
+// Connections that run index statements in the background, a table's statements in order on
+// one connection (they would wait for each other on the table anyway), the tables spread so
+// that each connection gets about as many statements. Errors of the statements are swallowed
+// as DataBase::execSql does; a lost connection is thrown by finish().
+class IndexConnections {
+ public:
+  IndexConnections(db::DataBase& db, int connections) : db_(db), lanes_(static_cast<size_t>(std::max(1, connections))) {}
+  void run(const std::string& table, const std::string& statement) {
+    auto lane = laneOf_.find(table);
+    if (lane == laneOf_.end()) {
+      size_t least = 0;
+      for (size_t i = 1; i < lanes_.size(); ++i)
+        if (lanes_[i].statements < lanes_[least].statements) least = i;
+      lane = laneOf_.emplace(table, least).first;
+    }
+    Lane& l = lanes_[lane->second];
+    if (!l.writer) l.writer = std::make_unique<BackgroundRowWriter>(db_, 1, 1);
+    l.writer->run(statement, false);
+    ++l.statements;
+  }
+  // Waits until every statement has run.
+  void finish() {
+    for (auto& l : lanes_)
+      if (l.writer) l.writer->finish();
+  }
+
+ private:
+  struct Lane {
+    std::unique_ptr<BackgroundRowWriter> writer;
+    size_t statements = 0;
+  };
+  db::DataBase& db_;
+  std::vector<Lane> lanes_;
+  std::unordered_map<std::string, size_t> laneOf_;
+};
+
+// The server sorts each index on a thread of its own, so it takes several at once even when
+// the client has few cores.
+constexpr int kIndexConnections = 4;
 
 }  // namespace
 
@@ -283,6 +324,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // cache; this one mostly reads rows back and deletes those of changed files.
     if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
     std::vector<std::string> deferredIndexes;
+    std::vector<std::pair<std::string, std::string>> asideIndexes;  // table, statement
     if (full) {
       for (const auto& table : store::snapshotTables())
         if (table.tableName != "node" && table.tableName != "dpc") {
@@ -297,8 +339,11 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         std::string statement = store::addIndexSql(index, db_.dialect());
         if (db_.dialect() == db::SqlDialect::Sqlite)
           db_.execSql(statement);
-        else
+        else if (index.tableName == "node" || index.tableName == "dpc")
+          // The earlier tables, which the tree replaces: their statements run before it does.
           deferredIndexes.push_back(std::move(statement));
+        else
+          asideIndexes.emplace_back(index.tableName, std::move(statement));
       }
     }
     projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
@@ -378,6 +423,11 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
     for (const auto& statement : deferredIndexes) derived.run(statement, false);
+    // A server builds the file tables' indexes beside the node rows, on connections of their
+    // own (the node table has none of them): queued on the row writers they would hold the
+    // node rows back until the last one is built.
+    IndexConnections indexes(db_, kIndexConnections);
+    for (const auto& [table, statement] : asideIndexes) indexes.run(table, statement);
     stats.timeInMsIndexes = msSince(indexStart);
 
     if (wrote || full || removed) {
@@ -385,6 +435,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       // The dependencies' rows are read while the tree is built.
       DpcInputReader dpcInput(db_, earlier ? &*earlier : nullptr);
       stats.rowsWritten["node"] = buildNodeTree(derived, earlier ? &*earlier : nullptr);
+      // Whatever reads through those indexes comes after this.
+      indexes.finish();
       stats.timeInMsNodeTree = msSince(treeStart);
       stats.rowsWritten["dpc"] = buildDependencies(derived, earlier ? &*earlier : nullptr, dpcInput);
       stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
@@ -402,6 +454,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         return;
       }
     }
+    indexes.finish();
     derived.finish();
     if (full) writeProjectEnd(*projectRepository, projectId, true);
     updateSummaryData(db_, hasValidSnapshot());
