@@ -11,6 +11,7 @@
 
 #include "import/import_run.h"
 #include "import_test_support.h"
+#include "store/snapshot_schema.h"
 
 using namespace qm::import;
 using namespace qm::import::testing;
@@ -299,4 +300,28 @@ TEST(ImportRunTest, LostServerConnectionStopsTheRunAndTheNextUpdateIsFull) {
   ImportResult next = runImport(store.db(), settings, true);
   ASSERT_TRUE(next.success) << next.errorMsg;
   EXPECT_TRUE(next.wasFull);
+}
+
+TEST(ImportRunTest, FullImportIntoAServerLeavesEveryFileTableIndexBuilt) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  (void)server;
+  fs::path tmp = scratchDir("server-indexes");
+  fs::path shop = copyShop(tmp);
+  TestStore store(Store::MySql, tmp, "qm_h8_indexes");
+  // The second run finds the tables of the first and creates them anew.
+  for (int run = 0; run < 2; ++run) {
+    ImportResult result = runImport(store.db(), settingsFor(shop, store.name(), 2), false);
+    ASSERT_TRUE(result.success) << result.errorMsg;
+    for (const auto& index : qm::store::fileStageIndexes()) {
+      if (index.tableName == "node" || index.tableName == "dpc") continue;
+      std::string columns;
+      for (const auto& c : index.index.columns) columns += (columns.empty() ? "" : ",") + c;
+      auto found = column(store.db(),
+                          "SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index) FROM information_schema.statistics "
+                          "WHERE table_schema = DATABASE() AND table_name = '" + index.tableName +
+                              "' AND index_name = '" + index.index.name + "'");
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0], columns) << index.tableName << "." << index.index.name << " in run " << run;
+    }
+  }
 }
