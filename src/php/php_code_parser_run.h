@@ -148,7 +148,8 @@ class BlockFactsBuilder {
     if (facts_.capacity() == 0) facts_ = takeFactsStorage();
     facts_.reserve(tokenCount + 1);
   }
-  void add(Token* token);
+  // Returns the token's facts, valid until the next add().
+  const TokenFacts& add(Token* token);
   size_t count() const { return facts_.size(); }
   // The facts of the tokens added, then the totals entry.
   std::vector<TokenFacts> finish() {
@@ -176,7 +177,7 @@ class BlockFactsBuilder {
 };
 
 // Inline: called for every token of a file in the driver's one walk over its list.
-inline void BlockFactsBuilder::add(Token* token) {
+inline const TokenFacts& BlockFactsBuilder::add(Token* token) {
   const int32_t i = static_cast<int32_t>(facts_.size());
   token->index = i;
   const TokenType type = token->type;
@@ -206,6 +207,7 @@ inline void BlockFactsBuilder::add(Token* token) {
       facts_[static_cast<size_t>(waitingForStop_)].nextStop = i;
     }
   }
+  return facts;
 }
 
 class ParserRun {

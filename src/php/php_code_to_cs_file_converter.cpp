@@ -79,14 +79,17 @@ class FileTokenWalk final : public TokenSink {
 
   void add(Token* token) {
     visited_.push_back(token);
-    check_.add(token);
-    if (firstBlockClosed_) return;
+    if (firstBlockClosed_ || (firstBlockBegin_ == kNone && !token->isOpenTag())) {
+      check_.add(token);
+      return;
+    }
     if (firstBlockBegin_ == kNone) {
-      if (!token->isOpenTag()) return;
       firstBlockBegin_ = visited_.size() - 1;
       firstBlock_->reserve(expectedVisited_);
     }
-    firstBlock_->add(token);
+    // The facts hold what the check looks at, so the token's text is read once.
+    const TokenFacts& facts = firstBlock_->add(token);
+    check_.add(facts.type, facts.ch, facts.isWord(ParserWord::Function));
     firstBlockClosed_ = token->type == TokenType::CloseTag;
   }
   bool hasFailed() const { return check_.hasFailed(); }

@@ -14,6 +14,9 @@ namespace qm::php {
 class TokenListCheck {
  public:
   void add(const Token* token);
+  // add() on what is known of the token already: its kind, its character for a
+  // one-character "char" ('\0' otherwise), and whether it is the word "function".
+  void add(TokenType type, char ch, bool isFunctionWord);
   // Once true, further tokens change nothing.
   bool hasFailed() const { return closeTagFollowed_; }
   // Empty for an acceptable list, else the one message that rejects it.
@@ -36,23 +39,28 @@ class TokenListCheck {
 
 // Inline: called for every token of a file in the driver's one walk over its list.
 inline void TokenListCheck::add(const Token* token) {
+  const bool oneChar = token->type == TokenType::Char && token->content.size() == 1;
+  add(token->type, oneChar ? token->content[0] : '\0', isWordNamed(token, "function"));
+}
+
+inline void TokenListCheck::add(TokenType type, char ch, bool isFunctionWord) {
   if (closeTagFollowed_) return;
   if (closeTagSeen_) {
     closeTagFollowed_ = true;
     return;
   }
-  if (token->type == TokenType::CloseTag) closeTagSeen_ = true;
-  const bool open = isChar(token, '(');
-  const bool close = isChar(token, ')');
-  const bool openBrace = isChar(token, '{');
-  const bool closeBrace = isChar(token, '}');
+  if (type == TokenType::CloseTag) closeTagSeen_ = true;
+  const bool open = ch == '(';
+  const bool close = ch == ')';
+  const bool openBrace = ch == '{';
+  const bool closeBrace = ch == '}';
   openParentheses_ += open;
   closeParentheses_ += close;
   openBraces_ += openBrace;
   closeBraces_ += closeBrace;
   if (braceInSignature_) return;
   if (!inSignature_) {
-    if (isWordNamed(token, "function")) {
+    if (isFunctionWord) {
       inSignature_ = true;
       parenthesisPassed_ = false;
     }
