@@ -1,7 +1,10 @@
 #include "php/php_code_to_cs_file_converter.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -60,17 +63,22 @@ class FileTokenWalk final : public TokenSink {
  public:
   // expectedVisited: room to reserve for the kept tokens.
   explicit FileTokenWalk(size_t expectedVisited) : expectedVisited_(expectedVisited) {
-    visited_.reserve(expectedVisited);
+    grow(expectedVisited);
   }
 
-  void take(std::span<Token* const> tokens) override {
-    for (Token* token : tokens) {
+  Token** room(size_t n) override {
+    if (capacity_ - size_ < n) grow(std::max(size_ + n, 2 * capacity_));
+    return visited_.get() + size_;
+  }
+  void take(size_t k) override {
+    const size_t end = size_ + k;
+    for (; size_ < end; ++size_) {
       if (check_.hasFailed()) return;
-      add(token);
+      walk(visited_[size_]);
     }
   }
   void restart() override {
-    visited_.clear();
+    size_ = 0;
     check_ = TokenListCheck();
     firstBlock_.emplace();
     firstBlockBegin_ = kNone;
@@ -78,19 +86,8 @@ class FileTokenWalk final : public TokenSink {
   }
 
   void add(Token* token) {
-    visited_.push_back(token);
-    if (firstBlockClosed_ || (firstBlockBegin_ == kNone && !token->isOpenTag())) {
-      check_.add(token);
-      return;
-    }
-    if (firstBlockBegin_ == kNone) {
-      firstBlockBegin_ = visited_.size() - 1;
-      firstBlock_->reserve(expectedVisited_);
-    }
-    // The facts hold what the check looks at, so the token's text is read once.
-    const TokenFacts& facts = firstBlock_->add(token);
-    check_.add(facts.type, facts.ch, facts.isWord(ParserWord::Function));
-    firstBlockClosed_ = token->type == TokenType::CloseTag;
+    *room(1) = token;
+    take(1);
   }
   bool hasFailed() const { return check_.hasFailed(); }
 
@@ -102,8 +99,33 @@ class FileTokenWalk final : public TokenSink {
  private:
   static constexpr size_t kNone = ~size_t{0};
 
+  // The token at visited_[size_].
+  void walk(Token* token) {
+    if (firstBlockClosed_ || (firstBlockBegin_ == kNone && !token->isOpenTag())) {
+      check_.add(token);
+      return;
+    }
+    if (firstBlockBegin_ == kNone) {
+      firstBlockBegin_ = size_;
+      firstBlock_->reserve(expectedVisited_);
+    }
+    // The facts hold what the check looks at, so the token's text is read once.
+    const TokenFacts& facts = firstBlock_->add(token);
+    check_.add(facts.type, facts.ch, facts.isWord(ParserWord::Function));
+    firstBlockClosed_ = token->type == TokenType::CloseTag;
+  }
+  // Plain storage: the tokenizer writes into it directly, and nothing needs it zeroed.
+  void grow(size_t capacity) {
+    std::unique_ptr<Token*[]> bigger(new Token*[capacity]);
+    if (size_) std::memcpy(bigger.get(), visited_.get(), size_ * sizeof(Token*));
+    visited_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+
   size_t expectedVisited_;
-  std::vector<Token*> visited_;
+  std::unique_ptr<Token*[]> visited_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   TokenListCheck check_;
   std::optional<BlockFactsBuilder> firstBlock_{std::in_place};
   size_t firstBlockBegin_ = kNone;
@@ -117,7 +139,7 @@ bool FileTokenWalk::parse(CSFile& csFile, RunBlock runBlock) {
     csFile.errorMsg = std::move(message);
     return false;
   }
-  const std::span<Token* const> all(visited_);
+  const std::span<Token* const> all(visited_.get(), size_);
   auto parseBlock = [&](size_t begin, size_t end, std::vector<TokenFacts>* facts) {
     const Token* open = visited_[begin];
     CSSpace& space = csFile.spaceList.emplace_back(std::string(), open->lineNr, open->charNr);
@@ -129,18 +151,18 @@ bool FileTokenWalk::parse(CSFile& csFile, RunBlock runBlock) {
       csFile.errorCharNr = e.charNr();
     }
   };
-  size_t i = visited_.size();
-  if (firstBlockBegin_ < visited_.size()) {
+  size_t i = size_;
+  if (firstBlockBegin_ < size_) {
     i = firstBlockBegin_ + firstBlock_->count();
     std::vector<TokenFacts> facts = firstBlock_->finish();
     parseBlock(firstBlockBegin_, i, &facts);
   }
   // A checked list has nothing after its close tag, so this finds no second block; it keeps
   // the walk right for any list.
-  for (; i < visited_.size() && csFile.errorMsg.empty(); ++i) {
+  for (; i < size_ && csFile.errorMsg.empty(); ++i) {
     if (!visited_[i]->isOpenTag()) continue;
     const size_t begin = i;
-    while (i + 1 < visited_.size() && visited_[i]->type != TokenType::CloseTag) ++i;
+    while (i + 1 < size_ && visited_[i]->type != TokenType::CloseTag) ++i;
     parseBlock(begin, i + 1, nullptr);
   }
   return true;

@@ -1095,10 +1095,7 @@ class TokenizerRun {
     // cost no branch; a stretch's blank runs give none but the list's first token.
     Token** taken = nullptr;
     size_t n = 0;
-    if constexpr (kTake) {
-      if (taken_.size() < to - from + 1) taken_.resize(to - from + 1);
-      taken = taken_.data();
-    }
+    if constexpr (kTake) taken = sink_->room(to - from + 1);
     for (size_t r = from; r < to; ++r) {
       const Lite& t = toks_[r];
       if (t.blank && t.length > 1) {
@@ -1136,19 +1133,20 @@ class TokenizerRun {
     }
     list.endFill(static_cast<size_t>(k));
     if constexpr (kTake) {
-      if (n) sink_->take(std::span<Token* const>(taken, n));
+      if (n) sink_->take(n);
     }
   }
 
   // The sink's tokens among the list's from index `first` on, for tokens put there one by one.
   void takeFrom(TokenList& list, int32_t first) {
     if (!sink_) return;
-    taken_.clear();
+    Token** taken = sink_->room(static_cast<size_t>(list.count() - first));
+    size_t n = 0;
     for (int32_t i = first; i < list.count(); ++i) {
       Token* token = list.getByIndex(i);
-      if (i == 0 || !isBlankToken(token)) taken_.push_back(token);
+      if (i == 0 || !isBlankToken(token)) taken[n++] = token;
     }
-    if (!taken_.empty()) sink_->take(taken_);
+    if (n) sink_->take(n);
   }
 
   // Pass 5 for a number that pass 3 made and that goes to index w: a "-" before it, with
@@ -1187,7 +1185,6 @@ class TokenizerRun {
   PHPCodeTokenizer& owner_;
   TokenSink* sink_;
   const bool onlyTaken_;  // blank tokens need not go into the list
-  std::vector<Token*> taken_;  // the sink's next piece
   std::string_view callerCode_;
   std::string_view code_;
   const bool hasProgress_;

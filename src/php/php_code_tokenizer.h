@@ -15,7 +15,10 @@ namespace qm::php {
 // whatever it is), in list order, each once, in pieces. The tokens stay where they are.
 class TokenSink {
  public:
-  virtual void take(std::span<Token* const> tokens) = 0;
+  // Room for n more tokens, which the tokenizer writes from the place returned on.
+  virtual Token** room(size_t n) = 0;
+  // Hands over the first k tokens written to the last room().
+  virtual void take(size_t k) = 0;
   // What was taken is void: the list is made again from the start.
   virtual void restart() = 0;
 
