@@ -55,8 +55,8 @@ consteval uint64_t packWord(std::string_view w) {
 ParserWord classifyWord(std::string_view content) {
   const size_t size = content.size();
   if (size == 13) {
-    return text::toLowerAscii(content) == "trigger_error" ? ParserWord::TriggerError
-                                                          : ParserWord::None;
+    return text::equalsIgnoreCase(content, "trigger_error") ? ParserWord::TriggerError
+                                                            : ParserWord::None;
   }
   if (size < 2 || size > 8) return ParserWord::None;
   uint64_t packed = 0;
