@@ -399,6 +399,15 @@ Token* ParserRun::walkTypeBody(Token* openBrace, OnBodyToken onToken) {
   return nullptr;
 }
 
+void ParserRun::reserveMethods(std::vector<CSFunction>& functions, const Token* openBrace) const {
+  if (!openBrace) return;
+  const int32_t open = openBrace->index;
+  const int32_t close = factsAt(open).match;
+  if (close <= open) return;
+  const int32_t keywords = factsAt(close).functionKeywordsBefore - factsAt(open).functionKeywordsBefore;
+  functions.reserve(functions.size() + static_cast<size_t>(keywords));
+}
+
 void ParserRun::finishType(CSObject& type, const Token* startToken, const Token* closing) const {
   if (!closing) return;
   type.tokenCount = getTokenCount(startToken, closing);
@@ -434,6 +443,7 @@ void ParserRun::parseClass(CSClass& csClass) {
   csClass.isAbstract = meta.isAbstract;
   csClass.name = requireNext()->content;
   Token* openBrace = readTypeHeader(&csClass, &csClass.extends, nullptr);
+  reserveMethods(csClass.functionList, openBrace);
   const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
     if (token->isWord("const")) {
       const Token* modifier = prev(token);
@@ -465,6 +475,7 @@ void ParserRun::parseInterface(CSInterface& csInterface) {
   csInterface.docComment = meta.docComment;
   csInterface.name = requireNext()->content;
   Token* openBrace = readTypeHeader(nullptr, nullptr, &csInterface.extends);
+  reserveMethods(csInterface.functionList, openBrace);
   const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
     if (token->isWord("const")) {
       if (std::optional<CSConst> constant = readConst()) {
@@ -485,6 +496,7 @@ void ParserRun::parseTrait(CSTrait& csTrait) {
   csTrait.name = requireNext()->content;
   Token* openBrace = getNext();
   while (openBrace && !isChar(openBrace, '{')) openBrace = getNext();
+  reserveMethods(csTrait.functionList, openBrace);
   const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
     if (token->isWord("use")) {
       addUseTrait(csTrait.useTraitList, true);
@@ -513,6 +525,7 @@ void ParserRun::parseEnum(CSEnum& csEnum) {
     csEnum.isBacked = true;
   }
   Token* openBrace = readTypeHeader(&csEnum, nullptr, nullptr);
+  reserveMethods(csEnum.functionList, openBrace);
   const Token* closing = walkTypeBody(openBrace, [&](Token* token) {
     if (token->isWord("use")) {
       addUseTrait(csEnum.useTraitList, false);

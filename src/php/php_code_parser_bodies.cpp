@@ -185,6 +185,13 @@ void ParserRun::parseBody(CSFunction& function, const Token* startToken, const T
   int64_t tokenSurface = 0;
   int64_t blockBracketTokenCount = 0;
   const Token* closing = nullptr;
+  // Most calls are a word with "(" after it, which the facts count: room for them at once
+  // spares the list its growth.
+  const int32_t matching = factsAt(openBrace->index).match;
+  if (matching > openBrace->index) {
+    const int32_t calls = factsAt(matching).wordCallsBefore - factsAt(openBrace->index).wordCallsBefore;
+    scope.functionCallList.reserve(scope.functionCallList.size() + static_cast<size_t>(calls));
+  }
   while (getNext()) {
     const int32_t i = list_.getIndex();
     // The tokens lie far apart in a large list; fetching ahead hides the wait for them.

@@ -241,6 +241,9 @@ class ParserRun {
   // every token; returns the closing "}" (nullptr when the list ends first).
   template <typename OnBodyToken>
   Token* walkTypeBody(Token* openBrace, OnBodyToken onToken);
+  // Room in a type's method list for the "function" keywords of its body (closures among
+  // them), so that the list does not move its methods as it grows.
+  void reserveMethods(std::vector<CSFunction>& functions, const Token* openBrace) const;
   void finishType(CSObject& type, const Token* startToken, const Token* closing) const;
   // "const NAME = VALUE": only a constant with "=" is recorded.
   std::optional<CSConst> readConst();
