@@ -215,6 +215,9 @@ class ImportRun::Impl {
   }
   // A server takes rows on several connections at once; SQLite has one writer.
   int writerConnections() const { return std::min(jobs(), 4); }
+  // The files' rows keep a server busier than the parsing cores: while one connection
+  // waits for its inserts, the others' go on, so even a run on few cores uses several.
+  static constexpr int kFileRowConnections = 4;
   // Both queue their table's statements and rows on the writer; the dependencies wait for
   // every row to be written.
   // An update hands over what the earlier node and dpc tables still hold for unchanged files.
@@ -508,7 +511,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   for (auto name : db::kActiveRecordTables) startIds.push_back(repository.findRecord(name)->currId());
   store::CSFileToDatasetConverter converter(repository);
   // The writer thread converts; the rows reach the store on connections of their own.
-  BackgroundRowWriter rowWriter(db_, writerConnections(), 2 * static_cast<size_t>(writerConnections()));
+  BackgroundRowWriter rowWriter(db_, kFileRowConnections, 2 * static_cast<size_t>(writerConnections()));
   rowWriter.attach(repository);
   if (isUpdate) {
     auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
