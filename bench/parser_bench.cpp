@@ -12,6 +12,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "php/code_structure.h"
 #include "php/php_code_parser_run.h"
@@ -128,6 +129,31 @@ void parseAfterTokenizing(benchmark::State& state) {
   setRates(state, code.size());
 }
 
+// Small files all alike let the branch predictor learn the text; this one walks through 256
+// different texts of the given size, as an import of many small files does.
+void tokenizeAndParseDistinct(benchmark::State& state) {
+  const auto bytes = static_cast<size_t>(state.range(0));
+  static std::vector<std::string> texts;
+  if (texts.empty())
+    for (uint32_t seed = 1; seed <= 256; ++seed) texts.push_back(qm::bench::PhpTreeGenerator(seed).generateText(bytes));
+  size_t next = 0, processed = 0;
+  std::string error;
+  for (auto _ : state) {
+    const std::string& code = texts[next++ % texts.size()];
+    qm::php::CSFile file("bench.php");
+    qm::php::PHPCodeToCSFileConverter converter(600'000);
+    converter.execute(file, code);
+    if (!file.errorMsg.empty()) error = file.errorMsg;
+    processed += code.size();
+    benchmark::DoNotOptimize(file);
+  }
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(processed));
+  state.counters["s_per_byte"] =
+      benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(tokenizeAndParseDistinct)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(tokenizeAndParse)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(tokenizeOnly)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseAfterTokenizing)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
