@@ -222,6 +222,22 @@ void writeRows(DataBase& db, const std::string& table, const std::vector<Written
   db.flush();
 }
 
+// Writes the rows one statement each into "single" and batched into "batched", expects both
+// tables to hold the same rows, and returns them.
+std::vector<std::string> writeSingleAndBatched(DataBase& db, const std::vector<WrittenRow>& rows) {
+  for (std::string table : {"single", "batched"}) {
+    db.execute(createSampleTableSql(db.dialect(), table));
+    db.setTableColumns(table, sampleColumns());
+  }
+  db.setBatchWrites(false);
+  writeRows(db, "single", rows);
+  db.setBatchWrites(true);
+  writeRows(db, "batched", rows);
+  std::vector<std::string> single = dumpRows(db, "single");
+  EXPECT_EQ(dumpRows(db, "batched"), single);
+  return single;
+}
+
 TEST_P(DataBaseTest, BatchedInsertsGiveTheRowsOfSingleStatements) {
   const std::vector<WrittenRow> rows{
       {1, "plain", 1, 10, 1.5, "m"},
@@ -234,17 +250,7 @@ TEST_P(DataBaseTest, BatchedInsertsGiveTheRowsOfSingleStatements) {
           "\xF0\x9F\x98\x80",
        0, INT32_MIN, -2e9, "emoji"},
   };
-  for (std::string table : {"single", "batched"}) {
-    createSampleTable(table);
-    db_->setTableColumns(table, sampleColumns());
-  }
-  db_->setBatchWrites(false);
-  writeRows(*db_, "single", rows);
-  db_->setBatchWrites(true);
-  writeRows(*db_, "batched", rows);
-
-  std::vector<std::string> single = dumpRows(*db_, "single");
-  EXPECT_EQ(dumpRows(*db_, "batched"), single);
+  std::vector<std::string> single = writeSingleAndBatched(*db_, rows);
   ASSERT_EQ(single.size(), 6u);
   EXPECT_EQ(single[1], "2|<null>|<null>|<null>|<null>|<null>");
   EXPECT_EQ(single[2], "3|it's|0|-7|<null>|back\\slash 'quoted'");
@@ -266,17 +272,7 @@ TEST_P(DataBaseTest, RepeatedIdsAmongManyRowsKeepTheFirstRowOfEachId) {
                     texts.back().c_str()});
     if (id % 3 == 0) rows.push_back({id - 1, "dup", 1, -1, 1.0, "repeated id: not written"});
   }
-  for (std::string table : {"single", "batched"}) {
-    createSampleTable(table);
-    db_->setTableColumns(table, sampleColumns());
-  }
-  db_->setBatchWrites(false);
-  writeRows(*db_, "single", rows);
-  db_->setBatchWrites(true);
-  writeRows(*db_, "batched", rows);
-
-  std::vector<std::string> single = dumpRows(*db_, "single");
-  EXPECT_EQ(dumpRows(*db_, "batched"), single);
+  std::vector<std::string> single = writeSingleAndBatched(*db_, rows);
   ASSERT_EQ(single.size(), 200u);
   EXPECT_EQ(single[1], "2|abcde|0|6|<null>|row 2");
   EXPECT_EQ(single[4], "5|<null>|1|15|<null>|row 5");
