@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/scoped_env.h"
 #include "project/ini_file.h"
 #include "project/kx_encryption.h"
 #include "project_test_dir.h"
@@ -12,24 +13,7 @@
 namespace qm::project {
 namespace {
 
-// Sets or clears an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (hadOld_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
+using qm::testing::ScopedEnv;
 
 class AppConfigTest : public ProjectTestDir {
  protected:

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/scoped_env.h"
 #include "qm_version.h"
 
 namespace fs = std::filesystem;
@@ -178,23 +179,7 @@ TEST_F(FileHelperTest, ExecuteFileStartsAProgramWithoutAShell) {
   EXPECT_EQ(readBytes("marker"), "one|$HOME|" + path("work") + "\n");
 }
 
-// Sets an environment variable for the scope, restoring the old value afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (hadOld_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
+using qm::testing::ScopedEnv;
 
 // A desktop with fake xdg-open and xdg-mime in PATH, and one application for PHP files.
 TEST_F(FileHelperTest, DocumentsGoToTheDesktopHandler) {
