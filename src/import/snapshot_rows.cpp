@@ -46,6 +46,18 @@ std::string whereIn(const std::string& column, const std::vector<int>* ids) {
   return " WHERE " + column + " IN (" + (list.empty() ? std::string("NULL") : list) + ")";
 }
 
+// A row read from the columns "id, file_id, line_nr, char_nr, name", in this order.
+template <class Placed>
+Placed placedRow(Rows& r) {
+  Placed p;
+  p.id = r.integer();
+  p.fileId = r.integer();
+  p.lineNr = r.integer();
+  p.charNr = r.integer();
+  p.name = r.text();
+  return p;
+}
+
 }  // namespace
 
 NodeSource loadNodeSource(db::DataBase& db, const std::vector<int>* fileIds) {
@@ -65,24 +77,12 @@ NodeSource loadNodeSource(db::DataBase& db, const std::vector<int>* fileIds) {
                f.functionCount = r.integer();
                s.files.push_back(std::move(f));
              });
-  forEachRow(db, "function", "id, file_id, line_nr, char_nr, name", [&](Rows& r) {
-    NodeSource::Function f;
-    f.id = r.integer();
-    f.fileId = r.integer();
-    f.lineNr = r.integer();
-    f.charNr = r.integer();
-    f.name = r.text();
-    s.functions.push_back(std::move(f));
-  }, ofFiles);
+  forEachRow(db, "function", "id, file_id, line_nr, char_nr, name",
+             [&](Rows& r) { s.functions.push_back(placedRow<NodeSource::Function>(r)); }, ofFiles);
   forEachRow(db, "class",
              "id, file_id, line_nr, char_nr, name, extends_class_name, is_final, is_readonly, is_abstract",
              [&](Rows& r) {
-               NodeSource::Type t;
-               t.id = r.integer();
-               t.fileId = r.integer();
-               t.lineNr = r.integer();
-               t.charNr = r.integer();
-               t.name = r.text();
+               auto t = placedRow<NodeSource::Type>(r);
                t.extendsClassName = r.text();
                t.isFinal = r.boolean();
                t.isReadonly = r.boolean();
@@ -90,18 +90,8 @@ NodeSource loadNodeSource(db::DataBase& db, const std::vector<int>* fileIds) {
                s.classes.push_back(std::move(t));
              }, ofFiles);
   auto types = [&](const char* table, std::vector<NodeSource::Type>& out) {
-    forEachRow(
-        db, table, "id, file_id, line_nr, char_nr, name",
-        [&](Rows& r) {
-          NodeSource::Type t;
-          t.id = r.integer();
-          t.fileId = r.integer();
-          t.lineNr = r.integer();
-          t.charNr = r.integer();
-          t.name = r.text();
-          out.push_back(std::move(t));
-        },
-        ofFiles);
+    forEachRow(db, table, "id, file_id, line_nr, char_nr, name",
+               [&](Rows& r) { out.push_back(placedRow<NodeSource::Type>(r)); }, ofFiles);
   };
   types("enum", s.enums);
   types("interface", s.interfaces);
