@@ -84,14 +84,30 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
   };
   std::vector<FileNode> files;
   std::unordered_set<int> seen;
-  auto cursor = db.openQuery("SELECT id, node_type, code_file_id, parent_id FROM node WHERE file_id = 0 ORDER BY id");
+  auto cursor = db.openQuery(
+      "SELECT id, node_type, code_file_id, parent_id, name, level, access, is_readonly, is_static, is_final, "
+      "is_abstract, line_nr, char_nr FROM node WHERE file_id = 0 ORDER BY id");
   bool first = true;
   while (cursor->next()) {
     int id = static_cast<int>(cursor->integer(0));
     std::string_view type = cursor->text(1);
     if (first && (id != 1 || type != "dir" || cursor->integer(3) != 0)) return false;
     first = false;
-    earlier.structuralNodeIds.push_back(id);
+    NodeRow row;
+    row.id = id;
+    row.nodeType = std::string(type);
+    row.codeFileId = static_cast<int>(cursor->integer(2));
+    row.parentId = static_cast<int>(cursor->integer(3));
+    row.name = std::string(cursor->text(4));
+    row.level = static_cast<int>(cursor->integer(5));
+    row.access = std::string(cursor->text(6));
+    row.isReadonly = cursor->integer(7) != 0;
+    row.isStatic = cursor->integer(8) != 0;
+    row.isFinal = cursor->integer(9) != 0;
+    row.isAbstract = cursor->integer(10) != 0;
+    row.lineNr = static_cast<int>(cursor->integer(11));
+    row.charNr = static_cast<int>(cursor->integer(12));
+    earlier.structuralNodes.push_back(std::move(row));
     if (!files.empty() && files.back().lastId == 0) files.back().lastId = id - 1;
     if (type == "file") {
       int codeFileId = static_cast<int>(cursor->integer(2));
@@ -295,25 +311,55 @@ std::vector<std::string> idLists(const std::vector<int>& ids) {
   return lists;
 }
 
+bool sameNode(const NodeRow& a, const NodeRow& b) {
+  return a.id == b.id && a.name == b.name && a.nodeType == b.nodeType && a.parentId == b.parentId &&
+         a.level == b.level && a.codeFileId == b.codeFileId && a.access == b.access && a.isReadonly == b.isReadonly &&
+         a.isStatic == b.isStatic && a.isFinal == b.isFinal && a.isAbstract == b.isAbstract && a.fileId == b.fileId &&
+         a.lineNr == b.lineNr && a.charNr == b.charNr;
+}
+
+// The earlier "dir" and "file" nodes an in-place update keeps: those the new tree makes again
+// with every column the same, outside the runs that move. The root is always written anew.
+std::unordered_set<int> keptStructuralNodes(const EarlierDerivedTables& earlier, const std::vector<NodeRow>& made,
+                                            const std::vector<CopyRun>& runs) {
+  std::unordered_map<int, const NodeRow*> before;
+  for (const auto& n : earlier.structuralNodes) before.emplace(n.id, &n);
+  std::unordered_set<int> kept;
+  auto run = runs.begin();
+  for (const auto& n : made) {
+    if (n.fileId != 0 || n.id == 1) continue;
+    auto it = before.find(n.id);
+    if (it == before.end() || !sameNode(*it->second, n)) continue;
+    while (run != runs.end() && run->last < n.id) ++run;
+    if (run != runs.end() && run->first <= n.id && run->shift != 0) continue;
+    kept.insert(n.id);
+  }
+  return kept;
+}
+
 // Turns the earlier table into the new one where it stands: everything but the runs taken
-// over goes (the dir and file nodes among them), the runs move to their new ids, and the
-// caller then adds the rest. The mapping keeps the order of the rows, so no row meets another
-// when the runs moving down go first, lowest first, and then those moving up, highest first:
+// over and the kept dir and file nodes goes, the runs move to their new ids, and the caller
+// then adds the rest. The mapping keeps the order of the rows, so no row meets another when
+// the runs moving down go first, lowest first, and then those moving up, highest first:
 // MySQL updates in the order asked for; SQLite, which does not promise an order, parks the
 // moving rows above every real id on the way.
 std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerivedTables& earlier,
-                                          const std::vector<CopyRun>& runs) {
+                                          const std::vector<CopyRun>& runs, const std::unordered_set<int>& keptNodes) {
   const std::string node = db.quoteIdentifier("node");
   const bool mySql = db.dialect() == db::SqlDialect::MySql;
   std::vector<std::string> sql;
-  for (const auto& list : idLists(earlier.structuralNodeIds)) sql.push_back("DELETE FROM " + node + " WHERE " + list);
+  std::vector<int> structural;
+  for (const auto& n : earlier.structuralNodes)
+    if (!keptNodes.count(n.id)) structural.push_back(n.id);
+  for (const auto& list : idLists(structural)) sql.push_back("DELETE FROM " + node + " WHERE " + list);
+  // Members only: the dir and file nodes went above or stay.
   std::string outside;
   int from = 1;
   for (const auto& run : runs) {
     if (run.first > from) outside += " OR id BETWEEN " + std::to_string(from) + " AND " + std::to_string(run.first - 1);
     from = run.last + 1;
   }
-  sql.push_back("DELETE FROM " + node + " WHERE id >= " + std::to_string(from) + outside);
+  sql.push_back("DELETE FROM " + node + " WHERE file_id <> 0 AND (id >= " + std::to_string(from) + outside + ")");
   auto move = [&](const CopyRun& run, const char* order) {
     std::string shift = " + (" + std::to_string(run.shift) + ")";
     std::string parked = mySql ? std::string() : " + " + std::to_string(kParkedIds);
@@ -464,8 +510,10 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     // Moving a row in place costs several times copying it once and building the index anew
     // (SQLite moves it twice).
     std::int64_t inPlaceShare = db.dialect() == db::SqlDialect::MySql ? 3 : 5;
+    std::unordered_set<int> keptNodes;
     if (earlier->nodeTableKeepable && moved * inPlaceShare <= earlier->nodeCount && count < kParkedIds) {
-      for (const auto& statement : updateInPlaceSql(db, *earlier, runs)) writer.run(statement, true);
+      keptNodes = keptStructuralNodes(*earlier, made, runs);
+      for (const auto& statement : updateInPlaceSql(db, *earlier, runs, keptNodes)) writer.run(statement, true);
       indexesToBuild = false;
     } else {
       writer.run(renameSql(db, "node", kEarlierNodeTable), true);
@@ -477,7 +525,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     for (const auto& n : made)
       if (n.id == 1)
         root = n;
-      else
+      else if (!keptNodes.count(n.id))
         setNodeFields(record, n);
   }
   // SQLite's index names are global: the earlier table goes before the new index comes.

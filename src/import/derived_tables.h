@@ -30,8 +30,8 @@ struct EarlierDerivedTables {
   // The earlier table has the columns and indexes a new one would get, so it may be
   // updated in place where that moves fewer rows than a copy.
   bool nodeTableKeepable = false;
-  // Ids of the earlier table's "dir" and "file" nodes.
-  std::vector<int> structuralNodeIds;
+  // The earlier table's "dir" and "file" nodes, in id order.
+  std::vector<NodeRow> structuralNodes;
   // Files the earlier tables were built for and that stay; set when the dpc rows are usable.
   std::unordered_set<int> keptFileIds;
   bool dpcUsable = false;

@@ -1,5 +1,6 @@
 #include "import/node_builder.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -47,6 +48,11 @@ class NodeBuilder::Walk {
   Walk(NodeBuilder& builder, const NodeSource& source) : builder_(builder), source_(source) {
     dirsByParent_ = groupBy<NodeSource::Dir, std::string>(source.dirs, [](const NodeSource::Dir& d) { return d.dirName; });
     filesByDir_ = groupBy<NodeSource::File, std::string>(source.files, [](const NodeSource::File& f) { return f.dirName; });
+    // Files by name, as the listing gives them a full import's ids: a file an update re-reads
+    // keeps its place in the tree instead of moving behind its directory's other files.
+    for (auto& [dir, files] : filesByDir_)
+      std::stable_sort(files.begin(), files.end(),
+                       [](const NodeSource::File* a, const NodeSource::File* b) { return a->name < b->name; });
     auto byFile = [](const NodeSource::Type& t) { return t.fileId; };
     functionsByFile_ = groupBy<NodeSource::Function, int>(source.functions,
                                                           [](const NodeSource::Function& f) { return f.fileId; });

@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesTest,
 class DerivedTablesStoreTest : public ::testing::TestWithParam<Store> {};
 
 // Edits inside function bodies keep every subtree's size: the earlier table is updated where
-// it stands, moving only the nodes between a changed file's old and new place.
+// it stands, and since a re-read file keeps its place among its directory's files by name,
+// only that file's own nodes change.
 TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
   if (GetParam() == Store::MySql) {
     QM_REQUIRE_MYSQL_SERVER(server);
@@ -216,6 +217,7 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
   ASSERT_TRUE(runImport(db, settings, false).success);
   auto rootPage = [&] { return column(db, "SELECT rootpage FROM sqlite_master WHERE name = 'node'"); };
   auto before = GetParam() == Store::Sqlite ? rootPage() : std::vector<std::string>{};
+  auto nodesBefore = rows(db, "node");
 
   writeFile(project / "src/Gen/G20.php",
             "<?php\nnamespace Gen;\nclass G10 extends \\App\\Model\\Address {\n"
@@ -230,6 +232,15 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
                          "AND TABLE_NAME = 'node'"),
               column(db, "SELECT MAX(id) + 1 FROM node"));
   }
+  auto nodesAfter = rows(db, "node");
+  ASSERT_EQ(nodesAfter.size(), nodesBefore.size());
+  std::string changedFile = column(db, "SELECT id FROM file WHERE name = '/src/Gen/G20.php'").at(0);
+  std::vector<std::string> changedFileNodes =
+      column(db, "SELECT id FROM node WHERE code_file_id = " + changedFile + " ORDER BY id");
+  std::vector<std::string> differing;
+  for (size_t i = 0; i < nodesAfter.size(); ++i)
+    if (nodesAfter[i] != nodesBefore[i]) differing.push_back(std::to_string(i + 1));
+  EXPECT_EQ(differing, changedFileNodes);
   auto updated = derivedTables(db);
   expectSameTables(updated, rebuiltTables(db, GetParam() == Store::MySql ? 2 : 1));
 }
