@@ -40,11 +40,14 @@ int passOf(const std::string& dpcType) {
 // The row count when the ids run from 1 to the largest with none missing (the table was
 // written whole, its marker row last, or as a prefix by the older order); else 0.
 std::int64_t gaplessRowCount(db::DataBase& db, const std::string& table) {
-  auto cursor = db.openQuery("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(MIN(id), 0) FROM " +
-                             db.quoteIdentifier(table));
-  if (!cursor->next()) return 0;
-  std::int64_t count = cursor->integer(0);
-  return count > 0 && count == cursor->integer(1) && cursor->integer(2) == 1 ? count : 0;
+  // One aggregate per statement: each alone is answered from the tree without reading rows.
+  const std::string from = " FROM " + db.quoteIdentifier(table);
+  std::int64_t count = db.getCount("SELECT COUNT(*)" + from);
+  if (count == 0) return 0;
+  return count == db.getCount("SELECT COALESCE(MAX(id), 0)" + from) &&
+                 db.getCount("SELECT COALESCE(MIN(id), 0)" + from) == 1
+             ? count
+             : 0;
 }
 
 std::vector<int> ids(db::DataBase& db, const std::string& sql) {
@@ -119,6 +122,7 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
   }
   if (first) return false;
   if (!files.empty() && files.back().lastId == 0) files.back().lastId = earlier.nodeCount;
+  for (const auto& f : files) earlier.fileNodeRanges[f.codeFileId] = {f.id, f.lastId};
   // A run that stopped may have cut the last file's subtree short: it is always rebuilt.
   for (size_t i = 0; i + 1 < files.size(); ++i)
     if (earlier.keptFileIds.count(files[i].codeFileId))
@@ -136,18 +140,30 @@ bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
   if (!hasTable(db, "dpc")) return false;
   const store::TableDef& table = *store::findTable("dpc");
   auto limit = [&](const char* column) { return std::to_string(table.findColumn(column)->size); };
-  auto passes = db.openQuery(
-      "SELECT dpc_type, COUNT(*), MIN(id), MAX(id), SUM(CASE WHEN LENGTH(dpc_object_namespace) >= " +
-      limit("dpc_object_namespace") + " OR LENGTH(dpc_object_name) >= " + limit("dpc_object_name") +
-      " THEN 1 ELSE 0 END) FROM dpc GROUP BY dpc_type");
+  // One walk in id order instead of a grouping, which would sort the table.
+  auto cursor = db.openQuery("SELECT id, file_id, dpc_type, CASE WHEN LENGTH(dpc_object_namespace) >= " +
+                             limit("dpc_object_namespace") + " OR LENGTH(dpc_object_name) >= " +
+                             limit("dpc_object_name") + " THEN 1 ELSE 0 END FROM dpc ORDER BY id");
+  struct Pass {
+    std::int64_t count = 0, first = 0, last = 0;
+  };
+  std::array<Pass, 8> found{};
+  while (cursor->next()) {
+    std::int64_t id = cursor->integer(0);
+    earlier.dpcFileIds.emplace_back(static_cast<int>(id), static_cast<int>(cursor->integer(1)));
+    int pass = passOf(std::string(cursor->text(2)));
+    if (pass == 0 || cursor->integer(3) != 0) return false;
+    Pass& p = found[static_cast<size_t>(pass)];
+    if (p.count++ == 0) p.first = id;
+    p.last = id;
+  }
   std::int64_t seen = 0;
-  while (passes->next()) {
-    int pass = passOf(std::string(passes->text(0)));
-    std::int64_t n = passes->integer(1), first = passes->integer(2), last = passes->integer(3);
-    if (pass == 0 || passes->integer(4) != 0 || last - first + 1 != n || earlier.dpcPasses[pass].second != 0)
-      return false;
-    earlier.dpcPasses[pass] = {static_cast<int>(first), static_cast<int>(last)};
-    seen += n;
+  for (int pass = 1; pass <= 7; ++pass) {
+    const Pass& p = found[static_cast<size_t>(pass)];
+    if (p.count == 0) continue;
+    if (p.last - p.first + 1 != p.count) return false;
+    earlier.dpcPasses[static_cast<size_t>(pass)] = {static_cast<int>(p.first), static_cast<int>(p.last)};
+    seen += p.count;
   }
   // Each pass right after the one before, from id 1 on: no id is missing.
   int next = 1;
@@ -410,6 +426,38 @@ std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBa
   });
 }
 
+namespace {
+
+// The earlier dpc rows of the given files, in id order, from the walk that checked the table.
+std::vector<int> removedDpcIds(const EarlierDerivedTables& earlier, const std::unordered_set<int>& removed) {
+  std::vector<int> out;
+  for (const auto& [id, fileId] : earlier.dpcFileIds)
+    if (removed.count(fileId)) out.push_back(id);
+  return out;
+}
+
+}  // namespace
+
+RemovedRowIds removedRowIds(const EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds) {
+  RemovedRowIds known;
+  if (earlier.nodeCount > 0) {
+    std::vector<RemovedRowIds::NodeRange> ranges;
+    bool all = true;
+    for (int id : removedFileIds) {
+      auto it = earlier.fileNodeRanges.find(id);
+      if (it == earlier.fileNodeRanges.end()) {
+        all = false;
+        break;
+      }
+      ranges.push_back({id, it->second.first, it->second.second});
+    }
+    if (all) known.nodeRanges = std::move(ranges);
+  }
+  if (earlier.dpcReadable)
+    known.dpcIds = removedDpcIds(earlier, std::unordered_set<int>(removedFileIds.begin(), removedFileIds.end()));
+  return known;
+}
+
 void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds) {
   std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
   for (int id : removedFileIds) {
@@ -426,7 +474,7 @@ void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const s
       for (int id : removedFileIds) ids.push_back(std::to_string(id));
       return ids;
     }(), ",") + ")";
-    earlier.removedDpcIds = ids(db, "SELECT id FROM dpc" + inRemoved + " ORDER BY id");
+    earlier.removedDpcIds = removedDpcIds(earlier, removed);
     for (const char* type : {"class", "enum"}) {
       auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
       while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/dpc_data_set_builder.h"
+#include "import/file_data_remover.h"
 #include "import/node_builder.h"
 
 namespace qm::db {
@@ -40,6 +41,10 @@ struct EarlierDerivedTables {
   bool dpcReadable = false;
   int dpcRowCount = 0;
   std::vector<int> uncoveredFileIds;
+  // Node ids, first to last, of each file's subtree (its file node and members), by `file` row id.
+  std::unordered_map<int, std::pair<int, int>> fileNodeRanges;
+  // Id and file of every earlier dpc row, in id order; complete when dpcReadable.
+  std::vector<std::pair<int, int>> dpcFileIds;
   // Ids of the earlier rows of each pass (index 1 to 7), first to last.
   std::array<std::pair<int, int>, 8> dpcPasses{};
   // Earlier rows of removed files, in id order.
@@ -59,6 +64,8 @@ EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vecto
 // The same on a connection of its own.
 std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
                                                                 std::vector<int> storedFileIds);
+// Where the earlier node and dpc rows of the files about to be removed lie, as far as known.
+RemovedRowIds removedRowIds(const EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds);
 // Leaves out the files about to be removed, before their rows go.
 void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds);
 

@@ -21,6 +21,18 @@ void deleteByIds(db::DataBase& db, const std::string& table, const std::string& 
   }
 }
 
+// The nodes of each file within the id range that holds them.
+void deleteNodeRanges(db::DataBase& db, const std::vector<RemovedRowIds::NodeRange>& ranges) {
+  constexpr size_t kRangesPerStatement = 200;
+  for (size_t start = 0; start < ranges.size(); start += kRangesPerStatement) {
+    std::vector<std::string> terms;
+    for (size_t i = start; i < ranges.size() && i < start + kRangesPerStatement; ++i)
+      terms.push_back("(id BETWEEN " + std::to_string(ranges[i].first) + " AND " + std::to_string(ranges[i].last) +
+                      " AND code_file_id = " + std::to_string(ranges[i].fileId) + ")");
+    db.execSql("DELETE FROM " + db.quoteIdentifier("node") + " WHERE " + text::join(terms, " OR "));
+  }
+}
+
 std::vector<int> idsOf(db::DataBase& db, const std::string& table, const std::vector<int>& fileIds) {
   std::vector<int> ids;
   for (size_t start = 0; start < fileIds.size(); start += kIdsPerStatement) {
@@ -36,7 +48,8 @@ std::vector<int> idsOf(db::DataBase& db, const std::string& table, const std::ve
 
 }  // namespace
 
-void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames) {
+void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames,
+                    const RemovedRowIds& known) {
   for (const auto& name : errorNames) db.execCmd({"DELETE FROM file_error WHERE name = ?", {name}});
   if (fileIds.empty()) return;
   // The types' ids are needed before their rows go.
@@ -53,7 +66,14 @@ void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std
   for (const auto& table : store::snapshotTables()) {
     if (table.tableName == "file") continue;
     if (table.tableName == "node") {
-      deleteByIds(db, "node", "code_file_id", fileIds);
+      if (known.nodeRanges)
+        deleteNodeRanges(db, *known.nodeRanges);
+      else
+        deleteByIds(db, "node", "code_file_id", fileIds);
+      continue;
+    }
+    if (table.tableName == "dpc" && known.dpcIds) {
+      deleteByIds(db, "dpc", "id", *known.dpcIds);
       continue;
     }
     if (table.hasColumn("file_id")) deleteByIds(db, table.tableName, "file_id", fileIds);

@@ -384,7 +384,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
       earlier = earlierTables.get();
       forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
-      removeFileData(db_, changes.removedFileIds, changes.removedErrorNames);
+      removeFileData(db_, changes.removedFileIds, changes.removedErrorNames,
+                     removedRowIds(*earlier, changes.removedFileIds));
       removeDirRows(db_, changes.removedDirIds);
       removed = changes.hasRemovals();
       std::unordered_set<std::string> keep;

@@ -7,6 +7,7 @@
 #include "import/background_row_writer.h"
 #include "import/derived_tables.h"
 #include "import/dpc_count_calculator.h"
+#include "import/file_data_remover.h"
 #include "import_test_support.h"
 #include "php/php_builtins.h"
 
@@ -247,6 +248,41 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesStoreTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
+
+// The node and dpc rows of removed files are found through the earlier tables' layout; the
+// delete takes exactly the rows a delete by file column takes, in both stores.
+TEST_P(DerivedTablesStoreTest, RemovalThroughTheEarlierLayoutTakesExactlyTheFilesRows) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "derived-remove-mysql" : "derived-remove-sqlite");
+  fs::path project = tmp / "proj";
+  writeFiles(project, firstVersion());
+  std::string name = GetParam() == Store::MySql ? "qm_upd_remove" : "tsn-00000000d4-remove";
+  TestStore test(GetParam(), tmp, name);
+  auto& db = test.db();
+  ASSERT_TRUE(runImport(db, settingsFor(project, name, 1), false).success);
+  auto idOf = [&](const char* file) { return std::stoi(column(db, std::string("SELECT id FROM file WHERE name = '") + file + "'").at(0)); };
+  // The first file, one in the middle and the last: the last file's subtree runs to the table's end.
+  std::vector<int> removed{idOf("/index.php"), idOf("/src/Model/User.php"), idOf("/lib/Color.php")};
+  std::string list = std::to_string(removed[0]) + "," + std::to_string(removed[1]) + "," + std::to_string(removed[2]);
+  auto kept = [&](const std::string& table, const std::string& fileColumn) {
+    return column(db, "SELECT id FROM " + table + " WHERE " + fileColumn + " NOT IN (" + list + ") ORDER BY id");
+  };
+  auto nodesKept = kept("node", "code_file_id");
+  auto dpcKept = kept("dpc", "file_id");
+  ASSERT_LT(nodesKept.size(), column(db, "SELECT id FROM node").size());
+  ASSERT_LT(dpcKept.size(), column(db, "SELECT id FROM dpc").size());
+
+  EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db));
+  RemovedRowIds known = removedRowIds(earlier, removed);
+  ASSERT_TRUE(known.nodeRanges.has_value());
+  ASSERT_TRUE(known.dpcIds.has_value());
+  removeFileData(db, removed, {}, known);
+  EXPECT_EQ(column(db, "SELECT id FROM node ORDER BY id"), nodesKept);
+  EXPECT_EQ(column(db, "SELECT id FROM dpc ORDER BY id"), dpcKept);
+}
 
 // Two updates in a row: the second takes over what the first built from earlier rows.
 TEST(DerivedTablesTest, RepeatedUpdatesStayEqualToAFreshBuild) {
