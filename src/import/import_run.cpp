@@ -423,6 +423,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
+    // Counted while the tree and the dependencies are built, which change no counted row.
+    std::future<SummaryCounts> summaryCounts = countSummaryTablesAside(db_);
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
@@ -461,7 +463,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     indexes.finish();
     derived.finish();
     if (full) writeProjectEnd(*projectRepository, projectId, true);
-    updateSummaryData(db_, hasValidSnapshot());
+    updateSummaryData(db_, hasValidSnapshot(), summaryCounts.get());
     checkpoints.stop();
     db_.checkpoint();
     result.success = true;

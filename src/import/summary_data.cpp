@@ -8,28 +8,75 @@
 
 namespace qm::import {
 
-void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
-  static const std::string_view kCounted[] = {
-      "argument", "class",    "comment", "const",  "dir",           "enum",    "error_handling", "file",
-      "function", "function_call", "if_condition", "interface", "loop_condition", "method", "method_call",
-      "name_space", "node",   "object_create", "property", "return_statement", "string", "trait", "var"};
+namespace {
+
+const std::string_view kCounted[] = {
+    "argument", "class",    "comment", "const",  "dir",           "enum",    "error_handling", "file",
+    "function", "function_call", "if_condition", "interface", "loop_condition", "method", "method_call",
+    "name_space", "node",   "object_create", "property", "return_statement", "string", "trait", "var"};
+
+bool isCounted(const std::string& table) {
+  return std::find(std::begin(kCounted), std::end(kCounted), table) != std::end(kCounted);
+}
+
+// The three counts in one pass over the table.
+std::string sqliteCountsSql(db::DataBase& db, const std::string& table) {
+  return "SELECT COUNT(*), COALESCE(SUM(CASE WHEN is_vendor='0' THEN 1 ELSE 0 END), 0), "
+         "COALESCE(SUM(CASE WHEN is_vendor='1' THEN 1 ELSE 0 END), 0) FROM " + db.quoteIdentifier(table);
+}
+
+std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
+
+}  // namespace
+
+std::future<SummaryCounts> countSummaryTablesAside(const db::DataBase& db) {
+  if (db.dialect() != db::SqlDialect::Sqlite) return std::async(std::launch::deferred, [] { return SummaryCounts{}; });
+  return std::async(std::launch::async, [config = db.config()] {
+    // Whatever is not counted here is counted by the refill.
+    SummaryCounts counts;
+    try {
+      db::DataBase connection(config);
+      if (!connection.connect()) return counts;
+      connection.setDatabaseName(config.dataBaseName);
+      std::vector<std::string> tables;
+      connection.getTableNames(tables);
+      for (const auto& table : store::snapshotTables()) {
+        // A table that is missing or lacks a column is left to the refill, which meets the
+        // statement's error as it always does.
+        if (!isCounted(table.tableName) || !table.hasColumn("is_vendor") ||
+            std::find(tables.begin(), tables.end(), table.tableName) == tables.end())
+          continue;
+        auto cursor = connection.openQuery(sqliteCountsSql(connection, table.tableName));
+        if (cursor->next())
+          counts[table.tableName] = {labelOf(table), cursor->integer(0), cursor->integer(1), cursor->integer(2)};
+      }
+    } catch (const std::exception&) {
+    }
+    return counts;
+  });
+}
+
+void updateSummaryData(db::DataBase& db, bool hasValidSnapshot, const SummaryCounts& counts) {
   if (hasValidSnapshot) db.execSql("DELETE FROM summary");
   bool mySql = db.dialect() == db::SqlDialect::MySql;
   for (const auto& table : store::snapshotTables()) {
-    if (std::find(std::begin(kCounted), std::end(kCounted), table.tableName) == std::end(kCounted)) continue;
-    std::string label = table.dataSetName.substr(7);
+    if (!isCounted(table.tableName)) continue;
+    std::string label = labelOf(table);
     const std::string& name = table.tableName;
+    if (auto it = counts.find(name); it != counts.end()) {
+      const SummaryRow& c = it->second;
+      db.execCmd({"INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
+                  {label, c.tValue, c.pValue, c.vValue}});
+      continue;
+    }
     // The `node` table has no is_vendor column: its statement fails and writes nothing.
     if (mySql) {
       db.execSql("INSERT INTO summary SET name=\"" + label + "\", " + "t_value = (select count(*) from " + name +
                  ")," + "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
                  "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")");
     } else {
-      // The three counts in one pass over the table.
-      std::string t = db.quoteIdentifier(name);
-      db.execSql("INSERT INTO summary (name, t_value, p_value, v_value) SELECT '" + label +
-                 "', COUNT(*), COALESCE(SUM(CASE WHEN is_vendor='0' THEN 1 ELSE 0 END), 0), "
-                 "COALESCE(SUM(CASE WHEN is_vendor='1' THEN 1 ELSE 0 END), 0) FROM " + t);
+      db.execSql("INSERT INTO summary (name, t_value, p_value, v_value) SELECT '" + label + "', " +
+                 sqliteCountsSql(db, name).substr(std::string("SELECT ").size()));
     }
   }
 }
