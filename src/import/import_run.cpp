@@ -423,8 +423,13 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
-    // Counted while the tree and the dependencies are built, which change no counted row.
-    std::future<SummaryCounts> summaryCounts = countSummaryTablesAside(db_);
+    // The summary counts the file tables while the tree and the dependencies are built,
+    // which change no counted row. The index statements of a server's full import come first.
+    std::optional<SummaryRefill> summary;
+    auto startSummary = [&] {
+      if (!summary) summary.emplace(db_, hasValidSnapshot());
+    };
+    if (asideIndexes.empty()) startSummary();
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
@@ -443,6 +448,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       stats.rowsWritten["node"] = buildNodeTree(derived, earlier ? &*earlier : nullptr);
       // Whatever reads through those indexes comes after this.
       indexes.finish();
+      startSummary();
       stats.timeInMsNodeTree = msSince(treeStart);
       stats.rowsWritten["dpc"] = buildDependencies(derived, earlier ? &*earlier : nullptr, dpcInput);
       stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
@@ -451,6 +457,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         result.stopped = true;
         return;
       }
+      // A server's counting statements would lock the rows the dependency counts update.
+      summary->wait();
       bool counted = calculateDependencyCounts(stop);
       stats.timeInMsCalculatingDpcCount = msSince(started_) - stats.timeInMsReadingFiles -
                                           stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
@@ -463,7 +471,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     indexes.finish();
     derived.finish();
     if (full) writeProjectEnd(*projectRepository, projectId, true);
-    updateSummaryData(db_, hasValidSnapshot(), summaryCounts.get());
+    startSummary();
+    summary->finish(db_);
     checkpoints.stop();
     db_.checkpoint();
     result.success = true;

@@ -1,6 +1,9 @@
 #include "import/summary_data.h"
 
 #include <algorithm>
+#include <exception>
+#include <future>
+#include <set>
 #include <string_view>
 
 #include "db/data_base.h"
@@ -27,57 +30,98 @@ std::string sqliteCountsSql(db::DataBase& db, const std::string& table) {
 
 std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
 
+// The statement of one table: MySQL the Part's own, SQLite its equivalent.
+std::string refillSql(db::DataBase& db, const std::string& label, const std::string& name) {
+  if (db.dialect() == db::SqlDialect::MySql)
+    return "INSERT INTO summary SET name=\"" + label + "\", " + "t_value = (select count(*) from " + name + ")," +
+           "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
+           "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")";
+  return "INSERT INTO summary (name, t_value, p_value, v_value) SELECT '" + label + "', " +
+         sqliteCountsSql(db, name).substr(std::string("SELECT ").size());
+}
+
+// The tables counted aside: those the statement can count.
+bool countedAside(const store::TableDef& table) { return isCounted(table.tableName) && table.hasColumn("is_vendor"); }
+
 }  // namespace
 
-std::future<SummaryCounts> countSummaryTablesAside(const db::DataBase& db) {
-  if (db.dialect() != db::SqlDialect::Sqlite) return std::async(std::launch::deferred, [] { return SummaryCounts{}; });
-  return std::async(std::launch::async, [config = db.config()] {
-    // Whatever is not counted here is counted by the refill.
-    SummaryCounts counts;
+void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
+  if (hasValidSnapshot) db.execSql("DELETE FROM summary");
+  for (const auto& table : store::snapshotTables())
+    // The `node` table has no is_vendor column: its statement fails and writes nothing.
+    if (isCounted(table.tableName)) db.execSql(refillSql(db, labelOf(table), table.tableName));
+}
+
+struct SummaryRefill::Aside {
+  // SQLite: the counts read, by table name.
+  std::map<std::string, SummaryRow> counts;
+  // Server: the tables whose statement ran aside.
+  std::set<std::string> written;
+  std::unique_ptr<db::DataBase> connection;
+};
+
+SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
+    : hasValidSnapshot_(hasValidSnapshot), dialect_(db.dialect()) {
+  aside_ = std::async(std::launch::async, [config = db.config(), hasValidSnapshot] {
+    auto aside = std::make_shared<Aside>();
+    // Whatever is not done here is done by finish().
     try {
-      db::DataBase connection(config);
-      if (!connection.connect()) return counts;
+      aside->connection = std::make_unique<db::DataBase>(config);
+      db::DataBase& connection = *aside->connection;
+      if (!connection.connect()) return aside;
       connection.setDatabaseName(config.dataBaseName);
       std::vector<std::string> tables;
       connection.getTableNames(tables);
+      auto exists = [&](const std::string& name) {
+        return std::find(tables.begin(), tables.end(), name) != tables.end();
+      };
+      bool mySql = connection.dialect() == db::SqlDialect::MySql;
+      if (mySql && hasValidSnapshot) connection.execute("DELETE FROM summary");
       for (const auto& table : store::snapshotTables()) {
-        // A table that is missing or lacks a column is left to the refill, which meets the
-        // statement's error as it always does.
-        if (!isCounted(table.tableName) || !table.hasColumn("is_vendor") ||
-            std::find(tables.begin(), tables.end(), table.tableName) == tables.end())
+        if (!countedAside(table) || !exists(table.tableName)) continue;
+        if (mySql) {
+          connection.execute(refillSql(connection, labelOf(table), table.tableName));
+          aside->written.insert(table.tableName);
           continue;
+        }
         auto cursor = connection.openQuery(sqliteCountsSql(connection, table.tableName));
         if (cursor->next())
-          counts[table.tableName] = {labelOf(table), cursor->integer(0), cursor->integer(1), cursor->integer(2)};
+          aside->counts[table.tableName] = {labelOf(table), cursor->integer(0), cursor->integer(1), cursor->integer(2)};
       }
     } catch (const std::exception&) {
     }
-    return counts;
+    return aside;
   });
 }
 
-void updateSummaryData(db::DataBase& db, bool hasValidSnapshot, const SummaryCounts& counts) {
-  if (hasValidSnapshot) db.execSql("DELETE FROM summary");
-  bool mySql = db.dialect() == db::SqlDialect::MySql;
+SummaryRefill::~SummaryRefill() {
+  if (aside_.valid()) aside_.wait();
+}
+
+void SummaryRefill::wait() {
+  if (aside_.valid()) done_ = aside_.get();
+}
+
+void SummaryRefill::finish(db::DataBase& db) {
+  wait();
+  if (done_ && done_->connection) db.adoptStatementErrors(*done_->connection);
+  bool mySql = dialect_ == db::SqlDialect::MySql;
+  // A server's aside connection deleted the old rows unless it failed before its first row.
+  bool deleted = mySql && done_ && !done_->written.empty();
+  if (hasValidSnapshot_ && !deleted) db.execSql("DELETE FROM summary");
   for (const auto& table : store::snapshotTables()) {
     if (!isCounted(table.tableName)) continue;
-    std::string label = labelOf(table);
     const std::string& name = table.tableName;
-    if (auto it = counts.find(name); it != counts.end()) {
-      const SummaryRow& c = it->second;
-      db.execCmd({"INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
-                  {label, c.tValue, c.pValue, c.vValue}});
-      continue;
+    if (done_ && done_->written.count(name)) continue;
+    if (done_) {
+      if (auto it = done_->counts.find(name); it != done_->counts.end()) {
+        const SummaryRow& c = it->second;
+        db.execCmd({"INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
+                    {c.name, c.tValue, c.pValue, c.vValue}});
+        continue;
+      }
     }
-    // The `node` table has no is_vendor column: its statement fails and writes nothing.
-    if (mySql) {
-      db.execSql("INSERT INTO summary SET name=\"" + label + "\", " + "t_value = (select count(*) from " + name +
-                 ")," + "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
-                 "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")");
-    } else {
-      db.execSql("INSERT INTO summary (name, t_value, p_value, v_value) SELECT '" + label + "', " +
-                 sqliteCountsSql(db, name).substr(std::string("SELECT ").size()));
-    }
+    db.execSql(refillSql(db, labelOf(table), name));
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <future>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 
 namespace qm::db {
 class DataBase;
+enum class SqlDialect;
 }
 
 namespace qm::import {
@@ -20,18 +21,34 @@ struct SummaryRow {
   std::int64_t tValue = 0, pValue = 0, vValue = 0;
 };
 
-// Counts of the tables the summary covers, by table name, read ahead of the refill.
-using SummaryCounts = std::map<std::string, SummaryRow>;
-
-// In SQLite, reads the summary's counts on a connection of its own, from the rows committed
-// now: the file tables are complete before the node tree and the dependencies are built, and
-// their counts need a walk over each table. A server gets no early counts (empty result).
-std::future<SummaryCounts> countSummaryTablesAside(const db::DataBase& db);
-
 // Refills the `summary` table with the row counts per kind of code object, all, project and
-// vendor. The old rows are deleted only when the snapshot is valid. A table found in
-// `counts` gets those; the others are counted now.
-void updateSummaryData(db::DataBase& db, bool hasValidSnapshot, const SummaryCounts& counts = {});
+// vendor. The old rows are deleted only when the snapshot is valid.
+void updateSummaryData(db::DataBase& db, bool hasValidSnapshot);
+
+// The same refill, its counting done on a connection of its own from creation on: the counted
+// tables are complete once the file phase is over, and each count walks a whole table. In
+// SQLite the counts are read aside and written by finish(); with a server the statements
+// themselves run aside, each writing its row. A table whose statement cannot count (no
+// is_vendor column) is left to finish(), which runs it on the caller's connection.
+class SummaryRefill {
+ public:
+  SummaryRefill(const db::DataBase& db, bool hasValidSnapshot);
+  ~SummaryRefill();
+  SummaryRefill(const SummaryRefill&) = delete;
+  SummaryRefill& operator=(const SummaryRefill&) = delete;
+  // Waits for the connection aside; nothing is written on `db` yet.
+  void wait();
+  // Writes what is left on `db`, in the order of the plain refill.
+  void finish(db::DataBase& db);
+
+  struct Aside;
+
+ private:
+  bool hasValidSnapshot_;
+  db::SqlDialect dialect_;
+  std::future<std::shared_ptr<Aside>> aside_;
+  std::shared_ptr<Aside> done_;
+};
 
 // The stored summary rows in id order.
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db);

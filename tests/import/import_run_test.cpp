@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/import_run.h"
+#include "import/summary_data.h"
 #include "import_test_support.h"
 #include "store/snapshot_schema.h"
 
@@ -264,6 +265,30 @@ TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
   ASSERT_GT(dumps[0].size(), 1000u);
   ASSERT_EQ(dumps[0].size(), dumps[1].size());
   for (size_t i = 0; i < dumps[0].size(); ++i) ASSERT_EQ(dumps[0][i], dumps[1][i]) << "row " << i;
+}
+
+// The summary the run counts beside the tree and the dependencies is the one a plain refill
+// writes afterwards, row for row and in the same order, after a full import and an update.
+TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "summary-mysql" : "summary-sqlite");
+  fs::path shop = copyShop(tmp);
+  std::string name = GetParam() == Store::MySql ? "qm_h8_summary" : "tsn-00000000b9-summary";
+  TestStore store(GetParam(), tmp, name);
+  auto& db = store.db();
+  auto summary = [&] { return column(db, "SELECT name, t_value, p_value, v_value FROM summary ORDER BY id"); };
+  for (bool isUpdate : {false, true}) {
+    if (isUpdate) writeFile(shop / "src/Extra/More.php", "<?php\nclass More {}\nfunction more() {}\n");
+    ImportResult result = runImport(db, settingsFor(shop, name, 2), isUpdate);
+    ASSERT_TRUE(result.success) << result.errorMsg;
+    auto counted = summary();
+    ASSERT_EQ(counted.size(), 22u);
+    updateSummaryData(db, true);
+    EXPECT_EQ(counted, summary()) << (isUpdate ? "update" : "full");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImportDeterminismTest, ::testing::Values(Store::Sqlite, Store::MySql),
