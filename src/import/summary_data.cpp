@@ -1,7 +1,9 @@
 #include "import/summary_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <stdexcept>
 #include <future>
 #include <set>
 #include <string_view>
@@ -61,9 +63,10 @@ struct SummaryRefill::Aside {
 };
 
 SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
-    : hasValidSnapshot_(hasValidSnapshot), dialect_(db.dialect()) {
-  aside_ = std::async(std::launch::async, [config = db.config(), hasValidSnapshot] {
+    : hasValidSnapshot_(hasValidSnapshot), dialect_(db.dialect()), cancel_(std::make_shared<std::atomic<bool>>(false)) {
+  aside_ = std::async(std::launch::async, [config = db.config(), hasValidSnapshot, cancel = cancel_] {
     auto aside = std::make_shared<Aside>();
+    bool inTransaction = false;
     // Whatever is not done here is done by finish().
     try {
       aside->connection = std::make_unique<db::DataBase>(config);
@@ -76,8 +79,14 @@ SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
         return std::find(tables.begin(), tables.end(), name) != tables.end();
       };
       bool mySql = connection.dialect() == db::SqlDialect::MySql;
-      if (mySql && hasValidSnapshot) connection.execute("DELETE FROM summary");
+      // One transaction: a run that stops, or a statement that fails, leaves the old rows.
+      if (mySql) {
+        connection.execute("START TRANSACTION");
+        inTransaction = true;
+        if (hasValidSnapshot) connection.execute("DELETE FROM summary");
+      }
       for (const auto& table : store::snapshotTables()) {
+        if (cancel->load()) throw std::runtime_error("stopped");
         if (!countedAside(table) || !exists(table.tableName)) continue;
         if (mySql) {
           connection.execute(refillSql(connection, labelOf(table), table.tableName));
@@ -88,13 +97,22 @@ SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
         if (cursor->next())
           aside->counts[table.tableName] = {labelOf(table), cursor->integer(0), cursor->integer(1), cursor->integer(2)};
       }
+      if (inTransaction) connection.execute("COMMIT");
     } catch (const std::exception&) {
+      aside->written.clear();
+      aside->counts.clear();
+      if (inTransaction) try {
+          aside->connection->execute("ROLLBACK");
+        } catch (const std::exception&) {
+        }
     }
     return aside;
   });
 }
 
 SummaryRefill::~SummaryRefill() {
+  // A run that ends early does not wait for the rest of the counting.
+  cancel_->store(true);
   if (aside_.valid()) aside_.wait();
 }
 
@@ -106,7 +124,7 @@ void SummaryRefill::finish(db::DataBase& db) {
   wait();
   if (done_ && done_->connection) db.adoptStatementErrors(*done_->connection);
   bool mySql = dialect_ == db::SqlDialect::MySql;
-  // A server's aside connection deleted the old rows unless it failed before its first row.
+  // A server's aside connection has deleted the old rows when it wrote its rows.
   bool deleted = mySql && done_ && !done_->written.empty();
   if (hasValidSnapshot_ && !deleted) db.execSql("DELETE FROM summary");
   for (const auto& table : store::snapshotTables()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -46,6 +47,7 @@ class SummaryRefill {
  private:
   bool hasValidSnapshot_;
   db::SqlDialect dialect_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
   std::future<std::shared_ptr<Aside>> aside_;
   std::shared_ptr<Aside> done_;
 };

@@ -291,6 +291,33 @@ TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
   }
 }
 
+// A table the counting aside fails on: the refill's own connection does it all again, in
+// order, and the table's statement fails there as it would in a plain refill.
+TEST_P(ImportDeterminismTest, SummaryCountedAsideFallsBackWhenAStatementFails) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "summary-fail-mysql" : "summary-fail-sqlite");
+  fs::path shop = copyShop(tmp);
+  std::string name = GetParam() == Store::MySql ? "qm_h8_summary_fail" : "tsn-00000000ba-summary";
+  TestStore store(GetParam(), tmp, name);
+  auto& db = store.db();
+  ASSERT_TRUE(runImport(db, settingsFor(shop, name, 1), false).success);
+  db.execSql("ALTER TABLE " + db.quoteIdentifier("string") + " DROP COLUMN is_vendor");
+  auto summary = [&] { return column(db, "SELECT name, t_value, p_value, v_value FROM summary ORDER BY id"); };
+  updateSummaryData(db, true);
+  auto plain = summary();
+  ASSERT_EQ(plain.size(), 21u);
+  std::int64_t errors = db.statementErrorCount();
+  {
+    SummaryRefill refill(db, true);
+    refill.finish(db);
+  }
+  EXPECT_EQ(summary(), plain);
+  EXPECT_EQ(db.statementErrorCount(), errors + 2);  // node and string, as in the plain refill
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ImportDeterminismTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
 
