@@ -553,13 +553,18 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     builder.onCopy = [&](int first, int last, int shift) { runs.push_back({first, last, shift}); };
     count = builder.execute(source);
     std::int64_t moved = 0;
-    for (const auto& run : runs)
-      if (run.shift != 0) moved += run.last - run.first + 1;
+    // Moving in place needs the runs in the earlier table's order; a table that placed the
+    // files otherwise (by id, as older builds did) is copied.
+    bool inOrder = true;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (runs[i].shift != 0) moved += runs[i].last - runs[i].first + 1;
+      if (i > 0 && runs[i].first <= runs[i - 1].last) inOrder = false;
+    }
     // Moving a row in place costs several times copying it once and building the index anew
     // (SQLite moves it twice).
     std::int64_t inPlaceShare = db.dialect() == db::SqlDialect::MySql ? 3 : 5;
     std::unordered_set<int> keptNodes;
-    if (earlier->nodeTableKeepable && moved * inPlaceShare <= earlier->nodeCount && count < kParkedIds) {
+    if (earlier->nodeTableKeepable && inOrder && moved * inPlaceShare <= earlier->nodeCount && count < kParkedIds) {
       keptNodes = keptStructuralNodes(*earlier, made, runs);
       for (const auto& statement : updateInPlaceSql(db, *earlier, runs, keptNodes)) writer.run(statement, true);
       indexesToBuild = false;

@@ -195,6 +195,16 @@ INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesTest,
 
 class DerivedTablesStoreTest : public ::testing::TestWithParam<Store> {};
 
+// The first version and twelve files G10.php to G21.php whose subtrees have the same size.
+Files withSameShapedFiles() {
+  Files files = firstVersion();
+  for (int i = 0; i < 12; ++i)
+    files["src/Gen/G" + std::to_string(10 + i) + ".php"] =
+        "<?php\nnamespace Gen;\nclass G" + std::to_string(i) + " extends \\App\\Model\\Address {\n"
+        "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { return null; }\n}\n";
+  return files;
+}
+
 // Edits inside function bodies keep every subtree's size: the earlier table is updated where
 // it stands, and since a re-read file keeps its place among its directory's files by name,
 // only that file's own nodes change.
@@ -205,12 +215,7 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
   }
   fs::path tmp = scratchDir(GetParam() == Store::MySql ? "derived-inplace-mysql" : "derived-inplace-sqlite");
   fs::path project = tmp / "proj";
-  Files files = firstVersion();
-  for (int i = 0; i < 12; ++i)
-    files["src/Gen/G" + std::to_string(10 + i) + ".php"] =
-        "<?php\nnamespace Gen;\nclass G" + std::to_string(i) + " extends \\App\\Model\\Address {\n"
-        "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { return null; }\n}\n";
-  writeFiles(project, files);
+  writeFiles(project, withSameShapedFiles());
   std::string name = GetParam() == Store::MySql ? "qm_upd_inplace" : "tsn-00000000d3-inplace";
   TestStore test(GetParam(), tmp, name);
   auto& db = test.db();
@@ -248,6 +253,45 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesStoreTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
+
+// An earlier tree that placed two files the other way round (as trees ordered by file id did
+// after an update): the subtrees are still taken over, by copy, and the result is a fresh build's.
+TEST_P(DerivedTablesStoreTest, EarlierTreeWithAnotherFileOrderIsTakenOverByCopy) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "derived-order-mysql" : "derived-order-sqlite");
+  fs::path project = tmp / "proj";
+  writeFiles(project, withSameShapedFiles());
+  std::string name = GetParam() == Store::MySql ? "qm_upd_order" : "tsn-00000000d5-order";
+  TestStore test(GetParam(), tmp, name);
+  auto& db = test.db();
+  auto settings = settingsFor(project, name, 2);
+  ASSERT_TRUE(runImport(db, settings, false).success);
+  auto fileNode = [&](const char* file) {
+    return std::stoi(column(db, std::string("SELECT id FROM node WHERE node_type = 'file' AND name = '") + file + "'").at(0));
+  };
+  int a = fileNode("G10.php"), b = fileNode("G11.php"), size = b - a;
+  ASSERT_EQ(fileNode("G12.php") - b, size);
+  // Swap the two subtrees; parents and file node ids inside them move along, assigned before
+  // the id (MySQL reads the values already assigned).
+  std::string moveBy = "(CASE WHEN id < " + std::to_string(b) + " THEN " + std::to_string(size) + " ELSE " +
+                       std::to_string(-size) + " END)";
+  db.execute("UPDATE node SET parent_id = CASE WHEN file_id = 0 THEN parent_id ELSE parent_id + " + moveBy +
+             " END, file_id = CASE WHEN file_id = 0 THEN 0 ELSE file_id + " + moveBy + " END, id = id + 1000000 + " +
+             moveBy + " WHERE id BETWEEN " + std::to_string(a) + " AND " + std::to_string(b + size - 1));
+  db.execute("UPDATE node SET id = id - 1000000 WHERE id >= 1000000");
+  ASSERT_EQ(fileNode("G11.php"), a);
+
+  writeFile(project / "src/Gen/G20.php",
+            "<?php\nnamespace Gen;\nclass G10 extends \\App\\Model\\Address {\n"
+            "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { $x = 1; return null; }\n}\n");
+  ImportResult update = runImport(db, settings, true);
+  ASSERT_TRUE(update.success) << update.errorMsg;
+  auto updated = derivedTables(db);
+  expectSameTables(updated, rebuiltTables(db, GetParam() == Store::MySql ? 2 : 1));
+}
 
 // The node and dpc rows of removed files are found through the earlier tables' layout; the
 // delete takes exactly the rows a delete by file column takes, in both stores.
