@@ -1,6 +1,7 @@
 #include "import/derived_tables.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -406,23 +407,50 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
 
 }  // namespace
 
-EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds) {
+namespace {
+
+// The node part, and with `dpc` (read elsewhere) the whole.
+EarlierDerivedTables combineEarlier(db::DataBase& db, const std::vector<int>& storedFileIds,
+                                    const std::function<bool(EarlierDerivedTables&)>& readDpc) {
   EarlierDerivedTables earlier;
   earlier.keptFileIds.insert(storedFileIds.begin(), storedFileIds.end());
   if (!readEarlierNodes(db, earlier)) return {};
-  earlier.dpcReadable = readEarlierDpcRows(db, earlier);
+  earlier.dpcReadable = readDpc(earlier);
   earlier.dpcUsable = earlier.dpcReadable && earlier.uncoveredFileIds.empty();
   return earlier;
+}
+
+std::unique_ptr<db::DataBase> connectionLike(const db::DataBaseConfig& config) {
+  auto connection = std::make_unique<db::DataBase>(config);
+  if (!connection->connect()) throw db::DataBaseError(connection->lastConnectError());
+  connection->setDatabaseName(config.dataBaseName);
+  return connection;
+}
+
+}  // namespace
+
+EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds) {
+  return combineEarlier(db, storedFileIds, [&](EarlierDerivedTables& earlier) { return readEarlierDpcRows(db, earlier); });
 }
 
 std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
                                                                 std::vector<int> storedFileIds) {
   db::DataBaseConfig config = db.config();
   return std::async(std::launch::async, [config, ids = std::move(storedFileIds)] {
-    db::DataBase connection(config);
-    if (!connection.connect()) throw db::DataBaseError(connection.lastConnectError());
-    connection.setDatabaseName(config.dataBaseName);
-    return readEarlierDerivedTables(connection, ids);
+    // The dpc rows on a connection of their own, while the node table is read.
+    auto dpc = std::async(std::launch::async, [config] {
+      EarlierDerivedTables part;
+      bool readable = readEarlierDpcRows(*connectionLike(config), part);
+      return std::make_pair(readable, std::move(part));
+    });
+    auto connection = connectionLike(config);
+    return combineEarlier(*connection, ids, [&](EarlierDerivedTables& earlier) {
+      auto [readable, part] = dpc.get();
+      earlier.dpcFileIds = std::move(part.dpcFileIds);
+      earlier.dpcPasses = part.dpcPasses;
+      earlier.dpcRowCount = part.dpcRowCount;
+      return readable;
+    });
   });
 }
 
