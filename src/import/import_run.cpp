@@ -423,13 +423,9 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
-    // The summary counts the file tables while the tree and the dependencies are built,
-    // which change no counted row. The index statements of a server's full import come first.
-    std::optional<SummaryRefill> summary;
-    auto startSummary = [&] {
-      if (!summary) summary.emplace(db_, hasValidSnapshot());
-    };
-    if (asideIndexes.empty()) startSummary();
+    // The summary counts the file tables while the indexes, the tree and the dependencies
+    // are built, which change no counted row.
+    SummaryRefill summary(db_, hasValidSnapshot());
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
@@ -448,7 +444,6 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       stats.rowsWritten["node"] = buildNodeTree(derived, earlier ? &*earlier : nullptr);
       // Whatever reads through those indexes comes after this.
       indexes.finish();
-      startSummary();
       stats.timeInMsNodeTree = msSince(treeStart);
       stats.rowsWritten["dpc"] = buildDependencies(derived, earlier ? &*earlier : nullptr, dpcInput);
       stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
@@ -458,7 +453,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         return;
       }
       // A server's counting statements would lock the rows the dependency counts update.
-      summary->wait();
+      summary.wait();
       bool counted = calculateDependencyCounts(stop);
       stats.timeInMsCalculatingDpcCount = msSince(started_) - stats.timeInMsReadingFiles -
                                           stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
@@ -471,8 +466,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     indexes.finish();
     derived.finish();
     if (full) writeProjectEnd(*projectRepository, projectId, true);
-    startSummary();
-    summary->finish(db_);
+    summary.finish(db_);
     checkpoints.stop();
     db_.checkpoint();
     result.success = true;

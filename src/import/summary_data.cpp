@@ -59,6 +59,8 @@ struct SummaryRefill::Aside {
   std::map<std::string, SummaryRow> counts;
   // Server: the tables whose statement ran aside.
   std::set<std::string> written;
+  // Server: rows of a failed refill may be left, since it ran without a transaction.
+  bool leftRows = false;
   std::unique_ptr<db::DataBase> connection;
 };
 
@@ -79,11 +81,13 @@ SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
         return std::find(tables.begin(), tables.end(), name) != tables.end();
       };
       bool mySql = connection.dialect() == db::SqlDialect::MySql;
-      // One transaction: a run that stops, or a statement that fails, leaves the old rows.
-      if (mySql) {
+      // Old rows are replaced in one transaction: a run that stops, or a statement that
+      // fails, leaves them. A new table has none, and its statements hold no table locks
+      // beyond their own, so that it may count beside a full import's index statements.
+      if (mySql && hasValidSnapshot) {
         connection.execute("START TRANSACTION");
         inTransaction = true;
-        if (hasValidSnapshot) connection.execute("DELETE FROM summary");
+        connection.execute("DELETE FROM summary");
       }
       for (const auto& table : store::snapshotTables()) {
         if (cancel->load()) throw std::runtime_error("stopped");
@@ -99,6 +103,7 @@ SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
       }
       if (inTransaction) connection.execute("COMMIT");
     } catch (const std::exception&) {
+      aside->leftRows = !inTransaction && !aside->written.empty();
       aside->written.clear();
       aside->counts.clear();
       if (inTransaction) try {
@@ -126,7 +131,7 @@ void SummaryRefill::finish(db::DataBase& db) {
   bool mySql = dialect_ == db::SqlDialect::MySql;
   // A server's aside connection has deleted the old rows when it wrote its rows.
   bool deleted = mySql && done_ && !done_->written.empty();
-  if (hasValidSnapshot_ && !deleted) db.execSql("DELETE FROM summary");
+  if ((hasValidSnapshot_ && !deleted) || (done_ && done_->leftRows)) db.execSql("DELETE FROM summary");
   for (const auto& table : store::snapshotTables()) {
     if (!isCounted(table.tableName)) continue;
     const std::string& name = table.tableName;
