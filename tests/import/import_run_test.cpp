@@ -309,13 +309,18 @@ TEST_P(ImportDeterminismTest, SummaryCountedAsideFallsBackWhenAStatementFails) {
   updateSummaryData(db, true);
   auto plain = summary();
   ASSERT_EQ(plain.size(), 21u);
-  std::int64_t errors = db.statementErrorCount();
-  {
-    SummaryRefill refill(db, true);
-    refill.finish(db);
+  // Replacing old rows, and filling an empty table (a server's aside refill then runs
+  // without a transaction and leaves the rows it wrote before the failure).
+  for (bool hasOldRows : {true, false}) {
+    if (!hasOldRows) db.execSql("DELETE FROM summary");
+    std::int64_t errors = db.statementErrorCount();
+    {
+      SummaryRefill refill(db, hasOldRows);
+      refill.finish(db);
+    }
+    EXPECT_EQ(summary(), plain) << hasOldRows;
+    EXPECT_EQ(db.statementErrorCount(), errors + 2) << hasOldRows;  // node and string, as in the plain refill
   }
-  EXPECT_EQ(summary(), plain);
-  EXPECT_EQ(db.statementErrorCount(), errors + 2);  // node and string, as in the plain refill
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImportDeterminismTest, ::testing::Values(Store::Sqlite, Store::MySql),
