@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <stdexcept>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 
 #include "db/data_base.h"
@@ -32,7 +32,7 @@ std::string sqliteCountsSql(db::DataBase& db, const std::string& table) {
 
 std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
 
-// The statement of one table: MySQL the Part's own, SQLite its equivalent.
+// The statement of one table: a server's as the summary is defined, word for word; SQLite's equivalent.
 std::string refillSql(db::DataBase& db, const std::string& label, const std::string& name) {
   if (db.dialect() == db::SqlDialect::MySql)
     return "INSERT INTO summary SET name=\"" + label + "\", " + "t_value = (select count(*) from " + name + ")," +
