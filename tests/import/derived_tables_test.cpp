@@ -205,6 +205,13 @@ Files withSameShapedFiles() {
   return files;
 }
 
+// Changes a function body of G20.php: its subtree keeps its size.
+void editInsideABody(const fs::path& project) {
+  writeFile(project / "src/Gen/G20.php",
+            "<?php\nnamespace Gen;\nclass G10 extends \\App\\Model\\Address {\n"
+            "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { $x = 1; return null; }\n}\n");
+}
+
 // Edits inside function bodies keep every subtree's size: the earlier table is updated where
 // it stands, and since a re-read file keeps its place among its directory's files by name,
 // only that file's own nodes change.
@@ -225,9 +232,7 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
   auto before = GetParam() == Store::Sqlite ? rootPage() : std::vector<std::string>{};
   auto nodesBefore = rows(db, "node");
 
-  writeFile(project / "src/Gen/G20.php",
-            "<?php\nnamespace Gen;\nclass G10 extends \\App\\Model\\Address {\n"
-            "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { $x = 1; return null; }\n}\n");
+  editInsideABody(project);
   ImportResult update = runImport(db, settings, true);
   ASSERT_TRUE(update.success) << update.errorMsg;
   if (GetParam() == Store::Sqlite) {
@@ -284,9 +289,7 @@ TEST_P(DerivedTablesStoreTest, EarlierTreeWithAnotherFileOrderIsTakenOverByCopy)
   db.execute("UPDATE node SET id = id - 1000000 WHERE id >= 1000000");
   ASSERT_EQ(fileNode("G11.php"), a);
 
-  writeFile(project / "src/Gen/G20.php",
-            "<?php\nnamespace Gen;\nclass G10 extends \\App\\Model\\Address {\n"
-            "  private ?G0 $next;\n  public function run(int $a, G1 $b): ?G2 { $x = 1; return null; }\n}\n");
+  editInsideABody(project);
   ImportResult update = runImport(db, settings, true);
   ASSERT_TRUE(update.success) << update.errorMsg;
   auto updated = derivedTables(db);
