@@ -246,12 +246,6 @@ void DataBase::execCmd(const SqlCommand& command) {
   }
 }
 
-void DataBase::adoptStatementErrors(const DataBase& helper) {
-  for (const StatementError& e : helper.statementErrors_) recordStatementError(e.sql, e.message);
-  // Those the helper no longer kept still count.
-  statementErrorCount_ += helper.statementErrorCount_ - static_cast<std::int64_t>(helper.statementErrors_.size());
-}
-
 void DataBase::recordStatementError(const std::string& sql, const std::string& message) {
   ++statementErrorCount_;
   statementErrors_.push_back({sql, message});

@@ -214,8 +214,6 @@ class DataBase {
   // Swallowed statement errors: how many since creation, and the last 50.
   std::int64_t statementErrorCount() const { return statementErrorCount_; }
   const std::deque<StatementError>& statementErrors() const { return statementErrors_; }
-  // Takes over the swallowed errors of a helper connection that worked for this one.
-  void adoptStatementErrors(const DataBase& helper);
 
  private:
   DbBackend& backend();

@@ -409,15 +409,18 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
 
 namespace {
 
-// The node part, and with `dpc` (read elsewhere) the whole.
-EarlierDerivedTables combineEarlier(db::DataBase& db, const std::vector<int>& storedFileIds,
-                                    const std::function<bool(EarlierDerivedTables&)>& readDpc) {
+// The part of the earlier tables the node table gives; empty when it cannot be used.
+EarlierDerivedTables readEarlierNodeTable(db::DataBase& db, const std::vector<int>& storedFileIds) {
   EarlierDerivedTables earlier;
   earlier.keptFileIds.insert(storedFileIds.begin(), storedFileIds.end());
   if (!readEarlierNodes(db, earlier)) return {};
-  earlier.dpcReadable = readDpc(earlier);
-  earlier.dpcUsable = earlier.dpcReadable && earlier.uncoveredFileIds.empty();
   return earlier;
+}
+
+// Once the dpc rows are read: whether they may stand for a fresh derivation.
+void settleDpcRows(EarlierDerivedTables& earlier, bool readable) {
+  earlier.dpcReadable = readable;
+  earlier.dpcUsable = readable && earlier.uncoveredFileIds.empty();
 }
 
 std::unique_ptr<db::DataBase> connectionLike(const db::DataBaseConfig& config) {
@@ -430,7 +433,9 @@ std::unique_ptr<db::DataBase> connectionLike(const db::DataBaseConfig& config) {
 }  // namespace
 
 EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds) {
-  return combineEarlier(db, storedFileIds, [&](EarlierDerivedTables& earlier) { return readEarlierDpcRows(db, earlier); });
+  EarlierDerivedTables earlier = readEarlierNodeTable(db, storedFileIds);
+  if (earlier.nodeCount > 0) settleDpcRows(earlier, readEarlierDpcRows(db, earlier));
+  return earlier;
 }
 
 std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
@@ -443,30 +448,20 @@ std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBa
       bool readable = readEarlierDpcRows(*connectionLike(config), part);
       return std::make_pair(readable, std::move(part));
     });
-    auto connection = connectionLike(config);
-    return combineEarlier(*connection, ids, [&](EarlierDerivedTables& earlier) {
-      auto [readable, part] = dpc.get();
-      earlier.dpcFileIds = std::move(part.dpcFileIds);
-      earlier.dpcPasses = part.dpcPasses;
-      earlier.dpcRowCount = part.dpcRowCount;
-      return readable;
-    });
+    EarlierDerivedTables earlier = readEarlierNodeTable(*connectionLike(config), ids);
+    if (earlier.nodeCount == 0) return earlier;
+    auto [readable, part] = dpc.get();
+    earlier.dpcFileIds = std::move(part.dpcFileIds);
+    earlier.dpcPasses = part.dpcPasses;
+    earlier.dpcRowCount = part.dpcRowCount;
+    settleDpcRows(earlier, readable);
+    return earlier;
   });
 }
 
-namespace {
-
-// The earlier dpc rows of the given files, in id order, from the walk that checked the table.
-std::vector<int> removedDpcIds(const EarlierDerivedTables& earlier, const std::unordered_set<int>& removed) {
-  std::vector<int> out;
-  for (const auto& [id, fileId] : earlier.dpcFileIds)
-    if (removed.count(fileId)) out.push_back(id);
-  return out;
-}
-
-}  // namespace
-
-RemovedRowIds removedRowIds(const EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds) {
+RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
+                                 const std::vector<int>& removedFileIds) {
+  std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
   RemovedRowIds known;
   if (earlier.nodeCount > 0) {
     std::vector<RemovedRowIds::NodeRange> ranges;
@@ -481,13 +476,13 @@ RemovedRowIds removedRowIds(const EarlierDerivedTables& earlier, const std::vect
     }
     if (all) known.nodeRanges = std::move(ranges);
   }
-  if (earlier.dpcReadable)
-    known.dpcIds = removedDpcIds(earlier, std::unordered_set<int>(removedFileIds.begin(), removedFileIds.end()));
-  return known;
-}
+  // The earlier dpc rows of the removed files, in id order, from the walk that checked the table.
+  if (earlier.dpcReadable) {
+    known.dpcIds.emplace();
+    for (const auto& [id, fileId] : earlier.dpcFileIds)
+      if (removed.count(fileId)) known.dpcIds->push_back(id);
+  }
 
-void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds) {
-  std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
   for (int id : removedFileIds) {
     earlier.keptFileIds.erase(id);
     earlier.subtrees.erase(id);
@@ -495,14 +490,14 @@ void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const s
   bool covered = true;
   for (int id : earlier.uncoveredFileIds) covered = covered && removed.count(id) > 0;
   earlier.dpcUsable = earlier.dpcReadable && covered;
-  if (!earlier.dpcUsable) return;
+  if (!earlier.dpcUsable) return known;
   if (!removedFileIds.empty()) {
     std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
       std::vector<std::string> ids;
       for (int id : removedFileIds) ids.push_back(std::to_string(id));
       return ids;
     }(), ",") + ")";
-    earlier.removedDpcIds = removedDpcIds(earlier, removed);
+    earlier.removedDpcIds = *known.dpcIds;
     for (const char* type : {"class", "enum"}) {
       auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
       while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
@@ -517,7 +512,7 @@ void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const s
         "dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc WHERE id = " + std::to_string(firstKept));
     if (!row->next()) {
       earlier.dpcUsable = false;
-      return;
+      return known;
     }
     earlier.firstKeptDpcId = firstKept;
     earlier.firstKeptDpcRow = {std::string(row->text(0)), std::string(row->text(1)), std::string(row->text(2)),
@@ -526,6 +521,7 @@ void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const s
                                static_cast<int>(row->integer(8)), static_cast<int>(row->integer(9)),
                                static_cast<int>(row->integer(10))};
   }
+  return known;
 }
 
 int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,

@@ -64,10 +64,10 @@ EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vecto
 // The same on a connection of its own.
 std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
                                                                 std::vector<int> storedFileIds);
-// Where the earlier node and dpc rows of the files about to be removed lie, as far as known.
-RemovedRowIds removedRowIds(const EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds);
-// Leaves out the files about to be removed, before their rows go.
-void forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds);
+// Leaves out the files about to be removed, before their rows go, and says where their node
+// and dpc rows lie as far as the earlier tables know.
+RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
+                                 const std::vector<int>& removedFileIds);
 
 struct DerivedTableEvents {
   std::function<void(int max)> onNodeStart, onDpcStart;

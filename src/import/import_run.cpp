@@ -383,9 +383,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       auto earlierTables = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
       FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
       earlier = earlierTables.get();
-      forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
-      removeFileData(db_, changes.removedFileIds, changes.removedErrorNames,
-                     removedRowIds(*earlier, changes.removedFileIds));
+      RemovedRowIds known = forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
+      removeFileData(db_, changes.removedFileIds, changes.removedErrorNames, known);
       removeDirRows(db_, changes.removedDirIds);
       removed = changes.hasRemovals();
       std::unordered_set<std::string> keep;

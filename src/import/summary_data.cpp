@@ -47,13 +47,6 @@ bool countedAside(const store::TableDef& table) { return isCounted(table.tableNa
 
 }  // namespace
 
-void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
-  if (hasValidSnapshot) db.execSql("DELETE FROM summary");
-  for (const auto& table : store::snapshotTables())
-    // The `node` table has no is_vendor column: its statement fails and writes nothing.
-    if (isCounted(table.tableName)) db.execSql(refillSql(db, labelOf(table), table.tableName));
-}
-
 struct SummaryRefill::Aside {
   // SQLite: the counts read, by table name.
   std::map<std::string, SummaryRow> counts;
@@ -61,18 +54,46 @@ struct SummaryRefill::Aside {
   std::set<std::string> written;
   // Server: rows of a failed refill may be left, since it ran without a transaction.
   bool leftRows = false;
-  std::unique_ptr<db::DataBase> connection;
 };
+
+namespace {
+
+// Writes the summary rows in table order: a table the connection aside dealt with is taken
+// from there (its counts, or its row already written); every other one is counted by its
+// statement, here.
+void writeSummaryRows(db::DataBase& db, const SummaryRefill::Aside* aside) {
+  for (const auto& table : store::snapshotTables()) {
+    if (!isCounted(table.tableName)) continue;
+    const std::string& name = table.tableName;
+    if (aside && aside->written.count(name)) continue;
+    if (aside) {
+      if (auto it = aside->counts.find(name); it != aside->counts.end()) {
+        const SummaryRow& c = it->second;
+        db.execCmd({"INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
+                    {c.name, c.tValue, c.pValue, c.vValue}});
+        continue;
+      }
+    }
+    // The `node` table has no is_vendor column: its statement fails and writes nothing.
+    db.execSql(refillSql(db, labelOf(table), name));
+  }
+}
+
+}  // namespace
+
+void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
+  if (hasValidSnapshot) db.execSql("DELETE FROM summary");
+  writeSummaryRows(db, nullptr);
+}
 
 SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
     : hasValidSnapshot_(hasValidSnapshot), dialect_(db.dialect()), cancel_(std::make_shared<std::atomic<bool>>(false)) {
   aside_ = std::async(std::launch::async, [config = db.config(), hasValidSnapshot, cancel = cancel_] {
     auto aside = std::make_shared<Aside>();
     bool inTransaction = false;
+    db::DataBase connection(config);
     // Whatever is not done here is done by finish().
     try {
-      aside->connection = std::make_unique<db::DataBase>(config);
-      db::DataBase& connection = *aside->connection;
       if (!connection.connect()) return aside;
       connection.setDatabaseName(config.dataBaseName);
       std::vector<std::string> tables;
@@ -107,7 +128,7 @@ SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
       aside->written.clear();
       aside->counts.clear();
       if (inTransaction) try {
-          aside->connection->execute("ROLLBACK");
+          connection.execute("ROLLBACK");
         } catch (const std::exception&) {
         }
     }
@@ -127,25 +148,10 @@ void SummaryRefill::wait() {
 
 void SummaryRefill::finish(db::DataBase& db) {
   wait();
-  if (done_ && done_->connection) db.adoptStatementErrors(*done_->connection);
-  bool mySql = dialect_ == db::SqlDialect::MySql;
   // A server's aside connection has deleted the old rows when it wrote its rows.
-  bool deleted = mySql && done_ && !done_->written.empty();
+  bool deleted = dialect_ == db::SqlDialect::MySql && done_ && !done_->written.empty();
   if ((hasValidSnapshot_ && !deleted) || (done_ && done_->leftRows)) db.execSql("DELETE FROM summary");
-  for (const auto& table : store::snapshotTables()) {
-    if (!isCounted(table.tableName)) continue;
-    const std::string& name = table.tableName;
-    if (done_ && done_->written.count(name)) continue;
-    if (done_) {
-      if (auto it = done_->counts.find(name); it != done_->counts.end()) {
-        const SummaryRow& c = it->second;
-        db.execCmd({"INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
-                    {c.name, c.tValue, c.pValue, c.vValue}});
-        continue;
-      }
-    }
-    db.execSql(refillSql(db, labelOf(table), name));
-  }
+  writeSummaryRows(db, done_.get());
 }
 
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db) {

@@ -323,7 +323,7 @@ TEST_P(DerivedTablesStoreTest, RemovalThroughTheEarlierLayoutTakesExactlyTheFile
   ASSERT_LT(dpcKept.size(), column(db, "SELECT id FROM dpc").size());
 
   EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db));
-  RemovedRowIds known = removedRowIds(earlier, removed);
+  RemovedRowIds known = forgetRemovedFiles(db, earlier, removed);
   ASSERT_TRUE(known.nodeRanges.has_value());
   ASSERT_TRUE(known.dpcIds.has_value());
   removeFileData(db, removed, {}, known);
