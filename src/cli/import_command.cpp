@@ -109,7 +109,8 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
     return result.stopped ? kExitInterrupted : kExitUsage;
   }
   if (!quiet) std::cout << "Import ready\n" << text::replaceAll(result.report(), "\r\n", "\n") << "\n";
-  return result.stats.errorFileCount > 0 ? kExitFindings : kExitOk;
+  // Whatever the run could not take is a finding, as a file it could not read is.
+  return result.stats.errorFileCount > 0 || result.stats.skippedEntryCount > 0 ? kExitFindings : kExitOk;
 }
 
 void registerImportCommand(CLI::App& app, CliContext& context) {

@@ -41,7 +41,7 @@ struct FileListChanges {
 
 // Decides which files an update reads again. Every existing file's MD5 is compared with the
 // stored one, whatever its size, so an edit that keeps the size is found too. Names are
-// compared case-sensitively: "/src/user.php" beside "/src/User.php" is another file.
+// compared in their stored form and case-sensitively: "/src/user.php" beside "/src/User.php" is another file.
 class FileListComparator {
  public:
   // The stored files are read and hashed on `jobs` threads (at least one).
@@ -56,5 +56,8 @@ class FileListComparator {
 
 // The entry's path relative to the project directory, "/" as separator.
 std::string relativeName(const std::string& projectDir, const std::string& path);
+// The same path in the form every stored name has (see text::fileSystemPathToUtf8): what the
+// rows of files and folders hold and what an update compares them with.
+std::string storedRelativeName(const std::string& projectDir, const std::string& path);
 
 }  // namespace qm::import

@@ -275,7 +275,7 @@ std::string ImportRun::Impl::missingVendorDirs() const {
 int ImportRun::Impl::writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText) {
   auto& project = repository.activeRecordProject();
   project.append();
-  project.fieldByName("dir").setAsString(settings_.dir);
+  project.fieldByName("dir").setAsString(text::fileSystemPathToUtf8(settings_.dir));
   project.fieldByName("version").setAsString(settings_.programVersion);
   project.fieldByName("is_completed").setAsBoolean(false);
   project.fieldByName("start_date_time").setAsString(nowText());
@@ -363,13 +363,17 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       stopListing = stop.load();
     };
     KxFiles listed = lister.getFiles(settings_.dir, settings_.phpExtensions);
-    for (const auto& dir : lister.unreadableDirs()) message("Directory not readable: " + dir);
+    FileListVendorFilter vendorFilter(settings_.dir, vendorSubDirs(settings_.vendorDirs));
+    for (const auto& skipped : lister.skippedEntries()) {
+      if (vendorFilter.isVendor(skipped.entry)) continue;
+      message(skipped.message);
+      ++stats.skippedEntryCount;
+    }
     stats.timeInMsReadingFiles = msSince(started_);
     if (lister.isStopped() || stop) {
       result.stopped = true;
       return;
     }
-    FileListVendorFilter vendorFilter(settings_.dir, vendorSubDirs(settings_.vendorDirs));
     KxFiles entries = vendorFilter.execute(listed);
 
     bool removed = false;
@@ -483,27 +487,28 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
 ParsedEntry ImportRun::Impl::parseEntry(const KxFile& entry) const {
   ParsedEntry parsed;
   parsed.isDir = entry.isDir;
-  parsed.relName = relativeName(settings_.dir, entry.path);
+  parsed.relName = storedRelativeName(settings_.dir, entry.path);
   if (entry.isDir) return parsed;
-  std::string bytes;
-  if (!readFileBytes(entry.path, bytes, parsed.readError)) {
+  SourceFileRead read = readSourceFile(entry.path, settings_.maxFileSizeKb);
+  if (!read.readable) {
     parsed.unreadable = true;
+    parsed.readError = std::move(read.error);
     return parsed;
   }
-  parsed.bytes = static_cast<std::int64_t>(bytes.size());
   auto file = std::make_unique<php::CSFile>(parsed.relName);
-  file->md5 = KxFileHelper::md5String(bytes);
-  file->size = static_cast<int32_t>(bytes.size());
-  std::int64_t kb = roundHalfEven(static_cast<double>(bytes.size()) / 1024.0);
-  if (kb > settings_.maxFileSizeKb) {
-    file->content = std::move(bytes);
-    file->errorMsg = "File size (" + std::to_string(kb) + "kB) larger then the project limit of " +
+  file->size = sizeColumnValue(read.size);
+  if (read.overLimit) {
+    // Never read, so no digest: the row says what the file system told.
+    file->errorMsg = "File size (" + std::to_string(sizeInKb(read.size)) + "kB) larger then the project limit of " +
                      std::to_string(settings_.maxFileSizeKb) + "kB";
-  } else {
-    php::PHPCodeToCSFileConverter driver(settings_.maxTokenizerTimeMs);
-    driver.execute(*file, bytes);
-    if (file->content.empty()) file->content = std::move(bytes);
+    parsed.file = std::move(file);
+    return parsed;
   }
+  parsed.bytes = read.size;
+  file->md5 = KxFileHelper::md5String(read.bytes);
+  php::PHPCodeToCSFileConverter driver(settings_.maxTokenizerTimeMs);
+  driver.execute(*file, read.bytes);
+  if (file->content.empty()) file->content = std::move(read.bytes);
   parsed.file = std::move(file);
   return parsed;
 }

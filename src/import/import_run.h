@@ -55,6 +55,9 @@ struct ImportStats {
   int fileCount = 0;        // files read in the file phase
   int dirCount = 0;
   int errorFileCount = 0;   // files recorded as import errors
+  // Entries outside the vendor folders that the listing could not take (unreadable folders,
+  // broken symbolic links, link loops); each was reported as a message.
+  int skippedEntryCount = 0;
   std::int64_t bytesRead = 0;
   std::map<std::string, std::int64_t> rowsWritten;  // per table
   int jobs = 1;

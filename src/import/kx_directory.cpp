@@ -35,10 +35,12 @@ std::string extensionOf(const std::string& path) {
 struct DirEntry {
   std::string name;
   bool isDir = false;
+  std::string linkProblem;  // why a symbolic link cannot be taken; empty for every other entry
 };
 
 // Reads the entries of one directory, sorted by name in byte order. A symbolic link counts
 // as what it points to, except that a link to a directory is dropped: following it could loop.
+// A link without a usable target is kept with the reason.
 bool readDir(const std::string& dir, std::vector<DirEntry>& entries, std::string& error) {
   DIR* handle = ::opendir(dir.c_str());
   if (!handle) {
@@ -54,11 +56,18 @@ bool readDir(const std::string& dir, std::vector<DirEntry>& entries, std::string
     bool isDir = S_ISDIR(st.st_mode);
     if (S_ISLNK(st.st_mode)) {
       struct stat target {};
-      if (::stat(path.c_str(), &target) != 0) continue;  // dangling link
+      if (::stat(path.c_str(), &target) != 0) {
+        const int err = errno;
+        std::string problem = err == ENOENT  ? "Broken symbolic link: "
+                              : err == ELOOP ? "Symbolic link loop: "
+                                             : "Symbolic link not followed (" + std::string(std::strerror(err)) + "): ";
+        entries.push_back({std::move(name), false, std::move(problem)});
+        continue;
+      }
       if (S_ISDIR(target.st_mode)) continue;
       isDir = false;
     }
-    entries.push_back({std::move(name), isDir});
+    entries.push_back({std::move(name), isDir, {}});
   }
   ::closedir(handle);
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
@@ -75,7 +84,7 @@ int pathPartCount(const std::string& path) {
 KxFiles KxDirectory::getFiles(const std::string& dir, const std::vector<std::string>& extensions) {
   stop_ = false;
   files_.clear();
-  unreadableDirs_.clear();
+  skipped_.clear();
   extensions_.clear();
   for (const auto& ext : extensions) extensions_.push_back(!ext.empty() && ext[0] == '.' ? ext : "." + ext);
   std::string start = text::replaceAll(dir, "\\", "/");
@@ -96,7 +105,7 @@ void KxDirectory::listDir(const std::string& dir) {
   std::vector<DirEntry> entries;
   std::string error;
   if (!readDir(dir, entries, error)) {
-    unreadableDirs_.push_back(dir + ": " + error);
+    skip(dir, true, "Directory not readable: " + dir + ": " + error);
     return;
   }
   for (const auto& e : entries) {
@@ -107,8 +116,17 @@ void KxDirectory::listDir(const std::string& dir) {
   for (const auto& e : entries) {
     if (e.isDir) continue;
     if (stopRequested()) return;
+    if (!e.linkProblem.empty()) {
+      if (e.name[0] != '.') skip(dir + "/" + e.name, false, e.linkProblem + dir + "/" + e.name);
+      continue;
+    }
     handleEntry(dir + "/" + e.name, false);
   }
+}
+
+void KxDirectory::skip(const std::string& path, bool isDir, std::string message) {
+  KxFile entry{path, isDir ? std::string() : extensionOf(path), isDir, pathPartCount(path) - startPartCount_};
+  skipped_.push_back({std::move(entry), std::move(message)});
 }
 
 void KxDirectory::handleEntry(const std::string& path, bool isDir) {

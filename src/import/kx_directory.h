@@ -17,10 +17,18 @@ struct KxFile {
 
 using KxFiles = std::vector<KxFile>;
 
+// An entry the listing met but could not take: a folder it could not read, a symbolic link
+// whose target is missing, a link loop.
+struct SkippedEntry {
+  KxFile entry;         // where it is; a link whose target is unknown counts as a file
+  std::string message;  // "Directory not readable: /p/src: Permission denied", ...
+};
+
 // Recursive directory lister. Within a directory every subdirectory (with its whole subtree)
 // comes before the directory's own files, and each pass is sorted by name in byte order, so a
 // tree gives the same list on every machine. Names beginning with "." are skipped; symbolic
-// links to directories are never followed, so a link cannot make the walk loop.
+// links to directories are never followed, so a link cannot make the walk loop. What could not
+// be taken is kept among the skipped entries, never dropped without a word.
 class KxDirectory {
  public:
   // Called for every entry that reached the selection step, taken or not.
@@ -33,12 +41,14 @@ class KxDirectory {
   void setStopFlag(const std::atomic<bool>* stop) { externalStop_ = stop; }
   bool isStopped() const { return stop_; }
 
-  // Directories met during the last listing that could not be read, with the reason.
-  const std::vector<std::string>& unreadableDirs() const { return unreadableDirs_; }
+  // Entries of the last listing that could not be taken, in listing order. Names beginning
+  // with "." are not among them: those are never looked at.
+  const std::vector<SkippedEntry>& skippedEntries() const { return skipped_; }
 
  private:
   void listDir(const std::string& dir);
   void handleEntry(const std::string& path, bool isDir);
+  void skip(const std::string& path, bool isDir, std::string message);
   bool stopRequested();
 
   bool stop_ = false;
@@ -46,7 +56,7 @@ class KxDirectory {
   std::vector<std::string> extensions_;
   KxFiles files_;
   int startPartCount_ = 0;
-  std::vector<std::string> unreadableDirs_;
+  std::vector<SkippedEntry> skipped_;
 };
 
 // Number of "/"-separated parts of a path, counted as a string list split at "/" would count

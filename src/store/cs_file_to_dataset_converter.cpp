@@ -54,11 +54,6 @@ bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// File names come from the file system: UTF-8 as a rule, Windows-1252 otherwise.
-std::string fileSystemText(std::string_view name) {
-  return text::isValidUtf8(name) ? std::string(name) : text::cp1252ToUtf8(name);
-}
-
 // One row being filled. Texts handed in are Windows-1252 (from the source) unless the
 // setter says UTF-8; values are set in the order given, which becomes the column order of
 // the written statement.
@@ -379,7 +374,7 @@ void CSFileToDatasetConverter::FileRun::execute() {
   fileTotals_.clear();
   functionNr_ = 0;
 
-  const std::string name = fileSystemText(text::replaceAll(file_.filename, "\\", "/"));
+  const std::string name = text::fileSystemPathToUtf8(file_.filename);
   const size_t lastSlash = name.rfind('/');
   std::string dirName = lastSlash == std::string::npos ? std::string() : name.substr(0, lastSlash);
   if (dirName.empty()) dirName = "/";

@@ -223,6 +223,23 @@ std::string utf8ToCp1252(std::string_view s) {
   return out;
 }
 
+std::string fileSystemPathToUtf8(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find_first_of("/\\", start);
+    std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (isValidUtf8(part))
+      out += part;
+    else
+      out += cp1252ToUtf8(part);
+    if (end == std::string_view::npos) return out;
+    out += '/';
+    start = end + 1;
+  }
+}
+
 std::string decodeProgramText(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (isValidUtf8(bytes)) return std::string(bytes);

@@ -40,6 +40,11 @@ std::string utf8ToCp1252(std::string_view s);
 // A UTF-8 byte order mark is dropped.
 std::string decodeProgramText(std::string_view bytes);
 
+// A path from the file system as it is stored: every "\\" becomes "/", and each part between
+// "/" stays as it is when it is valid UTF-8 and is read as Windows-1252 otherwise. Parts are
+// converted one by one, so a folder's stored name always begins its files' stored names.
+std::string fileSystemPathToUtf8(std::string_view path);
+
 // Number of characters in a UTF-8 text, and its first n characters.
 size_t utf8Length(std::string_view s);
 std::string utf8Prefix(std::string_view s, size_t maxChars);

@@ -99,8 +99,9 @@ TEST(KxDirectoryTest, ReportsAMissingStartDirectory) {
   KxDirectory lister;
   KxFiles files = lister.getFiles("/nonexistent-quillmark-dir", {"php"});
   EXPECT_TRUE(files.empty());
-  ASSERT_EQ(lister.unreadableDirs().size(), 1u);
-  EXPECT_EQ(lister.unreadableDirs()[0], "/nonexistent-quillmark-dir: No such file or directory");
+  ASSERT_EQ(lister.skippedEntries().size(), 1u);
+  EXPECT_EQ(lister.skippedEntries()[0].message,
+            "Directory not readable: /nonexistent-quillmark-dir: No such file or directory");
 }
 
 TEST(FileListVendorFilterTest, MatchesTheVendorDirectoryAndBelowButNotSiblings) {
