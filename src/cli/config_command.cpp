@@ -84,7 +84,12 @@ int runConfig(const ConfigOptions& options, const CliContext& context) {
   config.load();
 
   project::AppConfigDatabase& db = config.database();
-  if (options.embedded) db.host.clear();
+  // The embedded store needs no login; a password left in the file would only be a secret
+  // kept for nothing.
+  if (options.embedded) {
+    db.host.clear();
+    config.clearStoredPassword();
+  }
   if (options.host) db.host = *options.host;
   if (options.port) db.port = *options.port;
   if (options.user) db.userName = *options.user;
@@ -113,7 +118,7 @@ void registerConfigCommand(CLI::App& app, CliContext& context) {
   auto* cmd = app.add_subcommand("config", "Show or change the database connection settings");
   auto options = std::make_shared<ConfigOptions>();
   auto* host = cmd->add_option("--host", options->host, "MySQL/MariaDB server host");
-  cmd->add_option("--port", options->port, "Server TCP port")->check(CLI::Range(1, 65535));
+  cmd->add_option("--port", options->port, "Server TCP port")->check(CLI::Range(project::AppConfig::kMinPort, project::AppConfig::kMaxPort));
   cmd->add_option("--user", options->user, "User name");
   cmd->add_flag("--password-stdin", options->passwordStdin, "Read the password from the first line of stdin");
   cmd->add_flag("--embedded", options->embedded, "Use the embedded store (clears the host)")->excludes(host);

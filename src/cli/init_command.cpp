@@ -15,6 +15,8 @@ namespace qm::cli {
 
 namespace {
 
+constexpr const char* kDriveRootMessage = "Selected dir is a drive root; choose a folder below it";
+
 struct InitOptions {
   std::string dir = ".";
   bool yes = false;
@@ -78,6 +80,7 @@ int runInit(const InitOptions& options, const CliContext& context) {
   const std::string dir = project::canonicalProjectDir(options.dir);
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return fail("Project directory not found: " + dir);
+  if (project::isDriveRoot(dir)) return fail(kDriveRootMessage);
   // Anything named .code counts: the cleanup after a failed start must never remove what
   // the user had there.
   const std::filesystem::path storage = std::filesystem::path(dir) / project::AppProject::kStorageFolder;
@@ -109,6 +112,7 @@ std::string createProject(const std::string& dir, const CliContext& context, std
   app.config().load();
   project::AppProject& project = app.project();
   project.setDir(dir);
+  if (project::isDriveRoot(project.dir())) return kDriveRootMessage;
   if (isReadOnlyDir(dir)) return "Selected dir is readonly";
 
   db::DataBase connection(app.dataBaseConfig());

@@ -1,4 +1,5 @@
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +25,14 @@ constexpr int kMaxRowsPerStatement = 32;
 constexpr const char* kAutoCheckpoint = "PRAGMA wal_autocheckpoint=1000";
 constexpr const char* kNoAutoCheckpoint = "PRAGMA wal_autocheckpoint=0";
 constexpr const char* kPageSize = "PRAGMA page_size=16384";
+
+// The files SQLite keeps beside a database: its journals.
+constexpr const char* kCompanionSuffixes[] = {"", "-wal", "-shm", "-journal"};
+
+bool isSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 bool isDuplicateKeyCode(int extendedCode) {
   return extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_UNIQUE;
@@ -167,7 +176,9 @@ class SqliteBackend : public DbBackend {
     if (ec) throw DataBaseError("Cannot create folder " + dir_.string() + ": " + ec.message());
     sqlite3* db = nullptr;
     std::string path = (dir_ / (name + kExtension)).string();
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    refuseSymbolicLinks(path);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
       DataBaseError error = db ? errorOf(db, path) : DataBaseError("Cannot create " + path);
       sqlite3_close_v2(db);
@@ -189,9 +200,11 @@ class SqliteBackend : public DbBackend {
     if (name.empty()) return;
     if (!isUsableDatabaseName(name)) throw DataBaseError("Invalid database name \"" + name + "\"");
     std::string path = (dir_ / (fileNameOf(name) + kExtension)).string();
+    refuseSymbolicLinks(path);
     // A connection serves one thread at a time (DataBase is not shared), so SQLite's own
     // connection mutex is only overhead on every call.
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_close_v2(db_);
       db_ = nullptr;
@@ -510,6 +523,20 @@ class SqliteBackend : public DbBackend {
           break;
       }
       if (rc != SQLITE_OK) throw errorOf(db_);
+    }
+  }
+
+  // A snapshot is opened only where it really lies. Through a link (the storage folder, the
+  // file or one of its journals) an import would drop and rewrite the tables of whatever
+  // database the link points at, which a cloned repository's .code could arrange.
+  void refuseSymbolicLinks(const std::string& path) const {
+    std::string folder = dir_.string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (isSymbolicLink(folder))
+      throw DataBaseError("The folder " + folder + " is a symbolic link; no snapshot is opened through it");
+    for (const char* suffix : kCompanionSuffixes) {
+      const std::string file = path + suffix;
+      if (isSymbolicLink(file)) throw DataBaseError("The snapshot file " + file + " is a symbolic link; it is not opened");
     }
   }
 

@@ -34,14 +34,13 @@ std::string openImportProject(const std::string& dir, const std::string& configF
   project.setDir(root);
   std::string message = project.loadProject();
   if (!message.empty()) return message;
-  // A malformed name is replaced by a new one; keep it, or every run would start another
-  // database.
-  std::string stored = project.dataBaseName();
-  std::string name = project.getDataBaseName();
-  if (name != stored) {
+  // Without project.xml the name is only in memory; keep it, or every run would start
+  // another database. (A name replaced while loading is saved by the load.)
+  if (::stat(project.getProjectFileName().c_str(), &st) != 0) {
     message = project.saveProject();
     if (!message.empty()) return message;
   }
+  std::string name = project.getDataBaseName();
 
   out.dir = root;
   out.settings.dir = root;

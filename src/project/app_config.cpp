@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -56,7 +58,7 @@ void AppConfig::load() {
   if (ini.fileExisted()) {
     database_.dbType = ini.readString(kDatabase, "type", database_.dbType);
     database_.host = ini.readString(kDatabase, "host", database_.host);
-    database_.port = ini.readInteger(kDatabase, "port", database_.port);
+    readPort(ini.readString(kDatabase, "port", {}), fileName);
     database_.userName = ini.readString(kDatabase, "username", database_.userName);
     const std::string stored = ini.readString(kDatabase, "password", {});
     std::string bytes;
@@ -96,10 +98,35 @@ void AppConfig::save() {
   ini.writeString(kDatabase, "username", database_.userName);
   ini.writeString(kDatabase, "password", kx_encryption::encrypt(password, kx_encryption::kConfigKey));
   ini.writeString(kProject, "dir", lastOpenedProjectDir);
-  const std::string error = ini.updateFile(0600);
+  // The file holds the password: whatever mode it had, only its owner may read it now.
+  const std::string error = ini.updatePrivateFile();
   if (!error.empty()) throw std::runtime_error(error + " (" + fileName + ")");
   filePassword_ = password;
   changed();
+}
+
+void AppConfig::readPort(const std::string& value, const std::string& fileName) {
+  std::string_view digits = text::trim(value);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  std::int64_t port = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  // Not a number at all: the current port stays, as for a missing key.
+  if (digits.empty() || end != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    return;
+  if (ec == std::errc() && port >= kMinPort && port <= kMaxPort) {
+    database_.port = static_cast<int>(port);
+    return;
+  }
+  // Handed to the connection, a port beyond 16 bits would silently become another one.
+  database_.port = AppConfigDatabase{}.port;
+  if (onWarning)
+    onWarning("the port " + std::string(text::trim(value)) + " in " + fileName + " is outside 1 to 65535; " +
+              std::to_string(database_.port) + " is used");
+}
+
+void AppConfig::clearStoredPassword() {
+  filePassword_.clear();
+  if (!passwordFromEnvironment()) database_.password.clear();
 }
 
 void AppConfig::changed() {

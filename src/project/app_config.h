@@ -33,16 +33,24 @@ class AppConfig {
 
   // Reads the file when it exists (a missing key keeps the field, except the password and
   // the project folder, which become empty), then fires onChangedEvent. A password that is
-  // not a valid stored form reads as empty, with a warning through onWarning.
+  // not a valid stored form reads as empty, with a warning through onWarning; so does a port
+  // outside 1 to 65535, which gives the default port.
   void load();
-  // Writes every key (creating the file with mode 0600, and its folder when it is the
-  // standard one), then fires onChangedEvent. Throws std::runtime_error naming the file
+  // Writes every key (creating the file, and its folder when it is the standard one), then
+  // fires onChangedEvent. Every write leaves the file with mode 0600. Throws std::runtime_error naming the file
   // when it cannot be written; the fields keep their values.
   void save();
 
   AppConfigDatabase& database() { return database_; }
   const AppConfigDatabase& database() const { return database_; }
   std::string lastOpenedProjectDir;
+
+  // Forgets the stored password: the next save writes none. A password taken from
+  // QUILLMARK_DB_PASSWORD stays in memory.
+  void clearStoredPassword();
+
+  static constexpr int kMinPort = 1;
+  static constexpr int kMaxPort = 65535;
 
   // True when the password in memory came from QUILLMARK_DB_PASSWORD.
   bool passwordFromEnvironment() const;
@@ -53,6 +61,7 @@ class AppConfig {
 
  private:
   void changed();
+  void readPort(const std::string& value, const std::string& fileName);
 
   std::string configFileName_;
   AppConfigDatabase database_;

@@ -54,6 +54,8 @@ std::string canonicalProjectDir(const std::string& dir) {
   return result;
 }
 
+bool isDriveRoot(const std::string& dir) { return dir == "/"; }
+
 AppProject::AppProject()
     : dataSetValidationRule_(std::make_unique<rules::DataSetValidationRule>()),
       dataSetNodeDef_(std::make_unique<structure::DataSetNodeDef>()),
@@ -191,7 +193,9 @@ std::string AppProject::loadProject() {
     if (!fromXml(KxFileHelper::fileToStr(fileName))) {
       return "Error reading file: " + fileName + " holds no complete project element";
     }
-    if (dataBaseName_.empty()) saveProject();
+    // A missing or malformed name is replaced by a new one, saved at once: left in memory,
+    // every later load would make up yet another database.
+    if (!isValidDataBaseName(dataBaseName_)) saveProject();
   }
   if (onChangedEvent) onChangedEvent();
   return {};

@@ -15,6 +15,10 @@ namespace qm::project {
 // without a trailing "/" (the root stays "/").
 std::string canonicalProjectDir(const std::string& dir);
 
+// True for the root of the file system, where no project is made: its .code would sit
+// above every other project. Dir is taken as canonicalProjectDir gives it.
+bool isDriveRoot(const std::string& dir);
+
 // The open project: its root, the storage folder ".code" below it, the options kept in
 // .code/project.xml, the name of its snapshot database, and the in-memory tables of the
 // node structure, the rule configurations and the ignore list with their files.
@@ -55,7 +59,8 @@ class AppProject {
   // Writes project.xml (creating .code when missing). "" or the file routine's message;
   // throws std::runtime_error when the storage folder cannot be created.
   std::string saveProject();
-  // Reads project.xml when it exists (an empty database name leads to a save), then fires
+  // Reads project.xml when it exists (a missing or malformed database name is replaced and
+  // saved, once), then fires
   // onChangedEvent. A file without a complete project element returns a message naming the
   // file and changes nothing.
   std::string loadProject();

@@ -151,4 +151,6 @@ std::string IniFile::updateFile(mode_t newFileMode) const {
   return KxFileHelper::strToFile(toString(), fileName_, newFileMode);
 }
 
+std::string IniFile::updatePrivateFile() const { return KxFileHelper::strToPrivateFile(toString(), fileName_); }
+
 }  // namespace qm::project

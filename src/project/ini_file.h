@@ -34,6 +34,8 @@ class IniFile {
 
   // Writes the text atomically. "" on success, else the file routine's message.
   std::string updateFile(mode_t newFileMode = 0666) const;
+  // updateFile for a file that holds a secret: new or replaced, only its owner may read it.
+  std::string updatePrivateFile() const;
   std::string toString() const;
 
  private:

@@ -224,6 +224,15 @@ std::string KxFileHelper::fileToStr2(const std::string& fileName) {
 }
 
 std::string KxFileHelper::strToFile(std::string_view str, const std::string& fileName, mode_t newFileMode) {
+  return writeThroughTemporaryFile(str, fileName, newFileMode, false);
+}
+
+std::string KxFileHelper::strToPrivateFile(std::string_view str, const std::string& fileName) {
+  return writeThroughTemporaryFile(str, fileName, 0600, true);
+}
+
+std::string KxFileHelper::writeThroughTemporaryFile(std::string_view str, const std::string& fileName, mode_t mode,
+                                                    bool alwaysMode) {
   std::error_code ec;
   fs::path target(fileName);
   // Writing through a link updates the file it points to, as writing in place would.
@@ -238,9 +247,14 @@ std::string KxFileHelper::strToFile(std::string_view str, const std::string& fil
   if (exists && isFileOpen(target.string())) {
     return std::string(kErrorPrefix) + "file is used by another application";
   }
+  // The rename would replace a file the user may not write (read-only, or someone else's in
+  // a folder the user can write), where writing in place is refused: refuse it the same way.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return std::string(kErrorPrefix) + std::strerror(errno);
+  }
 
   struct stat existing {};
-  const bool keepMode = exists && ::stat(target.c_str(), &existing) == 0;
+  const bool keepMode = !alwaysMode && exists && ::stat(target.c_str(), &existing) == 0;
 
   static std::atomic<unsigned> counter{0};
   std::string tempName;
@@ -249,7 +263,7 @@ std::string KxFileHelper::strToFile(std::string_view str, const std::string& fil
     tempName = (dir / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
                        std::to_string(counter.fetch_add(1))))
                    .string();
-    fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+    fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return std::string(kErrorPrefix) + std::strerror(errno);
@@ -260,6 +274,7 @@ std::string KxFileHelper::strToFile(std::string_view str, const std::string& fil
     return std::string(kErrorPrefix) + std::strerror(err);
   };
   if (keepMode && ::fchmod(fd, existing.st_mode & 07777) != 0) return fail(errno);
+  if (alwaysMode && ::fchmod(fd, mode) != 0) return fail(errno);
   if (!writeAll(fd, str)) return fail(errno);
   if (::fsync(fd) != 0) return fail(errno);
   const int closeResult = ::close(fd);

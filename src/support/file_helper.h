@@ -24,9 +24,12 @@ class KxFileHelper {
   // cannot be opened; "Error saving file: " + the system's reason otherwise. The text goes
   // to a temporary file in the same folder that is renamed over the target, so a failure
   // never leaves a truncated file. A new file gets `newFileMode` (less the umask), an
-  // existing one keeps its mode.
+  // existing one keeps its mode. An existing file the user may not write is refused with
+  // "Error saving file: " + the system's reason, as writing it in place would be.
   static std::string strToFile(std::string_view str, const std::string& fileName,
                                mode_t newFileMode = 0666);
+  // strToFile for a file only its owner may read: new or replaced, it gets mode 0600.
+  static std::string strToPrivateFile(std::string_view str, const std::string& fileName);
   // True when the file exists and cannot be opened for reading.
   static bool isFileOpen(const std::string& fileName);
   // MD5 of the file's bytes as 32 lower-case hexadecimal digits; "" when unreadable.
@@ -48,6 +51,10 @@ class KxFileHelper {
   // The program that opens the file: its associated application's executable when the
   // desktop database names one, else "" (also for a missing file).
   static std::string findExe(const std::string& fileName);
+
+ private:
+  static std::string writeThroughTemporaryFile(std::string_view str, const std::string& fileName, mode_t mode,
+                                               bool alwaysMode);
 };
 
 class KxStringHelper {

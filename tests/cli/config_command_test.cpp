@@ -52,15 +52,16 @@ TEST(ConfigCommand, SetsAndStoresTheSettingsWithTheScrambledPassword) {
   ASSERT_EQ(::stat((dir / "config.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+  // A file made readable by others is private again after the next write.
+  ASSERT_EQ(::chmod((dir / "config.ini").c_str(), 0644), 0);
   run = config(dir, {"--embedded"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  project::AppConfig stored((dir / "config.ini").string());
-  ::unsetenv(project::AppConfig::kPasswordVariable);
-  stored.load();
-  EXPECT_EQ(stored.database().host, "");
-  EXPECT_EQ(stored.database().userName, "quill");
-  EXPECT_EQ(stored.database().port, 3310);
-  EXPECT_EQ(stored.database().password, "secret1");
+  ASSERT_EQ(::stat((dir / "config.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The embedded store needs no login: the scrambled password is gone from the file.
+  EXPECT_EQ(readFileText(dir / "config.ini"),
+            "[database]\r\ntype=MySQL\r\nhost=\r\nport=3310\r\nusername=quill\r\npassword=\r\n[project]\r\ndir=\r\n");
+  EXPECT_NE(run.out.find("password:    not set\n"), std::string::npos) << run.out;
 }
 
 TEST(ConfigCommand, RefusesBadOptions) {

@@ -95,6 +95,32 @@ TEST_F(AppConfigTest, MissingKeysKeepFieldsExceptPasswordAndDir) {
   EXPECT_EQ(config.database().port, 3307);
 }
 
+TEST_F(AppConfigTest, PortOutsideTheTcpRangeGivesTheDefaultWithOneWarning) {
+  struct Case {
+    const char* stored;
+    int expected;
+    bool warned;
+  };
+  // 90053 would reach the connection as 24517.
+  const Case cases[] = {{"1", 1, false},      {"65535", 65535, false}, {"0", 3306, true},
+                        {"65536", 3306, true}, {"90053", 3306, true},   {"-5", 3306, true},
+                        {"99999999999999999999", 3306, true}};
+  for (const Case& c : cases) {
+    writeBytes("config.ini", std::string("[database]\nport=") + c.stored + "\n");
+    AppConfig config(path("config.ini"));
+    config.database().port = 3307;
+    std::vector<std::string> warnings;
+    config.onWarning = [&](const std::string& w) { warnings.push_back(w); };
+    config.load();
+    EXPECT_EQ(config.database().port, c.expected) << c.stored;
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.stored;
+    if (c.warned) {
+      EXPECT_EQ(warnings[0], std::string("the port ") + c.stored + " in " + path("config.ini") +
+                                 " is outside 1 to 65535; 3306 is used");
+    }
+  }
+}
+
 TEST_F(AppConfigTest, SaveWritesEveryKeyInOrderWithMode0600) {
   AppConfig config(path("config.ini"));
   config.database().host = "db.example";
@@ -110,6 +136,11 @@ TEST_F(AppConfigTest, SaveWritesEveryKeyInOrderWithMode0600) {
             "[database]\r\ntype=MySQL\r\nhost=db.example\r\nport=3310\r\nusername=quill\r\npassword=QfzMEDjT2A\r\n"
             "[project]\r\ndir=/home/u/My Shop\r\n");
   struct stat st {};
+  ASSERT_EQ(::stat(path("config.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // An existing file's wider mode is not kept.
+  ASSERT_EQ(::chmod(path("config.ini").c_str(), 0644), 0);
+  config.save();
   ASSERT_EQ(::stat(path("config.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 

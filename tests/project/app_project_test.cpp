@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "project/app_data.h"
 #include "rules/code_rule_store_xml.h"
 #include "support/file_helper.h"
 
@@ -179,20 +180,30 @@ TEST_F(AppProjectTest, NewProjectStartsWithLimitsOf500) {
   EXPECT_FALSE(p.useVendorSubdir);
 }
 
-TEST_F(AppProjectTest, EmptyDatabaseNameIsCreatedAndSaved) {
-  writeBytes("shop/.code/project.xml", "<project>\r\n  <vendor_dirs>/vendor</vendor_dirs>\r\n</project>\r\n");
-  AppProject p;
-  p.setDir(path("shop"));
-  ASSERT_EQ(p.loadProject(), "");
-  EXPECT_TRUE(isDatabaseName(p.dataBaseName()));
-  const std::string saved = readBytes("shop/.code/project.xml");
-  EXPECT_NE(saved.find("<database_name>" + p.dataBaseName() + "</database_name>"), std::string::npos);
-  EXPECT_NE(saved.find("<vendor_dirs>/vendor</vendor_dirs>"), std::string::npos);
+TEST_F(AppProjectTest, MissingOrMalformedDatabaseNameIsReplacedAndSavedOnce) {
+  // The application object reads the name in the change event, as every command does: the
+  // new name must reach the file all the same.
+  for (const char* stored : {"", "<database_name></database_name>", "<database_name>shop</database_name>",
+                             "<database_name>tsn-0123456789-a;drop</database_name>",
+                             "<database_name>TSN-0123456789-shop</database_name>"}) {
+    writeBytes("shop/.code/project.xml",
+               std::string("<project>\r\n  ") + stored + "\r\n  <vendor_dirs>/vendor</vendor_dirs>\r\n</project>\r\n");
+    AppData app(path("config.ini"));
+    AppProject& p = app.project();
+    p.setDir(path("shop"));
+    ASSERT_EQ(p.loadProject(), "") << stored;
+    const std::string name = p.getDataBaseName();
+    EXPECT_TRUE(isDatabaseName(name)) << stored;
+    const std::string saved = readBytes("shop/.code/project.xml");
+    EXPECT_NE(saved.find("<database_name>" + name + "</database_name>"), std::string::npos) << stored;
+    EXPECT_NE(saved.find("<vendor_dirs>/vendor</vendor_dirs>"), std::string::npos) << stored;
 
-  AppProject again;
-  again.setDir(path("shop"));
-  ASSERT_EQ(again.loadProject(), "");
-  EXPECT_EQ(again.dataBaseName(), p.dataBaseName()) << "the same root keeps its database";
+    AppData later(path("config.ini"));
+    later.project().setDir(path("shop"));
+    ASSERT_EQ(later.project().loadProject(), "");
+    EXPECT_EQ(later.project().getDataBaseName(), name) << "the same root keeps its database: " << stored;
+    EXPECT_EQ(readBytes("shop/.code/project.xml"), saved) << "a valid name is not saved again: " << stored;
+  }
 }
 
 TEST_F(AppProjectTest, MissingOrDamagedFiles) {

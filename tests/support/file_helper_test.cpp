@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "common/scoped_env.h"
@@ -112,6 +114,59 @@ TEST_F(FileHelperTest, StrToFileFailuresLeaveNothingBehind) {
   EXPECT_EQ(KxFileHelper::strToFile("x", path("taken")), "Error saving file: Is a directory");
   EXPECT_EQ(readBytes("taken/keep.txt"), "kept");
   EXPECT_EQ(entryCount(), 1) << "the temporary file is removed";
+}
+
+// Runs Body as an unprivileged user when the tests run as root (as in CI, where root may
+// write any file), else as the current user; returns what Body returned.
+std::string runUnprivileged(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string out = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? body() : "could not drop privileges";
+    [[maybe_unused]] ssize_t n = ::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return out;
+}
+
+// The rename would replace a file that writing in place may not touch; it is refused the same
+// way, and only a file the user may write is replaced.
+TEST_F(FileHelperTest, StrToFileRefusesAFileTheUserMayNotWrite) {
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  writeBytes("readonly.xml", "kept");
+  ASSERT_EQ(::chmod(path("readonly.xml").c_str(), 0444), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    writeBytes("others.xml", "kept");  // root's, in a folder anybody may write
+    ASSERT_EQ(::chmod(path("others.xml").c_str(), 0644), 0);
+    ASSERT_EQ(::chown(path("readonly.xml").c_str(), 65534, 65534), 0);
+  }
+  const std::string results = runUnprivileged([&] {
+    std::string out;
+    for (const char* name : {"readonly.xml", "others.xml", "new.xml"}) {
+      if (!root && std::string(name) == "others.xml") continue;
+      out += std::string(name) + "=" + KxFileHelper::strToFile("new", path(name)) + ";";
+    }
+    return out;
+  });
+  const std::string refused = "Error saving file: " + std::string(std::strerror(EACCES));
+  EXPECT_EQ(results, "readonly.xml=" + refused + ";" + (root ? "others.xml=" + refused + ";" : "") + "new.xml=;");
+  EXPECT_EQ(readBytes("readonly.xml"), "kept");
+  if (root) {
+    EXPECT_EQ(readBytes("others.xml"), "kept");
+  }
+  EXPECT_EQ(readBytes("new.xml"), "new");
+  EXPECT_EQ(entryCount(), root ? 3 : 2) << "no temporary file is left";
 }
 
 // A disk that fills up while writing: the write fails part way, the old file stays whole.
