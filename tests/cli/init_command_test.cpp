@@ -73,11 +73,25 @@ TEST(InitCommand, RefusalsCreateNothing) {
       {"missing folder", {(dir / "missing").string(), "--yes"},
        "quillmark init: Project directory not found: " + (dir / "missing").string() + "\n"},
       {"read-only folder", {(dir / "locked").string(), "--yes"}, "quillmark init: Selected dir is readonly\n"},
+      // Root may write there, so nothing but the check keeps a .code out of "/".
+      {"drive root", {"/", "--yes"}, "quillmark init: Selected dir is a drive root; choose a folder below it\n"},
+      {"drive root spelt otherwise", {"/tmp/..", "--yes"},
+       "quillmark init: Selected dir is a drive root; choose a folder below it\n"},
   };
+  const bool rootHadCode = fs::exists(fs::symlink_status("/.code"));
   for (const auto& c : cases) {
     const auto run = init(dir, c.args);
     EXPECT_EQ(run.exitCode, 2) << c.name;
     EXPECT_EQ(run.err, c.message) << c.name;
+  }
+  // "check" makes a project where there is none: not in "/" either. (Where "/" already is a
+  // project, check would import the whole file system: not tried.)
+  if (!rootHadCode) {
+    const auto check = runQuillmark({"--config", (dir / "config.ini").string(), "check", "/"}, dir / "run", {}, {},
+                                    {{"QUILLMARK_DB_PASSWORD", std::nullopt}});
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_EQ(check.err, "quillmark check: Selected dir is a drive root; choose a folder below it\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("/.code")));
   }
   EXPECT_FALSE(fs::exists(dir / "locked/.code"));
   EXPECT_EQ(readFileText(dir / "dotfile/.code"), "editor settings");

@@ -40,6 +40,7 @@ struct RunOptions {
   std::filesystem::path cwd;        // empty: the test's own
   EnvChanges env;
   long fileSizeLimit = -1;          // bytes a file may grow to; -1: no limit
+  std::optional<uid_t> user;        // run as this user (and a group of the same id); root only
   // Called every few milliseconds with the stderr so far and the child's pid until it ends.
   std::function<void(const std::string& err, pid_t pid)> whileRunning;
 };
@@ -71,6 +72,7 @@ inline CliRun runProgram(const std::string& program, const std::vector<std::stri
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.user && (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) ::_exit(126);
     ::dup2(::open(inPath.c_str(), O_RDONLY), 0);
     ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
