@@ -84,14 +84,27 @@ TEST(InitCommand, RefusalsCreateNothing) {
     EXPECT_EQ(run.exitCode, 2) << c.name;
     EXPECT_EQ(run.err, c.message) << c.name;
   }
-  // "check" makes a project where there is none: not in "/" either. (Where "/" already is a
-  // project, check would import the whole file system: not tried.)
-  if (!rootHadCode) {
-    const auto check = runQuillmark({"--config", (dir / "config.ini").string(), "check", "/"}, dir / "run", {}, {},
-                                    {{"QUILLMARK_DB_PASSWORD", std::nullopt}});
+  if (!rootHadCode && fs::exists(fs::symlink_status("/.code"))) {
+    ADD_FAILURE() << "init made a project in /";
+    fs::remove_all("/.code");
+  }
+  // "check" makes a project where there is none: not in "/" either. (Where "/" is a project,
+  // check would import the whole file system: not tried.)
+  if (!rootHadCode && !fs::exists(fs::symlink_status("/.code"))) {
+    qm::testing::RunOptions options;
+    options.env = {{"QUILLMARK_DB_PASSWORD", std::nullopt}};
+    // Once the project is made, the import of everything below "/" would follow: cut it short.
+    options.whileRunning = [](const std::string&, pid_t pid) {
+      if (fs::exists(fs::symlink_status("/.code"))) ::kill(pid, SIGKILL);
+    };
+    const auto check =
+        qm::testing::runProgram(QM_CLI_PATH, {"--config", (dir / "config.ini").string(), "check", "/"}, dir / "run", options);
     EXPECT_EQ(check.exitCode, 2);
     EXPECT_EQ(check.err, "quillmark check: Selected dir is a drive root; choose a folder below it\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status("/.code")));
+    if (fs::exists(fs::symlink_status("/.code"))) {
+      ADD_FAILURE() << "check made a project in /";
+      fs::remove_all("/.code");
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "locked/.code"));
   EXPECT_EQ(readFileText(dir / "dotfile/.code"), "editor settings");
