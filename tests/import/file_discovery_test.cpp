@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,4 +210,32 @@ TEST(FileReadingTest, ReadsBytesAndReportsTheReasonOfAFailure) {
   fs::create_symlink("/proc/self/mem", tree.path() + "/io.php");
   EXPECT_FALSE(readFileBytes(tree.path() + "/io.php", bytes, error));
   EXPECT_EQ(error, "Input/output error");
+}
+
+// The size limit is decided from the file's size, in kB with halves to the even number, and
+// a file over it is not read; a special file is refused before it is opened.
+TEST(FileReadingTest, SizeLimitIsDecidedBeforeReading) {
+  ScratchDir tree("limit");
+  struct Case {
+    std::int64_t bytes;
+    std::int64_t limitKb;
+    bool overLimit;
+  } cases[] = {{512000, 500, false}, {512512, 500, false}, {512513, 500, true}, {513536, 501, true}, {0, 11, false}};
+  for (const Case& c : cases) {
+    tree.write("/f.php", std::string(static_cast<size_t>(c.bytes), 'x'));
+    SourceFileRead read = readSourceFile(tree.path() + "/f.php", c.limitKb);
+    EXPECT_TRUE(read.readable) << c.bytes;
+    EXPECT_EQ(read.size, c.bytes);
+    EXPECT_EQ(read.overLimit, c.overLimit) << c.bytes;
+    EXPECT_EQ(read.bytes.size(), c.overLimit ? 0u : static_cast<size_t>(c.bytes)) << c.bytes;
+  }
+  ASSERT_EQ(::mkfifo((tree.path() + "/pipe.php").c_str(), 0644), 0);
+  for (const std::string& path : {tree.path() + "/pipe.php", std::string("/dev/null")}) {
+    SourceFileRead read = readSourceFile(path, 500);
+    EXPECT_FALSE(read.readable) << path;
+    std::string bytes, error;
+    EXPECT_FALSE(readFileBytes(path, bytes, error)) << path;
+    EXPECT_EQ(error, read.error);
+  }
+  EXPECT_EQ(readSourceFile(tree.path() + "/pipe.php", 500).error, "Not a regular file (FIFO)");
 }
