@@ -112,9 +112,17 @@ SourceFileRead readSourceFile(const std::string& path, std::int64_t maxSizeKb) {
 
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
   struct stat st {};
-  const int fd = openRegularFile(path, st, error);
-  if (fd < 0) return false;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    error = std::strerror(EISDIR);
+    return false;
+  }
   if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   const bool read = readAll(fd, kNoLimit, bytes, error);
   ::close(fd);

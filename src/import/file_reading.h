@@ -32,8 +32,9 @@ std::string notRegularFileReason(mode_t mode);
 // stops being read once it is over.
 SourceFileRead readSourceFile(const std::string& path, std::int64_t maxSizeKb);
 
-// Reads a whole regular file. On failure returns false and sets Error to the reason
-// ("No such file or directory", "Permission denied", "Not a regular file (FIFO)", ...).
+// Reads a whole file the user named, a pipe such as /dev/stdin included (for the diagnostic
+// commands; the import reads through readSourceFile). On failure returns false and sets
+// Error to the reason ("No such file or directory", "Permission denied", ...).
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
 }  // namespace qm::import

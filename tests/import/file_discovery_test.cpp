@@ -230,12 +230,6 @@ TEST(FileReadingTest, SizeLimitIsDecidedBeforeReading) {
     EXPECT_EQ(read.bytes.size(), c.overLimit ? 0u : static_cast<size_t>(c.bytes)) << c.bytes;
   }
   ASSERT_EQ(::mkfifo((tree.path() + "/pipe.php").c_str(), 0644), 0);
-  for (const std::string& path : {tree.path() + "/pipe.php", std::string("/dev/null")}) {
-    SourceFileRead read = readSourceFile(path, 500);
-    EXPECT_FALSE(read.readable) << path;
-    std::string bytes, error;
-    EXPECT_FALSE(readFileBytes(path, bytes, error)) << path;
-    EXPECT_EQ(error, read.error);
-  }
   EXPECT_EQ(readSourceFile(tree.path() + "/pipe.php", 500).error, "Not a regular file (FIFO)");
+  EXPECT_EQ(readSourceFile("/dev/null", 500).error, "Not a regular file (character device)");
 }
