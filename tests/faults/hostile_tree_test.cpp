@@ -5,9 +5,7 @@
 // update afterwards leaves exactly the rows of a clean full import.
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,17 +70,6 @@ bool contains(const std::vector<std::string>& messages, const std::string& text)
   return std::find(messages.begin(), messages.end(), text) != messages.end();
 }
 
-void makeSocket(const fs::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
-  std::copy(path.string().begin(), path.string().end(), address.sun_path);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
-  ::close(fd);
-}
-
 class HostileTreeTest : public ::testing::TestWithParam<Store> {
  protected:
   void SetUp() override {
@@ -101,7 +88,8 @@ TEST_P(HostileTreeTest, SpecialAndHugeFilesGetAnErrorRowWithoutBeingRead) {
   const fs::path shop = copyShop(tmp);
   ASSERT_EQ(::mkfifo((shop / "src/pipe.php").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", shop / "src/zero.php");
-  makeSocket(shop / "src/sock.php");
+  // A socket's inode, as a bound socket leaves it (binding is limited to short paths).
+  ASSERT_EQ(::mknod((shop / "src/sock.php").c_str(), S_IFSOCK | 0644, 0), 0);
   // 3 GiB without a byte on disk: read whole it would take the memory, its size the 32 bits.
   { std::ofstream(shop / "big.php"); }
   fs::resize_file(shop / "big.php", std::uintmax_t{3} << 30);
