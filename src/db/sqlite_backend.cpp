@@ -536,7 +536,8 @@ class SqliteBackend : public DbBackend {
       throw DataBaseError("The folder " + folder + " is a symbolic link; no snapshot is opened through it");
     for (const char* suffix : kCompanionSuffixes) {
       const std::string file = path + suffix;
-      if (isSymbolicLink(file)) throw DataBaseError("The snapshot file " + file + " is a symbolic link; it is not opened");
+      if (isSymbolicLink(file))
+        throw DataBaseError("The snapshot file " + file + " is a symbolic link; it is not opened");
     }
   }
 

@@ -111,8 +111,8 @@ void AppConfig::readPort(const std::string& value, const std::string& fileName) 
   std::int64_t port = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
   // Not a number at all: the current port stays, as for a missing key.
-  if (digits.empty() || end != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
-    return;
+  const bool number = ec == std::errc() || ec == std::errc::result_out_of_range;
+  if (digits.empty() || end != digits.data() + digits.size() || !number) return;
   if (ec == std::errc() && port >= kMinPort && port <= kMaxPort) {
     database_.port = static_cast<int>(port);
     return;

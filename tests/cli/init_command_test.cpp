@@ -97,8 +97,8 @@ TEST(InitCommand, RefusalsCreateNothing) {
     options.whileRunning = [](const std::string&, pid_t pid) {
       if (fs::exists(fs::symlink_status("/.code"))) ::kill(pid, SIGKILL);
     };
-    const auto check =
-        qm::testing::runProgram(QM_CLI_PATH, {"--config", (dir / "config.ini").string(), "check", "/"}, dir / "run", options);
+    const auto check = qm::testing::runProgram(QM_CLI_PATH, {"--config", (dir / "config.ini").string(), "check", "/"},
+                                               dir / "run", options);
     EXPECT_EQ(check.exitCode, 2);
     EXPECT_EQ(check.err, "quillmark check: Selected dir is a drive root; choose a folder below it\n");
     if (fs::exists(fs::symlink_status("/.code"))) {

@@ -104,7 +104,8 @@ TEST_P(HostileTreeTest, SpecialAndHugeFilesGetAnErrorRowWithoutBeingRead) {
   EXPECT_EQ(sorted(column(target.db(),
                           "SELECT name, error_msg, md5, size FROM file_error WHERE name IN "
                           "('/big.php', '/src/pipe.php', '/src/sock.php', '/src/zero.php')")),
-            (std::vector<std::string>{"/big.php|File size (3145728kB) larger then the project limit of 500kB||2147483647",
+            (std::vector<std::string>{"/big.php|File size (3145728kB) larger then the project limit of 500kB||"
+                                      "2147483647",
                                       "/src/pipe.php|Not a regular file (FIFO)||0",
                                       "/src/sock.php|Not a regular file (socket)||0",
                                       "/src/zero.php|Not a regular file (character device)||0"}));
@@ -223,8 +224,10 @@ TEST(HostileProjectTest, SkippedLinksAndFoldersAreReportedAndAFinding) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.out.rfind("Import ready\n", 0), 0u) << run.out;
   for (const std::string& line :
-       {"Broken symbolic link: " + (shop / "src/gone.php").string(), "Symbolic link loop: " + (shop / "src/ping.php").string(),
-        "Symbolic link loop: " + (shop / "src/pong.php").string(), "Symbolic link loop: " + (shop / "src/self.php").string(),
+       {"Broken symbolic link: " + (shop / "src/gone.php").string(),
+        "Symbolic link loop: " + (shop / "src/ping.php").string(),
+        "Symbolic link loop: " + (shop / "src/pong.php").string(),
+        "Symbolic link loop: " + (shop / "src/self.php").string(),
         "Directory not readable: " + (shop / "locked").string() + ": Permission denied"})
     EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
   EXPECT_EQ(run.err.find("broken-link.php"), std::string::npos) << "vendor entries are not the project's";
