@@ -17,6 +17,13 @@ TEST_P(CodeValidatorGolden, SqliteSnapshotGivesTheListedResults) {
                           validateFamily(Store::Sqlite, family)));
 }
 
+// Reading only the columns the checks name changes nothing.
+TEST_P(CodeValidatorGolden, RequiredColumnsAloneGiveTheSameResults) {
+  const std::string family = GetParam();
+  EXPECT_TRUE(sameResults(readLines(familyFixture(family) / "expected.txt"),
+                          validateFamily(Store::Sqlite, family, Load::RequiredColumns)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, CodeValidatorGolden, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param); });
 
