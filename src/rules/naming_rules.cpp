@@ -168,8 +168,9 @@ void checkNameSpaceNameFormat(PHPCodeValidator& v) {
     return;
   }
   store::DataSetBase& usages = *v.getDataSet("namespace_usage");
-  v.filter(usages, "name<>" + quoted(""));
+  // Announced with every usage; the walk then skips those without a name.
   v.raiseOnStartValidationEvent(group, rule, &usages);
+  v.filter(usages, "name<>" + quoted(""));
   const int nameField = usages.fieldIndex("name");
   const std::int32_t value = v.getValueAsInteger(group, rule);
   const std::string suffix = " is not formatted as " + std::string(styleName(value));

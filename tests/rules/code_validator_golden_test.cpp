@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Families, CodeValidatorGolden, ::testing::ValuesIn(kFam
 // The same fixtures in a server's snapshot give the same results.
 TEST(CodeValidatorGoldenMySql, EveryFamilyGivesTheSameResultsAsSqlite) {
   QM_REQUIRE_MYSQL_SERVER(server);
+  (void)server;
   for (const char* family : kFamilies) {
     SCOPED_TRACE(family);
     EXPECT_TRUE(sameResults(readLines(familyFixture(family) / "expected.txt"),
