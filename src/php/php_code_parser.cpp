@@ -75,6 +75,7 @@ ParserWord classifyWord(std::string_view content) {
       if (packed == packWord("for")) return ParserWord::For;
       if (packed == packWord("try")) return ParserWord::Try;
       if (packed == packWord("and")) return ParserWord::And;
+      if (packed == packWord("use")) return ParserWord::Use;
       break;
     case 4:
       if (packed == packWord("else")) return ParserWord::Else;

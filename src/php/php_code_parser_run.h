@@ -87,6 +87,7 @@ enum class ParserWord : uint8_t {
   Do,
   And,
   Or,
+  Use,
 };
 
 // The word that a "word" or "keyword" token's content is, folded to lower case.

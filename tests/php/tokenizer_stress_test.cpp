@@ -71,6 +71,9 @@ int32_t referenceTokenize(std::string_view code, TokenList& list, ReferenceProgr
     if (t->type == TokenType::DocStart) {
       t->type = TokenType::HereDoc;
       list.mergeHereDoc();
+    } else if (pair == "#[") {
+      t->type = TokenType::Cmt;
+      list.mergeAttribute();
     } else if (pair == "//" || t->content == "#") {
       t->type = TokenType::Cmt;
       list.mergeLine();
