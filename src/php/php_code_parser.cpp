@@ -130,6 +130,10 @@ ParserRun::ParserRun(TokenView tokens, std::vector<TokenFacts> facts, CSSpace& s
 void ParserRun::parseBlock() {
   Token* token = list_.first();
   while (token) {
+    if (isMemberName(token->index)) {
+      token = getNext();
+      continue;
+    }
     if (token->type == TokenType::Cmt) {
       space_.commentList.push_back(makeComment(*token));
     } else if (token->type == TokenType::ShortOpenTag) {
@@ -392,7 +396,7 @@ Token* ParserRun::walkTypeBody(Token* openBrace, OnBodyToken onToken) {
   if (!openBrace) return nullptr;
   int64_t balance = 1;
   while (Token* token = getNext()) {
-    onToken(token);
+    if (!isMemberName(token->index)) onToken(token);
     if (isChar(token, '{')) ++balance;
     if (isChar(token, '}')) --balance;
     if (balance == 0) return token;

@@ -237,7 +237,7 @@ bool ParserRun::mayRecord(int32_t i) const {
     case TokenType::Cmt:
       return true;
     case TokenType::Keyword:
-      return facts.word != ParserWord::None;
+      return facts.word != ParserWord::None || (nextIs(i, '(') && isMemberName(i));
     case TokenType::Word:
       return facts.word != ParserWord::None || nextIs(i, '(');
     default:
@@ -260,6 +260,11 @@ void ParserRun::dispatchBodyToken(CSFunction& function, int32_t i) {
       break;
     default:
       return;
+  }
+  if (isMemberName(i)) {
+    // A method called by a keyword's name ("Foo::new()", "$a->list()") is a call like any.
+    if (nextIs(i, '(')) parseFunctionCall(scope, tokenAt(i));
+    return;
   }
   const ParserWord word = facts.word;
   const bool isKeyword = facts.type == TokenType::Keyword;
@@ -444,7 +449,7 @@ void ParserRun::readCallArguments(CSFunctionCall& call, const Token* nameToken) 
     t = next(t);
     if (!t) raiseError("unexpected end of function call 2", list_.getLast());
     spend(1, t);
-    if (t->isKeyWord("function")) {
+    if (t->isKeyWord("function") && !isMemberName(t->index)) {
       call.hasAnonymousFunction = true;
       t = findClosingBracketToken(t);
       if (!t) raiseError("unexpected end of function call 2", list_.getLast());
@@ -570,6 +575,7 @@ void ParserRun::parseReturnStatement(CSFunction& function, const Token* returnTo
   };
   auto mark = [&](int32_t i) {
     const TokenFacts& facts = factsAt(i);
+    if (isMemberName(i)) return;
     if (facts.isWord(ParserWord::New)) {
       statement.hasObjectCreate = true;
       return;
@@ -598,7 +604,7 @@ void ParserRun::parseReturnStatement(CSFunction& function, const Token* returnTo
     last = t;
     const TokenFacts& facts = factsAt(t);
     if (facts.ch == ';' || facts.ch == '}') break;
-    if (facts.isKeyWord(ParserWord::Function)) {
+    if (facts.isKeyWord(ParserWord::Function) && !isMemberName(t)) {
       toExpression();
       statement.hasAnonymousFunction = true;
       const Token* close = findClosingBracketToken(tokenAt(t));

@@ -323,6 +323,14 @@ class ParserRun {
   }
   const TokenFacts& factsAt(int32_t i) const { return facts_[static_cast<size_t>(i)]; }
   Token* tokenAt(int32_t i) const { return list_.getByIndex(i); }
+  // A word or keyword right after "->", "?->" or "::" ("class" after "::" aside) names a
+  // member; it never starts a statement or a declaration.
+  bool isMemberName(int32_t i) const {
+    if (i <= 0 || !factsAt(i).isWord()) return false;
+    const TokenType before = factsAt(i - 1).type;
+    if (before == TokenType::Arrow || before == TokenType::QArrow) return true;
+    return before == TokenType::Double && !isKeyWordNamed(tokenAt(i), "class");
+  }
   // The token after / before position i has these facts; false outside the block.
   bool nextIs(int32_t i, char c) const { return i + 1 < list_.count() && factsAt(i + 1).ch == c; }
   bool prevIs(int32_t i, char c) const { return i > 0 && factsAt(i - 1).ch == c; }
