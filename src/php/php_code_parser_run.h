@@ -326,10 +326,15 @@ class ParserRun {
   // A word or keyword right after "->", "?->" or "::" ("class" after "::" aside) names a
   // member; it never starts a statement or a declaration.
   bool isMemberName(int32_t i) const {
-    if (i <= 0 || !factsAt(i).isWord()) return false;
+    if (!factsAt(i).isWord() || !followsMemberAccess(i)) return false;
+    return factsAt(i - 1).type != TokenType::Double || factsAt(i).type != TokenType::Keyword ||
+           !isKeyWordNamed(tokenAt(i), "class");
+  }
+  // The token before position i is "->", "?->" or "::".
+  bool followsMemberAccess(int32_t i) const {
+    if (i <= 0) return false;
     const TokenType before = factsAt(i - 1).type;
-    if (before == TokenType::Arrow || before == TokenType::QArrow) return true;
-    return before == TokenType::Double && !isKeyWordNamed(tokenAt(i), "class");
+    return before == TokenType::Arrow || before == TokenType::QArrow || before == TokenType::Double;
   }
   // The token after / before position i has these facts; false outside the block.
   bool nextIs(int32_t i, char c) const { return i + 1 < list_.count() && factsAt(i + 1).ch == c; }
