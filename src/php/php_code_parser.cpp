@@ -75,6 +75,7 @@ ParserWord classifyWord(std::string_view content) {
       if (packed == packWord("for")) return ParserWord::For;
       if (packed == packWord("try")) return ParserWord::Try;
       if (packed == packWord("and")) return ParserWord::And;
+      if (packed == packWord("use")) return ParserWord::Use;
       break;
     case 4:
       if (packed == packWord("else")) return ParserWord::Else;
@@ -129,6 +130,10 @@ ParserRun::ParserRun(TokenView tokens, std::vector<TokenFacts> facts, CSSpace& s
 void ParserRun::parseBlock() {
   Token* token = list_.first();
   while (token) {
+    if (isMemberName(token->index)) {
+      token = getNext();
+      continue;
+    }
     if (token->type == TokenType::Cmt) {
       space_.commentList.push_back(makeComment(*token));
     } else if (token->type == TokenType::ShortOpenTag) {
@@ -391,7 +396,7 @@ Token* ParserRun::walkTypeBody(Token* openBrace, OnBodyToken onToken) {
   if (!openBrace) return nullptr;
   int64_t balance = 1;
   while (Token* token = getNext()) {
-    onToken(token);
+    if (!isMemberName(token->index)) onToken(token);
     if (isChar(token, '{')) ++balance;
     if (isChar(token, '}')) --balance;
     if (balance == 0) return token;

@@ -229,7 +229,8 @@ void ParserRun::parseBody(CSFunction& function, const Token* startToken, const T
   collectBodyTokens(scope, openBrace, closing);
 }
 
-bool ParserRun::mayRecord(int32_t i) const {
+// Inlined: asked for every token of every body.
+[[gnu::always_inline]] inline bool ParserRun::mayRecord(int32_t i) const {
   const TokenFacts& facts = factsAt(i);
   switch (facts.type) {
     case TokenType::Char:
@@ -237,7 +238,8 @@ bool ParserRun::mayRecord(int32_t i) const {
     case TokenType::Cmt:
       return true;
     case TokenType::Keyword:
-      return facts.word != ParserWord::None;
+      // A keyword called as a member ("Foo::new()") is a call; "class" is never called.
+      return facts.word != ParserWord::None || (nextIs(i, '(') && followsMemberAccess(i));
     case TokenType::Word:
       return facts.word != ParserWord::None || nextIs(i, '(');
     default:
@@ -263,6 +265,12 @@ void ParserRun::dispatchBodyToken(CSFunction& function, int32_t i) {
   }
   const ParserWord word = facts.word;
   const bool isKeyword = facts.type == TokenType::Keyword;
+  // A method called by a keyword's name ("Foo::new()", "$a->list()") is a call like any;
+  // any other name ends up there anyway.
+  if ((isKeyword || word != ParserWord::None) && isMemberName(i)) {
+    if (nextIs(i, '(')) parseFunctionCall(scope, tokenAt(i));
+    return;
+  }
   if (isKeyword && word == ParserWord::New) {
     parseObjectCreate(scope, tokenAt(i));
   } else if (isKeyword && word == ParserWord::Function) {
@@ -444,7 +452,7 @@ void ParserRun::readCallArguments(CSFunctionCall& call, const Token* nameToken) 
     t = next(t);
     if (!t) raiseError("unexpected end of function call 2", list_.getLast());
     spend(1, t);
-    if (t->isKeyWord("function")) {
+    if (t->isKeyWord("function") && !isMemberName(t->index)) {
       call.hasAnonymousFunction = true;
       t = findClosingBracketToken(t);
       if (!t) raiseError("unexpected end of function call 2", list_.getLast());
@@ -571,10 +579,11 @@ void ParserRun::parseReturnStatement(CSFunction& function, const Token* returnTo
   auto mark = [&](int32_t i) {
     const TokenFacts& facts = factsAt(i);
     if (facts.isWord(ParserWord::New)) {
-      statement.hasObjectCreate = true;
+      if (!isMemberName(i)) statement.hasObjectCreate = true;
       return;
     }
     if (facts.isKeyWord(ParserWord::Function)) {
+      if (isMemberName(i)) return;
       statement.hasAnonymousFunction = true;
     } else if (facts.ch == '=') {
       statement.hasAssign = true;
@@ -598,7 +607,7 @@ void ParserRun::parseReturnStatement(CSFunction& function, const Token* returnTo
     last = t;
     const TokenFacts& facts = factsAt(t);
     if (facts.ch == ';' || facts.ch == '}') break;
-    if (facts.isKeyWord(ParserWord::Function)) {
+    if (facts.isKeyWord(ParserWord::Function) && !isMemberName(t)) {
       toExpression();
       statement.hasAnonymousFunction = true;
       const Token* close = findClosingBracketToken(tokenAt(t));

@@ -87,6 +87,7 @@ enum class ParserWord : uint8_t {
   Do,
   And,
   Or,
+  Use,
 };
 
 // The word that a "word" or "keyword" token's content is, folded to lower case.
@@ -322,6 +323,19 @@ class ParserRun {
   }
   const TokenFacts& factsAt(int32_t i) const { return facts_[static_cast<size_t>(i)]; }
   Token* tokenAt(int32_t i) const { return list_.getByIndex(i); }
+  // A word or keyword right after "->", "?->" or "::" ("class" after "::" aside) names a
+  // member; it never starts a statement or a declaration.
+  bool isMemberName(int32_t i) const {
+    if (!factsAt(i).isWord() || !followsMemberAccess(i)) return false;
+    return factsAt(i - 1).type != TokenType::Double || factsAt(i).type != TokenType::Keyword ||
+           !isKeyWordNamed(tokenAt(i), "class");
+  }
+  // The token before position i is "->", "?->" or "::".
+  bool followsMemberAccess(int32_t i) const {
+    if (i <= 0) return false;
+    const TokenType before = factsAt(i - 1).type;
+    return before == TokenType::Arrow || before == TokenType::QArrow || before == TokenType::Double;
+  }
   // The token after / before position i has these facts; false outside the block.
   bool nextIs(int32_t i, char c) const { return i + 1 < list_.count() && factsAt(i + 1).ch == c; }
   bool prevIs(int32_t i, char c) const { return i > 0 && factsAt(i - 1).ch == c; }

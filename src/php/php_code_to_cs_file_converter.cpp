@@ -111,7 +111,7 @@ class FileTokenWalk final : public TokenSink {
     }
     // The facts hold what the check looks at, so the token's text is read once.
     const TokenFacts& facts = firstBlock_->add(token);
-    check_.add(facts.type, facts.ch, facts.isWord(ParserWord::Function));
+    check_.add(facts.type, facts.ch, facts.isWord(ParserWord::Function), facts.isWord(ParserWord::Use));
     firstBlockClosed_ = token->type == TokenType::CloseTag;
   }
   // Plain storage: the tokenizer writes into it directly, and nothing needs it zeroed.

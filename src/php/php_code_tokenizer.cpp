@@ -678,6 +678,10 @@ class TokenizerRun {
       cur.type = TokenType::HereDoc;
       return mergeHereDoc(cur, r);
     }
+    if (s == "#" && textIs(r + 1, "[")) {
+      cur.type = TokenType::Cmt;
+      return mergeAttribute(cur, r);
+    }
     if ((s == "/" && textIs(r + 1, "/")) || s == "#") {
       cur.type = TokenType::Cmt;
       size_t j = r + 1;
@@ -697,6 +701,42 @@ class TokenizerRun {
       return mergeQuotedString(cur, r, "\"");
     }
     return r + 1;
+  }
+
+  // "#[" up to its matching "]", as TokenList::mergeAttribute.
+  size_t mergeAttribute(Lite& cur, size_t r) {
+    int32_t previousLine = cur.line;
+    int64_t depth = 0;
+    size_t k = r + 1;
+    auto take = [&] {
+      appendWithLineBreaks(cur, toks_[k], previousLine);
+      ++k;
+    };
+    while (has(k)) {
+      const Lite t = toks_[k];
+      const std::string_view s = text(t);
+      if (s == "'" || s == "\"") {
+        const std::string_view quote = s == "'" ? "'" : "\"";
+        take();
+        while (has(k) && !(text(toks_[k]) == quote && !isEscapedQuote(k, r))) take();
+        if (has(k)) take();
+      } else if ((s == "/" && textIs(k + 1, "/")) || (s == "#" && !textIs(k + 1, "["))) {
+        while (has(k) && toks_[k].line == t.line) take();
+      } else if (s == "/" && textIs(k + 1, "*")) {
+        take();
+        take();
+        bool closed = false;
+        while (has(k) && !closed) {
+          closed = text(toks_[k]) == "/" && text(toks_[k - 1]) == "*";
+          take();
+        }
+      } else {
+        take();
+        if (s == "[") ++depth;
+        if (s == "]" && --depth == 0) break;
+      }
+    }
+    return k;
   }
 
   size_t mergeDoc(Lite& cur, size_t r) {
@@ -772,10 +812,13 @@ class TokenizerRun {
       while (has(m) && isSpaces(toks_[m])) ++m;
       return !has(m) || !isHereDocTerminator(text(toks_[m]));
     };
+    // The opener's own identifier never ends the body: the terminator is looked for from the
+    // line after the opener on.
+    const int32_t openerLine = toks_[j].line;
     auto followsIdentifier = [&](size_t k) {
       size_t m = k - 1;
       while (m > r && isSpaces(toks_[m])) --m;
-      return (m == r ? text(cur) : text(toks_[m])) == identifier;
+      return m > r && toks_[m].line > openerLine && text(toks_[m]) == identifier;
     };
 
     int32_t previousLine = cur.line;

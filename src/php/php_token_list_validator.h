@@ -15,8 +15,8 @@ class TokenListCheck {
  public:
   void add(const Token* token);
   // add() on what is known of the token already: its kind, its character for a
-  // one-character "char" ('\0' otherwise), and whether it is the word "function".
-  void add(TokenType type, char ch, bool isFunctionWord);
+  // one-character "char" ('\0' otherwise), and whether it is the word "function" or "use".
+  void add(TokenType type, char ch, bool isFunctionWord, bool isUseWord);
   // Once true, further tokens change nothing.
   bool hasFailed() const { return closeTagFollowed_; }
   // Empty for an acceptable list, else the one message that rejects it.
@@ -35,15 +35,19 @@ class TokenListCheck {
   bool inSignature_ = false;
   bool parenthesisPassed_ = false;
   bool braceInSignature_ = false;
+  // What the token before says of a "function" after it: "use function" imports a function,
+  // and after "->", "?->" or "::" the word is a member's name; neither declares one.
+  bool previousStopsDeclaration_ = false;
 };
 
 // Inline: called for every token of a file in the driver's one walk over its list.
 inline void TokenListCheck::add(const Token* token) {
   const bool oneChar = token->type == TokenType::Char && token->content.size() == 1;
-  add(token->type, oneChar ? token->content[0] : '\0', isWordNamed(token, "function"));
+  add(token->type, oneChar ? token->content[0] : '\0', isWordNamed(token, "function"),
+      isWordNamed(token, "use"));
 }
 
-inline void TokenListCheck::add(TokenType type, char ch, bool isFunctionWord) {
+inline void TokenListCheck::add(TokenType type, char ch, bool isFunctionWord, bool isUseWord) {
   if (closeTagFollowed_) return;
   if (closeTagSeen_) {
     closeTagFollowed_ = true;
@@ -59,8 +63,11 @@ inline void TokenListCheck::add(TokenType type, char ch, bool isFunctionWord) {
   openBraces_ += openBrace;
   closeBraces_ += closeBrace;
   if (braceInSignature_) return;
+  const bool stopsDeclaration = previousStopsDeclaration_;
+  previousStopsDeclaration_ = (type == TokenType::Keyword && isUseWord) || type == TokenType::Arrow ||
+                              type == TokenType::QArrow || type == TokenType::Double;
   if (!inSignature_) {
-    if (isFunctionWord) {
+    if (isFunctionWord && !stopsDeclaration) {
       inSignature_ = true;
       parenthesisPassed_ = false;
     }
@@ -72,7 +79,8 @@ inline void TokenListCheck::add(TokenType type, char ch, bool isFunctionWord) {
   }
   if (close) --signatureBalance_;
   if (signatureBalance_ > 0 && (openBrace || closeBrace)) braceInSignature_ = true;
-  if (parenthesisPassed_ && openBrace) inSignature_ = false;
+  // The body's "{" ends the signature, or the ";" of a function without a body.
+  if (parenthesisPassed_ && (openBrace || ch == ';')) inSignature_ = false;
 }
 
 // Checks a whole file's token list before parsing: one PHP block closed at most at the very

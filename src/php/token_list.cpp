@@ -399,10 +399,13 @@ void TokenList::mergeHereDoc() {
     while (m < n && at(m)->content == " ") ++m;
     return m >= n || !isHereDocTerminator(at(m)->content);
   };
+  // The opener's own identifier never ends the body: the terminator is looked for from the
+  // line after the opener on.
+  const int32_t openerLine = at(j)->lineNr;
   auto followsIdentifier = [&](size_t k) {
     size_t m = k - 1;
     while (m > c && at(m)->content == " ") --m;
-    return at(m)->content == identifier;
+    return at(m)->lineNr > openerLine && at(m)->content == identifier;
   };
 
   int32_t previousLine = cur->lineNr;
@@ -415,6 +418,42 @@ void TokenList::mergeHereDoc() {
     }
     if (isHereDocTerminator(t.content) && followsIdentifier(k)) break;
     appendWithLineBreaks(*cur, t, previousLine);
+  }
+  packItems(static_cast<int32_t>(k));
+}
+
+void TokenList::mergeAttribute() {
+  Token* cur = current();
+  if (!cur) return;
+  const size_t n = size();
+  int32_t previousLine = cur->lineNr;
+  int64_t depth = 0;
+  size_t k = static_cast<size_t>(index_) + 1;
+  auto take = [&] { appendWithLineBreaks(*cur, *at(k++), previousLine); };
+  auto isAt = [&](size_t i, std::string_view s) { return i < n && at(i)->content == s; };
+  while (k < n) {
+    const std::string_view s = at(k)->content.view();
+    if (s == "'" || s == "\"") {
+      const std::string quote(s);
+      take();
+      while (k < n && !(at(k)->content == quote && !isEscapedQuote(k))) take();
+      if (k < n) take();
+    } else if ((s == "/" && isAt(k + 1, "/")) || (s == "#" && !isAt(k + 1, "["))) {
+      const int32_t line = at(k)->lineNr;
+      while (k < n && at(k)->lineNr == line) take();
+    } else if (s == "/" && isAt(k + 1, "*")) {
+      take();
+      take();
+      bool closed = false;
+      while (k < n && !closed) {
+        closed = at(k)->content == "/" && at(k - 1)->content == "*";
+        take();
+      }
+    } else {
+      take();
+      if (s == "[") ++depth;
+      if (s == "]" && --depth == 0) break;
+    }
   }
   packItems(static_cast<int32_t>(k));
 }

@@ -114,6 +114,9 @@ class TokenList {
   void mergeQuotedString(bool isDouble);
   void mergeWord(std::string_view enabledChars);
   void mergeHereDoc();
+  // Current token "#" directly followed by "[": the attribute up to its matching "]", over
+  // lines, with the brackets inside counted and strings and comments inside passed over.
+  void mergeAttribute();
   // Frees the tokens between the cursor and index n (exclusive) and renumbers the rest;
   // n = 0 does nothing.
   void packItems(int32_t n);

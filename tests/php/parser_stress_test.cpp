@@ -216,5 +216,153 @@ TEST(ParserStressTest, TernaryCodeKeepsItsExactBeginning) {
   }
 }
 
+// Class files written the way code for PHP 8.0 to 8.4 is, each a random mix of attributes,
+// promoted and hooked properties, typed constants, enums, imports and today's expressions.
+// Every one must import, and its types and methods must all be found.
+class ModernClassFileGenerator {
+ public:
+  explicit ModernClassFileGenerator(uint32_t seed) : random_(seed) {}
+
+  struct File {
+    std::string code;
+    std::string typeName;
+    std::vector<std::string> methods;
+  };
+
+  File next(int number) {
+    File file;
+    file.typeName = "Gen" + std::to_string(number);
+    std::string& c = file.code;
+    c = "<?php\ndeclare(strict_types=1);\n\nnamespace App\\Generated;\n\n";
+    c += pick({"use App\\Base\\Model;\n", "use function App\\Support\\tap;\n",
+               "use const App\\Support\\LIMIT;\nuse function strlen;\n", "use App\\Contracts\\{A, B};\n"});
+    if (chance(3)) c += "\n$registry = array_map(function ($x) { return $x; }, []);\n";
+    const int kind = static_cast<int>(random_() % 4);
+    if (kind == 3) {
+      // An interface declares body-less methods; a closure passed after it is fine.
+      c += "\ninterface " + file.typeName + "\n{\n";
+      const int count = 1 + static_cast<int>(random_() % 4);
+      for (int i = 0; i < count; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        c += "    " + attributes() + "public function " + name + "(" + parameter() + "): " + type() + ";\n";
+        file.methods.push_back(name);
+      }
+      c += "}\n\nusort($list, function ($a, $b) { return $a <=> $b; });\n";
+      return file;
+    }
+    c += "\n" + attributes();
+    if (kind == 2) {
+      c += "enum " + file.typeName + pick({"", ": string"}) + " implements \\JsonSerializable\n{\n";
+      c += "    case First" + std::string(c.find(": string") != std::string::npos ? " = 'first'" : "") + ";\n";
+      c += "    const DEFAULT = self::First;\n";
+    } else {
+      c += pick({"", "final ", "abstract ", "readonly ", "final readonly "});
+      c += "class " + file.typeName + " extends Model implements \\Countable\n{\n";
+      const int members = static_cast<int>(random_() % 4);
+      for (int i = 0; i < members; ++i) c += member();
+    }
+    const int count = 1 + static_cast<int>(random_() % 5);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = i == 0 && kind != 2 ? "__construct" : pick({"m", "list", "new", "print"}) + std::to_string(i);
+      c += "\n    " + attributes() + pick({"public ", "protected ", "private static ", "final public "}) +
+           "function " + name + "(";
+      if (name == "__construct") {
+        c += "\n        " + attributes() + "private readonly " + type() + " $a" + pick({"", " = 1", " = new Other()"}) +
+             ",\n        public " + type() + " $b = null,\n    ) {\n";
+      } else {
+        c += parameter() + ", " + parameter() + "): " + type() + "\n    {\n";
+      }
+      const int statements = static_cast<int>(random_() % 6);
+      for (int k = 0; k < statements; ++k) c += "        " + statement() + "\n";
+      c += "    }\n";
+      file.methods.push_back(name);
+    }
+    c += "}\n";
+    return file;
+  }
+
+ private:
+  bool chance(uint32_t oneIn) { return random_() % oneIn == 0; }
+  std::string pick(std::initializer_list<const char*> options) {
+    auto it = options.begin();
+    std::advance(it, random_() % options.size());
+    return *it;
+  }
+  std::string attributes() {
+    return pick({"", "", "#[\\Override] ", "#[Route('/a/{id}', methods: ['GET'])]\n    ",
+                 "#[A, B(1)] #[C(['x' => ']'])] ",
+                 "#[Assert\\Length(\n        min: 1, // at least one ]\n        max: 10,\n    )]\n    ",
+                 "#[\\Deprecated(message: \"use [other]\")] "});
+  }
+  std::string type() {
+    return pick({"int", "?string", "int|string", "static", "mixed", "never", "null", "true", "false",
+                 "\\Countable&\\Traversable", "(A&B)|null", "self"});
+  }
+  std::string parameter() {
+    return pick({"int $x", "#[\\SensitiveParameter] string $secret", "?Foo $f = null", "A&B $ab",
+                 "array $a = ['k' => [1]]", "int ...$rest", "float|int $n = 0", "$plain"});
+  }
+  std::string member() {
+    return pick({
+        "    #[ORM\\Column(type: 'string')]\n    private ?string $name = null;\n",
+        "    public const string TYPED = 'x';\n",
+        "    final protected const int|string CODE = 1;\n",
+        "    public private(set) int $count = 0;\n",
+        "    public string $full {\n        get => $this->first . ' ' . $this->last;\n        set (string $value) {\n            $this->first = $value;\n        }\n    }\n",
+        "    use \\App\\Traits\\Loggable;\n",
+        "    public readonly array $items;\n",
+    });
+  }
+  std::string statement() {
+    return pick({
+        "$v = $this->service?->find(id: 1, strict: true)?->name;",
+        "$k = match (true) { $this->if > 1 => 'a', default => 'b' };",
+        "$v = $x ?? throw new \\RuntimeException('none');",
+        "$n = $this::class . static::class;",
+        "$f = strlen(...); $g = $this->list(...); $h = self::new(...);",
+        "$o = new Builder()->with(name: 'x')->build();",
+        "$c = static::{$name} ?? self::{'A' . 'B'};",
+        "$this->return = $this->else;",
+        "Factory::new()->print();",
+        "$list = array_map(#[Pure] static fn(int $i): int => $i * 2, [1, 2]);",
+        "usort($rows, #[Pure] function (array $a, array $b): int { return $a['k'] <=> $b['k']; });",
+        "$s = <<<TXT\n./path has been updated\n, and more\n        TXT;",
+        "$t = [<<<OUT\n) starts a line\nOUT\n        ];",
+        "if ($x instanceof \\Stringable) { return (string) $x; }",
+        "foreach ($this->items as $item) { yield $item; }",
+        "return tap(new Result(), fn($r) => $r->done());",
+    });
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(ParserStressTest, GeneratedModernClassFilesImport) {
+  ModernClassFileGenerator generator(20261231);
+  for (int n = 0; n < 400; ++n) {
+    const ModernClassFileGenerator::File file = generator.next(n);
+    const CSFile parsed = convert(file.code);
+    ASSERT_EQ(parsed.errorMsg, "") << "at " << parsed.errorLineNr << ":" << parsed.errorCharNr
+                                   << " of\n" << file.code;
+    ASSERT_EQ(parsed.spaceList.size(), 1u);
+    const CSSpace& space = parsed.spaceList[0];
+    EXPECT_EQ(space.nameSpace, "App\\Generated");
+    std::vector<std::string> names;
+    std::string typeName;
+    auto collect = [&](const auto& types) {
+      for (const auto& type : types) {
+        typeName = type.name;
+        for (const CSFunction& method : type.functionList) names.push_back(method.name);
+      }
+    };
+    collect(space.classList);
+    collect(space.interfaceList);
+    collect(space.enumList);
+    EXPECT_EQ(space.classList.size() + space.interfaceList.size() + space.enumList.size(), 1u) << file.code;
+    EXPECT_EQ(typeName, file.typeName) << file.code;
+    EXPECT_EQ(names, file.methods) << file.code;
+  }
+}
+
 }  // namespace
 }  // namespace qm::php

@@ -94,7 +94,27 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"heredoc", "$x = <<<EOT\n  a $b\n  EOT;\n", {"var $x", "char =", "heredoc \r\n  a $b\r\n  ", "char ;"}},
         PassCase{"nowdoc", "<<<'EOT'\nraw\nEOT;", {"nowdoc \r\nraw", "char ;"}},
         PassCase{"flexible heredoc", "[<<<EOT\n  a\n  EOT]", {"char [", "heredoc \r\n  a\r\n  ", "word EOT", "char ]"}},
-        PassCase{"heredoc start at the end", "$a = <<<'", {"var $a", "char =", "nowdoc "}}),
+        PassCase{"heredoc start at the end", "$a = <<<'", {"var $a", "char =", "nowdoc "}},
+        PassCase{"heredoc line starting with a terminator character",
+                 "[<<<OUT\n./composer.json has been updated\nOUT\n];",
+                 {"char [", "heredoc \r\n./composer.json has been updated", "word OUT", "char ]", "char ;"}},
+        PassCase{"heredoc line starting with a comma", "f(<<<T\n, x\nT, 1);",
+                 {"word f", "char (", "heredoc \r\n, x", "char ,", "number 1", "char )", "char ;"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, TokenizerPasses,
+    ::testing::Values(
+        PassCase{"code after the attribute on its line", "function f(#[\\SensitiveParameter] $t)",
+                 {"keyword function", "word f", "char (", "cmt #[\\SensitiveParameter]", "var $t", "char )"}},
+        PassCase{"over lines", "#[Route(\n    path: '/x',\n)]\nclass",
+                 {"cmt #[Route(\r\n    path: '/x',\r\n)]", "keyword class"}},
+        PassCase{"nested brackets and brackets in strings", "#[A([1, [2]], 'x]', \"y\\\"]\")] $a",
+                 {"cmt #[A([1, [2]], 'x]', \"y\\\"]\")]", "var $a"}},
+        PassCase{"brackets in comments", "#[A(1 /* ] */, 2) // ]\n] $a",
+                 {"cmt #[A(1 /* ] */, 2) // ]\r\n]", "var $a"}},
+        PassCase{"hash and space open a line comment", "# [not] $a\n$b", {"cmt # [not] $a", "var $b"}},
+        PassCase{"unterminated takes the rest", "#[A(\n$b", {"cmt #[A(\r\n$b"}}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(PHPCodeTokenizer, LinesAndPositions) {

@@ -37,9 +37,19 @@ const ValidatorCase kValidatorCases[] = {
     {"BraceCountBeforeParentheses", "<?php { (", "open brackets > closed brackets"},
     {"MissingParenthesis", "<?php foo(1;", "Parentheses mismatch"},
     {"BraceInsideParameterList", "<?php function f($a = {) }", "bracket found"},
-    {"ClosureArgumentAfterBodylessFunction",
-     "<?php interface I { function a(); }\nfoo(function () { });", "bracket found"},
     {"ClosureArgumentWithoutBodylessFunction", "<?php function a() {}\nfoo(function () { });", ""},
+    // A signature without a body ends at its ";"; an imported function and a member named
+    // "function" start no signature.
+    {"ClosureArgumentAfterInterfaceMethod",
+     "<?php interface I { function a(); }\nfoo(function () { });", ""},
+    {"ClosureArgumentAfterAbstractMethod",
+     "<?php abstract class A { abstract protected function a(int $x): void; }\nfoo(fn() => 1, function () { });", ""},
+    {"ClosureArgumentAfterFunctionImport",
+     "<?php use function Foo\\bar;\nuse function Foo\\{baz};\nfoo(function () { });", ""},
+    {"ClosureArgumentAfterMemberNamedFunction",
+     "<?php $a->function;\nA::function;\nfoo(function () { });", ""},
+    {"BraceInSignatureAfterBodylessFunction",
+     "<?php interface I { function a(); }\nfunction f($a = {) }", "bracket found"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenListValidatorTest, testing::ValuesIn(kValidatorCases),

@@ -71,6 +71,9 @@ int32_t referenceTokenize(std::string_view code, TokenList& list, ReferenceProgr
     if (t->type == TokenType::DocStart) {
       t->type = TokenType::HereDoc;
       list.mergeHereDoc();
+    } else if (pair == "#[") {
+      t->type = TokenType::Cmt;
+      list.mergeAttribute();
     } else if (pair == "//" || t->content == "#") {
       t->type = TokenType::Cmt;
       list.mergeLine();
@@ -176,7 +179,7 @@ const std::vector<std::string>& fragments() {
       "<?php", "<?PHP ", "<?", "<?=", "?>", "\n", "\r\n", "\r", " ", "  ", "\t", "$", "$$a", "$x",
       "->", "?->", "::", "=", "==", "===", "!==", "<>", "<=", ">=", "&&", "||", "+=", "-=", ".=",
       "++", "--", "**", "**=", "?:", "??", "-", "- ", "1", "12.5", "0x1F", "1e5", "'", "\"",
-      "\\", "\\\\", "\\'", "\\\"", "'abc'", "\"a\\\"b\"", "//", "// c\n", "#", "#[Attr]\n", "/*",
+      "\\", "\\\\", "\\'", "\\\"", "'abc'", "\"a\\\"b\"", "//", "// c\n", "#", "#[Attr]\n", "#[", "#[A('x]')]", "/*]*/", "<<<OUT\n.", "/*",
       "*/", "/**", "/*/", "/** d */", "<<<", "<<<EOT\n", "<<<'EOT'\n", "<<< \"EOT\"\n", "EOT",
       "EOT;\n", "  EOT\n", "EOT]", "EOT,", "class", "Function", "list", "namespace", "use", "a",
       "abc", "_x1", "__a_rather_long_name_1", "\\Foo\\Bar", "(", ")", "{", "}", "[", "]", ";", ",", ".", "%", "*", "/",
