@@ -517,7 +517,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   store::CSFileToDatasetConverter converter(repository);
   // The writer thread converts; the rows reach the store on connections of their own.
   BackgroundRowWriter rowWriter(db_, kFileRowConnections, 2 * static_cast<size_t>(writerConnections()));
-  rowWriter.attach(repository);
+  auto attached = rowWriter.attach(repository);
   if (isUpdate) {
     auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
     while (ns->next()) converter.rememberNameSpace(std::string(ns->text(1)), static_cast<int32_t>(ns->integer(0)));
