@@ -205,6 +205,9 @@ class ImportRun::Impl {
   void run(bool isUpdate, const std::atomic<bool>& stop, ImportResult& result);
   int writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText);
   void writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted);
+  // An update leaves the rest of the project row as the last full run wrote it; only its
+  // validity follows the update, so that one which does not finish leads to a full import.
+  void markUpdateCompleted(bool isCompleted) { db_.execute("UPDATE project SET is_completed = ?", {isCompleted}); }
   bool filePhase(const KxFiles& entries, bool isUpdate, const std::atomic<bool>& stop, ImportStats& stats);
   ParsedEntry parseEntry(const KxFile& entry) const;
   void writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository, store::CSFileToDatasetConverter& converter,
@@ -383,6 +386,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       auto earlierTables = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
       FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
       earlier = earlierTables.get();
+      if (changes.hasRemovals() || !changes.filesToImport.empty() || !changes.newDirs.empty())
+        markUpdateCompleted(false);
       RemovedRowIds known = forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
       removeFileData(db_, changes.removedFileIds, changes.removedErrorNames, known);
       removeDirRows(db_, changes.removedDirIds);
@@ -404,9 +409,10 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       foundPath(full ? " No files found" : " No changed files found");
     else
       foundPath((full ? " File count: " : " Changed file count: ") + std::to_string(fileCount));
-    // An update without new entries or removed rows has nothing to rebuild. A full run always
-    // goes on, so even an empty project gets its tables, its root node and a completed row.
-    if (!full && entries.empty() && !removed) {
+    // A full run without files ends here: its project row stays not completed, so there is
+    // no snapshot to take as valid. An update without new entries or removed rows has nothing
+    // to rebuild.
+    if ((full && fileCount == 0) || (!full && entries.empty() && !removed)) {
       result.success = true;
       return;
     }
@@ -424,7 +430,9 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     updateDirTotals();
     // The summary counts the file tables while the indexes, the tree and the dependencies
     // are built, which change no counted row.
-    SummaryRefill summary(db_, hasValidSnapshot());
+    // An update replaces the summary rows of the snapshot it started from; a full run's
+    // tables are new.
+    SummaryRefill summary(db_, !full);
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
@@ -464,8 +472,12 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     indexes.finish();
     derived.finish();
-    if (full) writeProjectEnd(*projectRepository, projectId, true);
     summary.finish(db_);
+    // The last change: only now is the snapshot complete.
+    if (full)
+      writeProjectEnd(*projectRepository, projectId, true);
+    else
+      markUpdateCompleted(true);
     checkpoints.stop();
     db_.checkpoint();
     result.success = true;

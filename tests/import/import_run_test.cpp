@@ -293,7 +293,9 @@ TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
 
 // A table the counting aside fails on: the refill's own connection does it all again, in
 // order, and the table's statement fails there as it would in a plain refill.
-TEST_P(ImportDeterminismTest, SummaryCountedAsideFallsBackWhenAStatementFails) {
+// A refill statement that fails reaches the caller, whether the counting aside or the plain
+// refill meets it; only the node table's statement, which cannot count, is swallowed.
+TEST_P(ImportDeterminismTest, SummaryRefillStatementErrorsReachTheCaller) {
   if (GetParam() == Store::MySql) {
     QM_REQUIRE_MYSQL_SERVER(server);
     (void)server;
@@ -304,22 +306,19 @@ TEST_P(ImportDeterminismTest, SummaryCountedAsideFallsBackWhenAStatementFails) {
   TestStore store(GetParam(), tmp, name);
   auto& db = store.db();
   ASSERT_TRUE(runImport(db, settingsFor(shop, name, 1), false).success);
-  db.execSql("ALTER TABLE " + db.quoteIdentifier("string") + " DROP COLUMN is_vendor");
   auto summary = [&] { return column(db, "SELECT name, t_value, p_value, v_value FROM summary ORDER BY id"); };
+  std::int64_t errors = db.statementErrorCount();
   updateSummaryData(db, true);
   auto plain = summary();
-  ASSERT_EQ(plain.size(), 21u);
-  // Replacing old rows, and filling an empty table (a server's aside refill then runs
-  // without a transaction and leaves the rows it wrote before the failure).
+  ASSERT_EQ(plain.size(), 22u);
+  EXPECT_EQ(db.statementErrorCount(), errors + 1);  // the node table's
+
+  db.execSql("ALTER TABLE " + db.quoteIdentifier("string") + " DROP COLUMN is_vendor");
+  EXPECT_THROW(updateSummaryData(db, true), qm::db::DataBaseError);
   for (bool hasOldRows : {true, false}) {
-    if (!hasOldRows) db.execSql("DELETE FROM summary");
-    std::int64_t errors = db.statementErrorCount();
-    {
-      SummaryRefill refill(db, hasOldRows);
-      refill.finish(db);
-    }
-    EXPECT_EQ(summary(), plain) << hasOldRows;
-    EXPECT_EQ(db.statementErrorCount(), errors + 2) << hasOldRows;  // node and string, as in the plain refill
+    if (!hasOldRows) db.execute("DELETE FROM summary");
+    SummaryRefill refill(db, hasOldRows);
+    EXPECT_THROW(refill.finish(db), qm::db::DataBaseError) << hasOldRows;
   }
 }
 
