@@ -17,6 +17,7 @@
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
+#include "db/snapshot_lock.h"
 #include "import/background_checkpoint.h"
 #include "import/background_row_writer.h"
 #include "import/derived_tables.h"
@@ -32,7 +33,6 @@
 #include "import/snapshot_rows.h"
 #include "import/summary_data.h"
 #include "php/code_structure.h"
-#include "php/php_code_to_cs_file_converter.h"
 #include "php/php_builtins.h"
 #include "php/php_code_to_cs_file_converter.h"
 #include "store/code_data_to_sql.h"
@@ -199,6 +199,7 @@ class ImportRun::Impl {
   // it existed before.
   bool openDatabase();
   std::string missingVendorDirs() const;
+  bool lockSnapshot(std::chrono::milliseconds wait);
   ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
 
  private:
@@ -244,7 +245,17 @@ class ImportRun::Impl {
   db::DataBase& db_;
   ImportEvents& events_;
   Clock::time_point started_;
+  std::unique_ptr<db::SnapshotLock> lock_;
 };
+
+bool ImportRun::Impl::lockSnapshot(std::chrono::milliseconds wait) {
+  if (!lock_) {
+    db::DataBaseConfig config = db_.config();
+    config.dataBaseName = settings_.databaseName;
+    lock_ = std::make_unique<db::SnapshotLock>(config);
+  }
+  return lock_->tryLock(wait);
+}
 
 bool ImportRun::Impl::openDatabase() {
   if (!db_.connect()) throw db::DataBaseError(db_.lastConnectError());
@@ -302,7 +313,17 @@ void ImportRun::Impl::writeProjectEnd(db::ActiveRecordRepository& repository, in
 ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& stop) {
   ImportResult result;
   started_ = Clock::now();
+  try {
+    if (!lockSnapshot(std::chrono::milliseconds(0))) {
+      result.errorMsg = db::SnapshotLock::kBusyMessage;
+      return result;
+    }
+  } catch (const std::exception& e) {
+    result.errorMsg = e.what();
+    return result;
+  }
   run(isUpdate, stop, result);
+  lock_->unlock();
   result.stats.totalTimeInMs = msSince(started_);
   return result;
 }
@@ -700,6 +721,8 @@ ImportRun::~ImportRun() = default;
 bool ImportRun::hasValidSnapshot() { return impl_->hasValidSnapshot(); }
 
 std::string ImportRun::missingVendorDirs() const { return impl_->missingVendorDirs(); }
+
+bool ImportRun::lockSnapshot(std::chrono::milliseconds wait) { return impl_->lockSnapshot(wait); }
 
 ImportResult ImportRun::execute(bool isUpdate, const std::atomic<bool>& stop) { return impl_->execute(isUpdate, stop); }
 
