@@ -234,6 +234,34 @@ TEST(ImportRunTest, MissingProjectOrVendorDirectoriesAreReported) {
   EXPECT_EQ(ImportRun(settings, store.db()).missingVendorDirs(), "/ext/a\r\n/ext/b\r\n");
 }
 
+// A full run without PHP files ends after listing them: no tree, no summary, and no valid
+// snapshot for the next run to take.
+TEST(ImportRunTest, AFullImportWithoutFilesEndsThereNotCompleted) {
+  fs::path tmp = scratchDir("no-files");
+  writeFile(tmp / "proj/docs/readme.txt", "nothing to parse\n");
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  auto settings = settingsFor(tmp / "proj", kSqliteName, 1);
+  ImportRun run(settings, store.db());
+  std::vector<ImportPhase> phases;
+  std::vector<std::string> found;
+  run.events.onStart = [&](ImportPhase phase, int) { phases.push_back(phase); };
+  run.events.onFoundPath = [&](const std::string& text) {
+    if (!text.empty() && text[0] == ' ') found.push_back(text);
+  };
+  std::atomic<bool> stop{false};
+  ImportResult result = run.execute(false, stop);
+  EXPECT_TRUE(result.success) << result.errorMsg;
+  EXPECT_EQ(found, std::vector<std::string>{" No files found"});
+  EXPECT_EQ(phases, std::vector<ImportPhase>{ImportPhase::FindFiles});
+  EXPECT_EQ(column(store.db(), "SELECT is_completed FROM project"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(column(store.db(), "SELECT count(*) FROM summary"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(column(store.db(), "SELECT count(*) FROM dir"), (std::vector<std::string>{"0"}));
+  std::vector<std::string> tables;
+  store.db().getTableNames(tables);
+  EXPECT_EQ(std::count(tables.begin(), tables.end(), "node"), 0);
+  EXPECT_FALSE(run.hasValidSnapshot());
+}
+
 class ImportDeterminismTest : public ::testing::TestWithParam<Store> {};
 
 TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
