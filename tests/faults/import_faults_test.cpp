@@ -50,6 +50,14 @@ void prepareRun(const StoreAddress& at, const fs::path& project, const std::stri
 // before the first change leaves a valid snapshot, which the update then updates.
 void expectRecovered(const StoreAddress& at, const fs::path& project, const std::string& name, const CleanRuns& clean,
                      std::optional<bool> expectFull) {
+  {
+    // A killed run's lock ends with its server session, once the server notices the lost
+    // connection; a busy server may take a moment.
+    db::DataBaseConfig config = at.config();
+    config.dataBaseName = name;
+    db::SnapshotLock lock(config);
+    ASSERT_TRUE(lock.tryLock(std::chrono::seconds(60)));
+  }
   ImportResult next = importInto(at, project, name, true);
   ASSERT_TRUE(next.success) << next.errorMsg;
   if (expectFull) EXPECT_EQ(next.wasFull, *expectFull);
@@ -286,7 +294,7 @@ TEST(DiskFaultTest, AFullDiskStopsTheRun) {
 TEST(ConcurrentRunsTest, TwoImportsOfOneProjectAtOnce) {
   fs::path tmp = scratchDir("faults-two-runs");
   fs::path project = tmp / "proj";
-  writeProject(project, 1500, false);
+  writeProject(project, 3000, false);
   CliRun init = runCli({"init", project.string(), "--yes"}, tmp / "init");
   ASSERT_EQ(init.exitCode, 0) << init.err;
   std::optional<CliRun> second, summary;
