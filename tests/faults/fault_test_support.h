@@ -136,17 +136,21 @@ inline CleanRuns cleanRuns(const StoreAddress& at, const fs::path& project, int 
   return clean;
 }
 
-// A free TCP port on the loopback interface, as the kernel hands one out.
+// A loopback port nothing listens on, below the range the kernel hands out to clients, so
+// that no client connection of the busy test run holds it meanwhile.
 inline int freeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  for (int tries = 0; tries < 200; ++tries) {
+    int port = 20000 + static_cast<int>((static_cast<unsigned>(::getpid()) * 7919u + static_cast<unsigned>(tries) * 104729u) % 12000u);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool taken = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!taken) return port;
+  }
+  return 0;
 }
 
 // A MariaDB server of the test's own, which it may kill and start again on the same data:
@@ -155,16 +159,29 @@ class ThrowawayServer {
  public:
   ThrowawayServer() {
     base_ = scratchDir("mariadb-throwaway");
-    port_ = freeLoopbackPort();
     fs::create_directories(base_ / "data");
     std::string user = ::getuid() == 0 ? " --user=root" : "";
-    ok_ = shell("mariadb-install-db --no-defaults" + user + " --datadir=" + (base_ / "data").string() +
-                " --auth-root-authentication-method=normal --skip-test-db >" + (base_ / "install.log").string() +
-                " 2>&1") &&
-          start() &&
-          shell("mariadb --no-defaults --socket=" + socket() +
-                " -uroot -e \"CREATE USER 'qm'@'127.0.0.1' IDENTIFIED BY 'qm-fault'; "
-                "GRANT ALL PRIVILEGES ON *.* TO 'qm'@'127.0.0.1'; FLUSH PRIVILEGES;\"");
+    if (!shell("mariadb-install-db --no-defaults" + user + " --datadir=" + (base_ / "data").string() +
+               " --auth-root-authentication-method=normal --skip-test-db >" + (base_ / "install.log").string() +
+               " 2>&1")) {
+      problem_ = "mariadb-install-db failed:\n" + qm::testing::readFileText(base_ / "install.log");
+      return;
+    }
+    // Another server of the busy test run may take the port between the look and the start.
+    for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
+      port_ = freeLoopbackPort();
+      start();
+    }
+    if (pid_ <= 0) {
+      problem_ = "mariadbd did not start:\n" + log();
+      return;
+    }
+    if (!sql("CREATE USER 'qm'@'127.0.0.1' IDENTIFIED BY 'qm-fault'; "
+             "GRANT ALL PRIVILEGES ON *.* TO 'qm'@'127.0.0.1'; FLUSH PRIVILEGES;")) {
+      problem_ = "creating the user failed:\n" + log();
+      return;
+    }
+    ok_ = true;
   }
   ~ThrowawayServer() {
     if (pid_ > 0) {
@@ -177,6 +194,8 @@ class ThrowawayServer {
   ThrowawayServer& operator=(const ThrowawayServer&) = delete;
 
   bool ok() const { return ok_; }
+  // Why it is not ok.
+  const std::string& problem() const { return problem_; }
   StoreAddress address() const {
     StoreAddress a;
     a.store = Store::MySql;
@@ -221,6 +240,7 @@ class ThrowawayServer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    kill();
     return false;
   }
   // Statements as the server's root, over its socket.
@@ -237,6 +257,7 @@ class ThrowawayServer {
   int port_ = 0;
   pid_t pid_ = -1;
   bool ok_ = false;
+  std::string problem_;
 };
 
 }  // namespace qm::faults

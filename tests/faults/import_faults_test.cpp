@@ -174,7 +174,7 @@ TEST(ServerFaultTest, ServerKilledAtEachPhase) {
     GTEST_SKIP() << "mariadbd is not installed";
   }
   ThrowawayServer server;
-  ASSERT_TRUE(server.ok()) << server.log();
+  ASSERT_TRUE(server.ok()) << server.problem();
   StoreAddress at = server.address();
   fs::path project = scratchDir("faults-server-killed") / "proj";
   const std::string db = "qm_fault_server";
@@ -215,7 +215,7 @@ TEST(ServerFaultTest, AnUpdateWithoutTheDeleteRightStops) {
     GTEST_SKIP() << "mariadbd is not installed";
   }
   ThrowawayServer server;
-  ASSERT_TRUE(server.ok()) << server.log();
+  ASSERT_TRUE(server.ok()) << server.problem();
   StoreAddress at = server.address();
   fs::path project = scratchDir("faults-no-delete") / "proj";
   const std::string db = "qm_fault_nodelete";
