@@ -160,8 +160,11 @@ class ThrowawayServer {
   ThrowawayServer() {
     base_ = scratchDir("mariadb-throwaway");
     fs::create_directories(base_ / "data");
+    // A temporary folder of its own: servers bootstrapped at once in /tmp clash over the
+    // names of their temporary tables.
+    fs::create_directories(base_ / "tmp");
     std::string user = ::getuid() == 0 ? " --user=root" : "";
-    if (!shell("mariadb-install-db --no-defaults" + user + " --datadir=" + (base_ / "data").string() +
+    if (!shell("TMPDIR=" + (base_ / "tmp").string() + " mariadb-install-db --no-defaults" + user + " --datadir=" + (base_ / "data").string() +
                " --auth-root-authentication-method=normal --skip-test-db >" + (base_ / "install.log").string() +
                " 2>&1")) {
       problem_ = "mariadb-install-db failed:\n" + qm::testing::readFileText(base_ / "install.log");
@@ -218,10 +221,10 @@ class ThrowawayServer {
     if (pid_ == 0) {
       std::string data = "--datadir=" + (base_ / "data").string(), sock = "--socket=" + socket(),
                   port = "--port=" + std::to_string(port_), log = "--log-error=" + (base_ / "mysqld.err").string(),
-                  pid = "--pid-file=" + (base_ / "mysqld.pid").string();
+                  pid = "--pid-file=" + (base_ / "mysqld.pid").string(), tmp = "--tmpdir=" + (base_ / "tmp").string();
       std::vector<const char*> args{"mariadbd", "--no-defaults"};
       if (::getuid() == 0) args.push_back("--user=root");
-      for (const std::string* a : {&data, &sock, &port, &log, &pid}) args.push_back(a->c_str());
+      for (const std::string* a : {&data, &sock, &port, &log, &pid, &tmp}) args.push_back(a->c_str());
       args.insert(args.end(), {"--bind-address=127.0.0.1", "--skip-name-resolve", "--innodb-buffer-pool-size=64M",
                                "--innodb-flush-log-at-trx-commit=2", nullptr});
       int quiet = ::open("/dev/null", O_RDWR);
