@@ -8,6 +8,7 @@
 #include "cli/cli_context.h"
 #include "cli/import_cli.h"
 #include "db/data_base.h"
+#include "db/snapshot_lock.h"
 #include "import/import_console.h"
 #include "import/import_project.h"
 #include "import/import_run.h"
@@ -60,6 +61,7 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
   std::string message = import::openImportProject(dir, context.configFile, project);
   if (!message.empty()) {
     std::cerr << "quillmark " << command << ": " << message << "\n";
+    if (message.rfind("Project directory not found", 0) == 0) std::cerr << "Import stopped\n";
     return kExitUsage;
   }
   project.settings.jobs = jobs;
@@ -70,6 +72,16 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
     return kExitUsage;
   }
   import::ImportRun run(project.settings, db);
+  // Before anything looks at the snapshot: a second run leaves it to the first.
+  try {
+    if (!run.lockSnapshot()) {
+      std::cerr << "Import stopped\n" << db::SnapshotLock::kBusyMessage << "\n";
+      return kExitUsage;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Import stopped\n" << e.what() << "\n";
+    return kExitUsage;
+  }
   std::string missing = run.missingVendorDirs();
   if (!missing.empty()) {
     std::cerr << "Vendor dir(s)not found; edit in \"Project Options\"\n" << text::replaceAll(missing, "\r\n", "\n");

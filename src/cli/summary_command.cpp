@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "cli/cli_context.h"
 #include "cli/import_cli.h"
 #include "db/data_base.h"
+#include "db/snapshot_lock.h"
 #include "import/import_project.h"
 #include "import/import_run.h"
 #include "import/summary_data.h"
@@ -22,6 +24,9 @@ struct SummaryOptions {
   std::string html;
   std::string format = "text";
 };
+
+// How long a reader waits for a running import before it refuses.
+constexpr std::chrono::milliseconds kLockWait{3000};
 
 constexpr const char* kNoData = "No data found, click on button \"Create Snapshot\" to import the project data";
 
@@ -42,6 +47,12 @@ int printSummary(const import::ImportProject& project, const std::string& format
     return kExitUsage;
   }
   try {
+    // The snapshot is read whole: never while an import changes it.
+    db::SnapshotLock lock(project.dbConfig);
+    if (!lock.tryLock(kLockWait)) {
+      std::cerr << "quillmark summary: " << db::SnapshotLock::kBusyMessage << "\n";
+      return kExitUsage;
+    }
     import::ImportRun run(project.settings, db);
     bool valid = run.hasValidSnapshot();
     if (!html.empty()) {

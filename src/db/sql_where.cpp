@@ -1,5 +1,7 @@
 #include "db/sql_where.h"
 
+#include <string>
+
 #include "support/text.h"
 
 namespace qm::db {
@@ -40,6 +42,21 @@ const char* nullDefault(FieldType type) {
   }
 }
 
+// SQLite's type affinity of a column of that kind. COALESCE(...) has none, so without a CAST
+// back to it a compared literal is not converted as it would be against the bare column:
+// `line_nr = '12'` and `is_global = false` would match nothing.
+const char* sqliteAffinity(FieldType type) {
+  switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Boolean: return "TEXT";
+    case FieldType::Float: return "REAL";
+    case FieldType::Integer:
+    case FieldType::AutoInc: return "INTEGER";
+  }
+  return "TEXT";
+}
+
 char nextNonBlank(std::string_view s, size_t from) {
   while (from < s.size() && static_cast<unsigned char>(s[from]) <= ' ') ++from;
   return from < s.size() ? s[from] : '\0';
@@ -75,11 +92,14 @@ std::string coalesceNullColumns(std::string_view s, const std::vector<FieldDef>&
     const FieldDef* column = name.empty() ? nullptr : findColumn(columns, name);
     // A function call, or a name qualified by a table, is not a bare column reference.
     if (column && nextNonBlank(s, end) != '(' && nextNonBlank(s, end) != '.' && prevNonBlank(s, i) != '.') {
+      const bool sqlite = dialect == SqlDialect::Sqlite;
+      if (sqlite) out += "CAST(";
       out += "COALESCE(";
       out += token;
       out += ", ";
       out += nullDefault(column->type);
       out += ")";
+      if (sqlite) out += std::string(" AS ") + sqliteAffinity(column->type) + ")";
       const std::string collation = collationOf ? collationOf(column->name) : std::string();
       if (!collation.empty()) out += " COLLATE " + collation;
     } else {

@@ -46,28 +46,40 @@ BackgroundRowWriter::~BackgroundRowWriter() {
   ready_.notify_all();
   space_.notify_all();
   for (auto& t : threads_) t.join();
-  for (auto& s : sources_)
-    if (s.record) s.record->onPost = std::move(s.ownHandler);
 }
 
-void BackgroundRowWriter::attach(db::ActiveRecord& record) {
+BackgroundRowWriter::Attachment& BackgroundRowWriter::Attachment::operator=(Attachment&& other) noexcept {
+  if (this != &other) {
+    release();
+    records_ = std::move(other.records_);
+    other.records_.clear();
+  }
+  return *this;
+}
+
+void BackgroundRowWriter::Attachment::release() {
+  for (auto& [record, handler] : records_) record->onPost = std::move(handler);
+  records_.clear();
+}
+
+void BackgroundRowWriter::attachTo(db::ActiveRecord& record, Attachment& attachment) {
   auto index = static_cast<std::uint32_t>(sources_.size());
-  sources_.push_back({&record, std::move(record.onPost), record.tableName(), {}, -1, {}, {}, 0});
+  attachment.records_.emplace_back(&record, record.onPost);
+  sources_.push_back({std::move(record.onPost), record.tableName(), {}, -1, {}, {}, 0});
   record.onPost = [this, index](db::ActiveRecord& r) { post(index, r); };
 }
 
-void BackgroundRowWriter::attach(db::ActiveRecordRepository& repository) {
-  for (auto name : db::kActiveRecordTables)
-    if (auto* record = repository.findRecord(name)) attach(*record);
+BackgroundRowWriter::Attachment BackgroundRowWriter::attach(db::ActiveRecord& record) {
+  Attachment attachment;
+  attachTo(record, attachment);
+  return attachment;
 }
 
-void BackgroundRowWriter::detach(db::ActiveRecord& record) {
-  handOver();
-  for (auto& s : sources_)
-    if (s.record == &record) {
-      record.onPost = std::move(s.ownHandler);
-      s.record = nullptr;
-    }
+BackgroundRowWriter::Attachment BackgroundRowWriter::attach(db::ActiveRecordRepository& repository) {
+  Attachment attachment;
+  for (auto name : db::kActiveRecordTables)
+    if (auto* record = repository.findRecord(name)) attachTo(*record, attachment);
+  return attachment;
 }
 
 void BackgroundRowWriter::run(const std::string& sql, bool mustSucceed) {
@@ -311,12 +323,7 @@ void BackgroundRowWriter::drain() {
   if (source_.dialect() == db::SqlDialect::Sqlite) source_.getCount("SELECT count(*) FROM sqlite_master");
 }
 
-void BackgroundRowWriter::finish() {
-  drain();
-  for (auto& s : sources_)
-    if (s.record) s.record->onPost = std::move(s.ownHandler);
-  sources_.clear();
-}
+void BackgroundRowWriter::finish() { drain(); }
 
 void BackgroundRowWriter::rethrowFailure() {
   if (!failed_.load(std::memory_order_acquire)) return;

@@ -45,11 +45,27 @@ class BackgroundRowWriter {
   BackgroundRowWriter(const BackgroundRowWriter&) = delete;
   BackgroundRowWriter& operator=(const BackgroundRowWriter&) = delete;
 
-  // Routes the record's posts through this writer until finish() or detach().
-  void attach(db::ActiveRecord& record);
-  void attach(db::ActiveRecordRepository& repository);
-  // Gives the record its own post handler back; its rows posted so far are still written.
-  void detach(db::ActiveRecord& record);
+  // While it lives, the records' posts go through the writer; its end (or release()) gives
+  // each record its own post handler back, and the rows posted so far are still written.
+  // It touches only the records, never the writer, so it is taken like a lock guard from its
+  // mutex: after the records and the writer, ending before either.
+  class [[nodiscard]] Attachment {
+   public:
+    Attachment() = default;
+    Attachment(Attachment&& other) noexcept : records_(std::move(other.records_)) { other.records_.clear(); }
+    Attachment& operator=(Attachment&& other) noexcept;
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment() { release(); }
+    void release();
+
+   private:
+    friend class BackgroundRowWriter;
+    std::vector<std::pair<db::ActiveRecord*, db::ActiveRecord::PostHandler>> records_;
+  };
+
+  Attachment attach(db::ActiveRecord& record);
+  Attachment attach(db::ActiveRecordRepository& repository);
 
   // Runs a statement after the rows posted so far. Index statements (`mustSucceed` false)
   // swallow their errors as DataBase::execSql does and may run beside later rows of other
@@ -57,8 +73,8 @@ class BackgroundRowWriter {
   // in flight, so rows posted later see its result.
   void run(const std::string& sql, bool mustSucceed);
 
-  // Writes every row posted so far, waits for the writers and gives the records their own
-  // post handlers back. Throws the first error a writer met.
+  // Writes every row posted so far and waits for the writers. Throws the first error a
+  // writer met. Records still attached may post again; their rows start the writers anew.
   void finish();
 
   int writerCount() const { return writerCount_; }
@@ -122,8 +138,8 @@ class BackgroundRowWriter {
     std::string sql;
     bool mustSucceed = false;
   };
+  // An attached record, known by its index only: the writer never holds the record.
   struct Source {
-    db::ActiveRecord* record;
     db::ActiveRecord::PostHandler ownHandler;
     std::string tableName;
     FieldNames fieldNames;
@@ -136,6 +152,7 @@ class BackgroundRowWriter {
     size_t mappedFields = 0;
   };
 
+  void attachTo(db::ActiveRecord& record, Attachment& attachment);
   void post(std::uint32_t source, db::ActiveRecord& record);
   void capture(std::uint32_t source, const db::ActiveRecord& record);
   // The row as values in column order; false when a field with a value has no column.

@@ -553,13 +553,14 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     writer.run(store::createTableStatements(*store::findTable("dpc"), db.dialect())[0], true);
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecord record("node", [&db](db::ActiveRecord& r) { db.save(r); });
+  BackgroundRowWriter::Attachment attached;
   std::optional<NodeRow> root;
   int count = 0;
   bool indexesToBuild = true;
   if (!reuse) {
     writer.run(statements[0], true);
     writer.run(statements[1], true);
-    writer.attach(record);
+    attached = writer.attach(record);
     builder.onNode = [&](const NodeRow& n) {
       if (n.id == 1)
         root = n;
@@ -598,7 +599,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
       writer.run(statements[1], true);
       for (const auto& run : runs) writer.run(copyNodesSql(db, table, run.first, run.last, run.shift), true);
     }
-    writer.attach(record);
+    attached = writer.attach(record);
     for (const auto& n : made)
       if (n.id == 1)
         root = n;
@@ -612,7 +613,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
   // The root goes last, after every other row: a table that has it was written whole.
   if (root) setNodeFields(record, *root);
-  writer.detach(record);
+  attached.release();
   return count;
 }
 
@@ -680,7 +681,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecordRepository repository(db);
   auto& record = repository.activeRecordDpc();
-  writer.attach(record);
+  auto attached = writer.attach(record);
 
   int made = 0;
   std::optional<DpcRow> first;

@@ -26,14 +26,14 @@ bool DpcCountCalculator::execute(db::DataBase& db) {
     std::string code = item.code;
     if (db.dialect() == db::SqlDialect::MySql) {
       std::string table = item.table;
-      db.execSql("update " + table + " c set dependency_count = (select count(*) from dpc d where d.object_type = '" + code +
+      db.execute("update " + table + " c set dependency_count = (select count(*) from dpc d where d.object_type = '" + code +
                  "' and d.object_namespace = c.namespace and d.object_name = c.name)");
-      db.execSql("update " + table + " c set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
+      db.execute("update " + table + " c set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
                  "' and d.dpc_object_namespace = c.namespace and d.dpc_object_name = c.name)");
     } else {
       // Both counts in one pass over the type's rows.
       std::string t = db.quoteIdentifier(item.table);
-      db.execSql("update " + t + " set dependency_count = (select count(*) from dpc d where d.object_type = '" +
+      db.execute("update " + t + " set dependency_count = (select count(*) from dpc d where d.object_type = '" +
                  code + "' and d.object_namespace = " + t + ".namespace and d.object_name = " + t +
                  ".name), related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
                  "' and d.dpc_object_namespace = " + t + ".namespace and d.dpc_object_name = " + t + ".name)");

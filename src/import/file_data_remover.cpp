@@ -1,5 +1,6 @@
 #include "import/file_data_remover.h"
 
+#include <algorithm>
 #include <string>
 
 #include "db/data_base.h"
@@ -17,7 +18,7 @@ void deleteByIds(db::DataBase& db, const std::string& table, const std::string& 
   for (size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
     std::vector<std::string> chunk;
     for (size_t i = start; i < ids.size() && i < start + kIdsPerStatement; ++i) chunk.push_back(std::to_string(ids[i]));
-    db.execSql("DELETE FROM " + db.quoteIdentifier(table) + " WHERE " + column + " IN (" + text::join(chunk, ",") + ")");
+    db.execute("DELETE FROM " + db.quoteIdentifier(table) + " WHERE " + column + " IN (" + text::join(chunk, ",") + ")");
   }
 }
 
@@ -29,7 +30,7 @@ void deleteNodeRanges(db::DataBase& db, const std::vector<RemovedRowIds::NodeRan
     for (size_t i = start; i < ranges.size() && i < start + kRangesPerStatement; ++i)
       terms.push_back("(id BETWEEN " + std::to_string(ranges[i].first) + " AND " + std::to_string(ranges[i].last) +
                       " AND code_file_id = " + std::to_string(ranges[i].fileId) + ")");
-    db.execSql("DELETE FROM " + db.quoteIdentifier("node") + " WHERE " + text::join(terms, " OR "));
+    db.execute("DELETE FROM " + db.quoteIdentifier("node") + " WHERE " + text::join(terms, " OR "));
   }
 }
 
@@ -50,7 +51,7 @@ std::vector<int> idsOf(db::DataBase& db, const std::string& table, const std::ve
 
 void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames,
                     const RemovedRowIds& known) {
-  for (const auto& name : errorNames) db.execCmd({"DELETE FROM file_error WHERE name = ?", {name}});
+  for (const auto& name : errorNames) db.execute("DELETE FROM file_error WHERE name = ?", {name});
   if (fileIds.empty()) return;
   // The types' ids are needed before their rows go.
   std::vector<int> classes = idsOf(db, "class", fileIds);
@@ -63,8 +64,16 @@ void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std
   deleteByIds(db, "interface_extend", "interface_id", interfaces);
 
   deleteByIds(db, "file", "id", fileIds);
+  // The node and dpc tables are derived and built anew by the run: one that an earlier run
+  // left missing has nothing to remove.
+  std::vector<std::string> existing;
+  db.getTableNames(existing);
+  auto exists = [&](const std::string& name) {
+    return std::any_of(existing.begin(), existing.end(), [&](const std::string& t) { return text::equalsIgnoreCase(t, name); });
+  };
   for (const auto& table : store::snapshotTables()) {
     if (table.tableName == "file") continue;
+    if ((table.tableName == "node" || table.tableName == "dpc") && !exists(table.tableName)) continue;
     if (table.tableName == "node") {
       if (known.nodeRanges)
         deleteNodeRanges(db, *known.nodeRanges);

@@ -17,6 +17,7 @@
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
+#include "db/snapshot_lock.h"
 #include "import/background_checkpoint.h"
 #include "import/background_row_writer.h"
 #include "import/derived_tables.h"
@@ -32,7 +33,6 @@
 #include "import/snapshot_rows.h"
 #include "import/summary_data.h"
 #include "php/code_structure.h"
-#include "php/php_code_to_cs_file_converter.h"
 #include "php/php_builtins.h"
 #include "php/php_code_to_cs_file_converter.h"
 #include "store/code_data_to_sql.h"
@@ -199,12 +199,16 @@ class ImportRun::Impl {
   // it existed before.
   bool openDatabase();
   std::string missingVendorDirs() const;
+  bool lockSnapshot(std::chrono::milliseconds wait);
   ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
 
  private:
   void run(bool isUpdate, const std::atomic<bool>& stop, ImportResult& result);
   int writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText);
   void writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted);
+  // An update leaves the rest of the project row as the last full run wrote it; only its
+  // validity follows the update, so that one which does not finish leads to a full import.
+  void markUpdateCompleted(bool isCompleted) { db_.execute("UPDATE project SET is_completed = ?", {isCompleted}); }
   bool filePhase(const KxFiles& entries, bool isUpdate, const std::atomic<bool>& stop, ImportStats& stats);
   ParsedEntry parseEntry(const KxFile& entry) const;
   void writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository, store::CSFileToDatasetConverter& converter,
@@ -241,7 +245,17 @@ class ImportRun::Impl {
   db::DataBase& db_;
   ImportEvents& events_;
   Clock::time_point started_;
+  std::unique_ptr<db::SnapshotLock> lock_;
 };
+
+bool ImportRun::Impl::lockSnapshot(std::chrono::milliseconds wait) {
+  if (!lock_) {
+    db::DataBaseConfig config = db_.config();
+    config.dataBaseName = settings_.databaseName;
+    lock_ = std::make_unique<db::SnapshotLock>(config);
+  }
+  return lock_->tryLock(wait);
+}
 
 bool ImportRun::Impl::openDatabase() {
   if (!db_.connect()) throw db::DataBaseError(db_.lastConnectError());
@@ -299,7 +313,17 @@ void ImportRun::Impl::writeProjectEnd(db::ActiveRecordRepository& repository, in
 ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& stop) {
   ImportResult result;
   started_ = Clock::now();
+  try {
+    if (!lockSnapshot(std::chrono::milliseconds(0))) {
+      result.errorMsg = db::SnapshotLock::kBusyMessage;
+      return result;
+    }
+  } catch (const std::exception& e) {
+    result.errorMsg = e.what();
+    return result;
+  }
   run(isUpdate, stop, result);
+  lock_->unlock();
   result.stats.totalTimeInMs = msSince(started_);
   return result;
 }
@@ -387,6 +411,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       auto earlierTables = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
       FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
       earlier = earlierTables.get();
+      if (changes.hasRemovals() || !changes.filesToImport.empty() || !changes.newDirs.empty())
+        markUpdateCompleted(false);
       RemovedRowIds known = forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
       removeFileData(db_, changes.removedFileIds, changes.removedErrorNames, known);
       removeDirRows(db_, changes.removedDirIds);
@@ -408,9 +434,10 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       foundPath(full ? " No files found" : " No changed files found");
     else
       foundPath((full ? " File count: " : " Changed file count: ") + std::to_string(fileCount));
-    // An update without new entries or removed rows has nothing to rebuild. A full run always
-    // goes on, so even an empty project gets its tables, its root node and a completed row.
-    if (!full && entries.empty() && !removed) {
+    // A full run without files ends here: its project row stays not completed, so there is
+    // no snapshot to take as valid. An update without new entries or removed rows has nothing
+    // to rebuild.
+    if ((full && fileCount == 0) || (!full && entries.empty() && !removed)) {
       result.success = true;
       return;
     }
@@ -428,7 +455,9 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     updateDirTotals();
     // The summary counts the file tables while the indexes, the tree and the dependencies
     // are built, which change no counted row.
-    SummaryRefill summary(db_, hasValidSnapshot());
+    // An update replaces the summary rows of the snapshot it started from; a full run's
+    // tables are new.
+    SummaryRefill summary(db_, !full);
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
@@ -468,8 +497,12 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     indexes.finish();
     derived.finish();
-    if (full) writeProjectEnd(*projectRepository, projectId, true);
     summary.finish(db_);
+    // The last change: only now is the snapshot complete.
+    if (full)
+      writeProjectEnd(*projectRepository, projectId, true);
+    else
+      markUpdateCompleted(true);
     checkpoints.stop();
     db_.checkpoint();
     result.success = true;
@@ -522,7 +555,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   store::CSFileToDatasetConverter converter(repository);
   // The writer thread converts; the rows reach the store on connections of their own.
   BackgroundRowWriter rowWriter(db_, kFileRowConnections, 2 * static_cast<size_t>(writerConnections()));
-  rowWriter.attach(repository);
+  auto attached = rowWriter.attach(repository);
   if (isUpdate) {
     auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
     while (ns->next()) converter.rememberNameSpace(std::string(ns->text(1)), static_cast<int32_t>(ns->integer(0)));
@@ -693,6 +726,8 @@ ImportRun::~ImportRun() = default;
 bool ImportRun::hasValidSnapshot() { return impl_->hasValidSnapshot(); }
 
 std::string ImportRun::missingVendorDirs() const { return impl_->missingVendorDirs(); }
+
+bool ImportRun::lockSnapshot(std::chrono::milliseconds wait) { return impl_->lockSnapshot(wait); }
 
 ImportResult ImportRun::execute(bool isUpdate, const std::atomic<bool>& stop) { return impl_->execute(isUpdate, stop); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -90,7 +91,15 @@ class ImportRun {
   // when all exist. A run refuses to start while this is not empty.
   std::string missingVendorDirs() const;
 
-  // Runs the import; an update becomes a full import when the snapshot is not valid.
+  // Takes the snapshot's lock (db::SnapshotLock) ahead of the run, so that a caller may ask
+  // its questions about the snapshot while no other import can start; false when another
+  // holds it past `wait`. execute() takes it itself when it is not held, and gives it back
+  // at its end.
+  bool lockSnapshot(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+
+  // Runs the import; an update becomes a full import when the snapshot is not valid. While
+  // another run holds the snapshot's lock it fails with SnapshotLock::kBusyMessage and
+  // touches nothing.
   ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
 
  private:

@@ -69,20 +69,24 @@ void writeSummaryRows(db::DataBase& db, const SummaryRefill::Aside* aside) {
     if (aside) {
       if (auto it = aside->counts.find(name); it != aside->counts.end()) {
         const SummaryRow& c = it->second;
-        db.execCmd({"INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
-                    {c.name, c.tValue, c.pValue, c.vValue}});
+        db.execute("INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
+                   {c.name, c.tValue, c.pValue, c.vValue});
         continue;
       }
     }
     // The `node` table has no is_vendor column: its statement fails and writes nothing.
-    db.execSql(refillSql(db, labelOf(table), name));
+    // Every other refill statement must succeed, or the summary would lose rows unnoticed.
+    if (table.hasColumn("is_vendor"))
+      db.execute(refillSql(db, labelOf(table), name));
+    else
+      db.execSql(refillSql(db, labelOf(table), name));
   }
 }
 
 }  // namespace
 
 void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
-  if (hasValidSnapshot) db.execSql("DELETE FROM summary");
+  if (hasValidSnapshot) db.execute("DELETE FROM summary");
   writeSummaryRows(db, nullptr);
 }
 
@@ -150,7 +154,7 @@ void SummaryRefill::finish(db::DataBase& db) {
   wait();
   // A server's aside connection has deleted the old rows when it wrote its rows.
   bool deleted = dialect_ == db::SqlDialect::MySql && done_ && !done_->written.empty();
-  if ((hasValidSnapshot_ && !deleted) || (done_ && done_->leftRows)) db.execSql("DELETE FROM summary");
+  if ((hasValidSnapshot_ && !deleted) || (done_ && done_->leftRows)) db.execute("DELETE FROM summary");
   writeSummaryRows(db, done_.get());
 }
 

@@ -29,7 +29,8 @@ TEST(ImportCommandTest, RefusesAFolderThatIsNotAProject) {
   EXPECT_NE(run.err.find("is not a project"), std::string::npos) << run.err;
   CliRun missing = runCli({"import", (tmp / "missing").string()}, tmp / "run2");
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.err.find("Project directory not found"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err, "quillmark import: Project directory not found: " + (tmp / "missing").string() +
+                            "\nImport stopped\n");
 }
 
 TEST(ImportCommandTest, FullImportOverAValidSnapshotNeedsYesWithoutATerminal) {

@@ -27,10 +27,10 @@ TEST(SqlWhere, BareColumnsReadNullAsTheirEmptyValue) {
     SCOPED_TRACE(c.where);
     EXPECT_EQ(coalesceNullColumns(c.where, columns, SqlDialect::MySql), c.rewritten);
   }
-  // In SQLite a double-quoted text names a column, and the column's collation is kept.
-  EXPECT_EQ(coalesceNullColumns("\"name\" = 'a'", columns, SqlDialect::Sqlite,
+  // In SQLite a double-quoted text names a column; the column's affinity and collation are kept.
+  EXPECT_EQ(coalesceNullColumns("\"name\" = 'a' and n = '2'", columns, SqlDialect::Sqlite,
                                 [](const std::string& column) { return column == "name" ? "NOCASE" : ""; }),
-            "COALESCE(\"name\", '') COLLATE NOCASE = 'a'");
+            "CAST(COALESCE(\"name\", '') AS TEXT) COLLATE NOCASE = 'a' and CAST(COALESCE(n, 0) AS INTEGER) = '2'");
 }
 
 class SqlWhereStoreTest : public testing::StoreTest {};

@@ -85,13 +85,15 @@ TEST_P(BackgroundRowWriterTest, RowsComeOutAsIfSavedDirectly) {
   db::ActiveRecord dir2("dir", [&](db::ActiveRecord& r) { viaWriters.db().save(r); });
   db::ActiveRecord method2("method", [&](db::ActiveRecord& r) { viaWriters.db().save(r); });
   BackgroundRowWriter writer(viaWriters.db(), 3, 2);
-  writer.attach(dir2);
-  writer.attach(method2);
-  writeRows(dir2, method2);
-  writer.finish();
+  {
+    auto dirAttached = writer.attach(dir2);
+    auto methodAttached = writer.attach(method2);
+    writeRows(dir2, method2);
+    writer.finish();
+  }
   EXPECT_EQ(dump(viaWriters.db()), expected);
 
-  // After finish the records post on their own connection again.
+  // Once the attachments end, the records post on their own connection again.
   dir2.append();
   dir2.fieldByName("name").setAsString("/after");
   dir2.post();
@@ -106,7 +108,7 @@ TEST_P(BackgroundRowWriterTest, StatementsRunInOrderAndTheCallerSeesTheirTables)
   auto statements = store::createTableStatements(table, store.db().dialect());
   db::ActiveRecord dir("dir", [&](db::ActiveRecord& r) { store.db().save(r); });
   BackgroundRowWriter writer(store.db(), 2, 4);
-  writer.attach(dir);
+  auto attached = writer.attach(dir);
   for (int i = 0; i < 5000; ++i) {
     dir.append();
     dir.fieldByName("name").setAsString("/old" + std::to_string(i));
@@ -121,7 +123,7 @@ TEST_P(BackgroundRowWriterTest, StatementsRunInOrderAndTheCallerSeesTheirTables)
     dir.fieldByName("name").setAsString("/new" + std::to_string(i));
     dir.post();
   }
-  writer.detach(dir);
+  attached.release();
   writer.run("CREATE INDEX no_such_index ON no_such_table (name)", false);
   writer.finish();
   // The caller's connection knows the new table: its old name index is gone.
@@ -135,12 +137,32 @@ TEST_P(BackgroundRowWriterTest, StatementsRunInOrderAndTheCallerSeesTheirTables)
       db::DataBaseError);
 }
 
+// A record that ends while its writer lives on (as when an error unwinds the function that
+// attached it) leaves the writer nothing to touch; its rows are still written.
+TEST_P(BackgroundRowWriterTest, ARecordMayEndBeforeItsWriter) {
+  TestStore store(GetParam(), tmp_, name("5"));
+  prepare(store.db(), store.name());
+  BackgroundRowWriter writer(store.db(), 2, 4);
+  EXPECT_THROW(
+      {
+        db::ActiveRecord dir("dir", [&](db::ActiveRecord& r) { store.db().save(r); });
+        auto attached = writer.attach(dir);
+        dir.append();
+        dir.fieldByName("name").setAsString("/early");
+        dir.post();
+        throw db::DataBaseError("lost connection");
+      },
+      db::DataBaseError);
+  writer.finish();
+  EXPECT_EQ(column(store.db(), "SELECT name FROM dir"), std::vector<std::string>{"/early"});
+}
+
 TEST_P(BackgroundRowWriterTest, AWritersErrorReachesTheCaller) {
   TestStore store(GetParam(), tmp_, name("3"));
   prepare(store.db(), store.name());
   db::ActiveRecord missing("no_such_table", [&](db::ActiveRecord& r) { store.db().save(r); });
   BackgroundRowWriter writer(store.db(), 2, 4);
-  writer.attach(missing);
+  auto attached = writer.attach(missing);
   missing.append();
   missing.fieldByName("name").setAsString("x");
   missing.post();

@@ -234,6 +234,34 @@ TEST(ImportRunTest, MissingProjectOrVendorDirectoriesAreReported) {
   EXPECT_EQ(ImportRun(settings, store.db()).missingVendorDirs(), "/ext/a\r\n/ext/b\r\n");
 }
 
+// A full run without PHP files ends after listing them: no tree, no summary, and no valid
+// snapshot for the next run to take.
+TEST(ImportRunTest, AFullImportWithoutFilesEndsThereNotCompleted) {
+  fs::path tmp = scratchDir("no-files");
+  writeFile(tmp / "proj/docs/readme.txt", "nothing to parse\n");
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
+  auto settings = settingsFor(tmp / "proj", kSqliteName, 1);
+  ImportRun run(settings, store.db());
+  std::vector<ImportPhase> phases;
+  std::vector<std::string> found;
+  run.events.onStart = [&](ImportPhase phase, int) { phases.push_back(phase); };
+  run.events.onFoundPath = [&](const std::string& text) {
+    if (!text.empty() && text[0] == ' ') found.push_back(text);
+  };
+  std::atomic<bool> stop{false};
+  ImportResult result = run.execute(false, stop);
+  EXPECT_TRUE(result.success) << result.errorMsg;
+  EXPECT_EQ(found, std::vector<std::string>{" No files found"});
+  EXPECT_EQ(phases, std::vector<ImportPhase>{ImportPhase::FindFiles});
+  EXPECT_EQ(column(store.db(), "SELECT is_completed FROM project"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(column(store.db(), "SELECT count(*) FROM summary"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(column(store.db(), "SELECT count(*) FROM dir"), (std::vector<std::string>{"0"}));
+  std::vector<std::string> tables;
+  store.db().getTableNames(tables);
+  EXPECT_EQ(std::count(tables.begin(), tables.end(), "node"), 0);
+  EXPECT_FALSE(run.hasValidSnapshot());
+}
+
 class ImportDeterminismTest : public ::testing::TestWithParam<Store> {};
 
 TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
@@ -293,7 +321,9 @@ TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
 
 // A table the counting aside fails on: the refill's own connection does it all again, in
 // order, and the table's statement fails there as it would in a plain refill.
-TEST_P(ImportDeterminismTest, SummaryCountedAsideFallsBackWhenAStatementFails) {
+// A refill statement that fails reaches the caller, whether the counting aside or the plain
+// refill meets it; only the node table's statement, which cannot count, is swallowed.
+TEST_P(ImportDeterminismTest, SummaryRefillStatementErrorsReachTheCaller) {
   if (GetParam() == Store::MySql) {
     QM_REQUIRE_MYSQL_SERVER(server);
     (void)server;
@@ -304,22 +334,19 @@ TEST_P(ImportDeterminismTest, SummaryCountedAsideFallsBackWhenAStatementFails) {
   TestStore store(GetParam(), tmp, name);
   auto& db = store.db();
   ASSERT_TRUE(runImport(db, settingsFor(shop, name, 1), false).success);
-  db.execSql("ALTER TABLE " + db.quoteIdentifier("string") + " DROP COLUMN is_vendor");
   auto summary = [&] { return column(db, "SELECT name, t_value, p_value, v_value FROM summary ORDER BY id"); };
+  std::int64_t errors = db.statementErrorCount();
   updateSummaryData(db, true);
   auto plain = summary();
-  ASSERT_EQ(plain.size(), 21u);
-  // Replacing old rows, and filling an empty table (a server's aside refill then runs
-  // without a transaction and leaves the rows it wrote before the failure).
+  ASSERT_EQ(plain.size(), 22u);
+  EXPECT_EQ(db.statementErrorCount(), errors + 1);  // the node table's
+
+  db.execSql("ALTER TABLE " + db.quoteIdentifier("string") + " DROP COLUMN is_vendor");
+  EXPECT_THROW(updateSummaryData(db, true), qm::db::DataBaseError);
   for (bool hasOldRows : {true, false}) {
-    if (!hasOldRows) db.execSql("DELETE FROM summary");
-    std::int64_t errors = db.statementErrorCount();
-    {
-      SummaryRefill refill(db, hasOldRows);
-      refill.finish(db);
-    }
-    EXPECT_EQ(summary(), plain) << hasOldRows;
-    EXPECT_EQ(db.statementErrorCount(), errors + 2) << hasOldRows;  // node and string, as in the plain refill
+    if (!hasOldRows) db.execute("DELETE FROM summary");
+    SummaryRefill refill(db, hasOldRows);
+    EXPECT_THROW(refill.finish(db), qm::db::DataBaseError) << hasOldRows;
   }
 }
 
