@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "support/file_helper.h"
@@ -40,6 +41,11 @@ bool SnapshotLock::tryLock(std::chrono::milliseconds wait) {
 
 bool SnapshotLock::tryLockFile(std::chrono::milliseconds wait) {
   std::string path = lockFilePath(config_);
+  // The lock comes before the store first creates its folder, so it makes the folder as the
+  // store would.
+  std::error_code ec;
+  std::filesystem::create_directories(config_.storageDir, ec);
+  if (ec) throw DataBaseError("Cannot create folder " + config_.storageDir + ": " + ec.message());
   // Never through a symbolic link: the lock file must not become a way to create or
   // truncate a file elsewhere.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
