@@ -82,6 +82,26 @@ std::string quoteForPcre2(std::string_view text) {
   return out;
 }
 
+std::string fillValueGroups(std::string_view nameTemplate, const ValueGroupLookup& groups) {
+  std::string out;
+  for (const Piece& piece : splitPattern(nameTemplate)) {
+    switch (piece.kind) {
+      case Piece::Kind::Literal:
+        out += piece.text;
+        break;
+      case Piece::Kind::Param:
+        out += "[" + piece.text + "]";
+        break;
+      case Piece::Kind::Group: {
+        std::optional<std::string> value = groups ? groups(piece.text) : std::nullopt;
+        out += value ? *value : "{" + piece.text + "}";
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 FileNameMatcher::FileNameMatcher() = default;
 FileNameMatcher::~FileNameMatcher() = default;
 

@@ -43,6 +43,10 @@ class FileNameMatcher {
   std::unordered_map<std::string, std::unique_ptr<Compiled>> cache_;
 };
 
+// The pattern with every value group that `groups` knows replaced by its text; the others
+// stay as they are.
+std::string fillValueGroups(std::string_view nameTemplate, const ValueGroupLookup& groups);
+
 // `text` escaped so that PCRE2 reads every character literally.
 std::string quoteForPcre2(std::string_view text);
 
