@@ -125,6 +125,7 @@ class NodeStructureValidator::Run {
   // Removes the placeholders of an earlier run and reads every node, in id order.
   void readTree() {
     store::DataSetNode& table = v_.nodes_;
+    if (!table.isLoaded) v_.codeData_.loadWholeTable(table);
     table.setFiltered(false);
     table.setIndexFieldNames("");
     std::vector<Bookmark> placeholders;
