@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "rules/file_statement_rules.h"
+#include "rules/naming_rules.h"
+#include "rules/size_limit_rules.h"
 #include "store/snapshot_schema.h"
 #include "support/text.h"
 
@@ -119,10 +122,15 @@ bool PHPCodeValidator::ruleNotUsed(std::string_view groupName, std::string_view 
   return true;
 }
 
-store::DataSetBase* PHPCodeValidator::getDataSet(std::string_view groupName) {
+std::string_view PHPCodeValidator::dataSetNameOf(std::string_view groupName) {
   for (const GroupTable& entry : kGroupTables)
-    if (entry.groupName == groupName) return &dataSet(entry.dataSetName);
-  return nullptr;
+    if (entry.groupName == groupName) return entry.dataSetName;
+  return {};
+}
+
+store::DataSetBase* PHPCodeValidator::getDataSet(std::string_view groupName) {
+  std::string_view name = dataSetNameOf(groupName);
+  return name.empty() ? nullptr : &dataSet(name);
 }
 
 store::DataSetBase& PHPCodeValidator::dataSet(std::string_view dataSetName) {
@@ -184,8 +192,177 @@ void PHPCodeValidator::raiseOnProgressValidationEvent(int rowNr) {
   if (onProgressValidation) onProgressValidation(rowNr);
 }
 
+namespace {
+
+namespace fs = file_statement_rules;
+namespace nr = naming_rules;
+namespace sl = size_limit_rules;
+
+constexpr const char* kFile = "DataSetFile";
+constexpr const char* kClass = "DataSetClass";
+constexpr const char* kEnum = "DataSetEnum";
+constexpr const char* kInterface = "DataSetInterface";
+constexpr const char* kTrait = "DataSetTrait";
+constexpr const char* kMethod = "DataSetMethod";
+constexpr const char* kArgument = "DataSetArgument";
+constexpr const char* kProperty = "DataSetProperty";
+constexpr const char* kConst = "DataSetConst";
+constexpr const char* kNameSpace = "DataSetNameSpace";
+constexpr const char* kNameSpaceUsage = "DataSetNameSpaceUsage";
+constexpr const char* kVarUsage = "DataSetVarUsage";
+constexpr const char* kObjectCreate = "DataSetObjectCreate";
+constexpr const char* kErrorHandling = "DataSetErrorHandling";
+constexpr const char* kString = "DataSetString";
+constexpr const char* kIfCondition = "DataSetIfCondition";
+constexpr const char* kLoopCondition = "DataSetLoopCondition";
+constexpr const char* kTernaryOperator = "DataSetTernaryOperator";
+constexpr const char* kFunctionCall = "DataSetFunctionCall";
+constexpr const char* kMethodCall = "DataSetMethodCall";
+constexpr const char* kReturnStatement = "DataSetReturnStatement";
+
+std::vector<CodeCheck> buildCheckList() {
+  const std::vector<std::string> kNameRules{"require_name_format", "max_name_word_count"};
+  const std::vector<std::string> kTypeNameRules{"require_name_format", "require_type_postfix",
+                                                "max_name_word_count"};
+  return {
+      {"file", kNameRules, {kFile}, [](PHPCodeValidator& v) { nr::checkNameFormat(v, "file"); }},
+      {"file", {"require_declare_strict_types"}, {kFile}, fs::requireDeclareStrictTypes},
+      {"file", {"require_file_type_check"}, {kFile, kClass, kEnum, kInterface, kTrait},
+       fs::requireFileTypeCheck},
+      {"file", {"block_short_open_tag"}, {kFile}, fs::blockShortOpenTag},
+      {"file", {"block_close_tag"}, {kFile}, fs::blockPHPCloseTag},
+      {"file", {"max_file_size"}, {kFile}, sl::checkMaxFileSize},
+      {"file", {"max_elapsed_milliseconds"}, {kFile}, sl::checkMaxElapsedMilliseconds},
+      {"file", {"max_line_count"}, {kFile}, [](PHPCodeValidator& v) { sl::checkMaxLineCount(v, "file"); }},
+      {"file", {"max_token_count"}, {kFile}, [](PHPCodeValidator& v) { sl::checkMaxTokenCount(v, "file"); }},
+      {"method_call", {"block_method_chaining"}, {kMethodCall}, fs::blockMethodChaining},
+      {"method_call", {"block_null_save_operator"}, {kMethodCall}, fs::blockNullSaveOperator},
+      {"method_call", {"block_regexp_functions"}, {kFunctionCall}, fs::blockRegExpFunctions},
+      {"method_call", {"block_anonymous_function_as_argument"}, {kFunctionCall, kMethodCall},
+       fs::blockAnonymousFunctionAsArgument},
+      {"method_call", {"block_function_call_as_argument"}, {kFunctionCall, kMethodCall},
+       fs::blockFunctionCallAsArgument},
+      {"error_handling", {"block_throw_exception"}, {kErrorHandling}, fs::blockThrowException},
+      {"error_handling", {"block_extended_exceptions"}, {kClass}, fs::blockExtendedExceptions},
+      {"error_handling", {"block_try_catch"}, {kErrorHandling}, fs::blockTryCatch},
+      {"error_handling", {"block_trigger_error"}, {kErrorHandling}, fs::blockTriggerError},
+      {"string", {"block_doctype_string"}, {kString}, fs::blockDoctypeString},
+      {"string", {"block_multi_line_string"}, {kString}, fs::blockMultiLineString},
+      {"if_statement", {"block_arithmetic_operator_in_condition"}, {kIfCondition},
+       fs::blockArithmeticOperatorInCondition},
+      {"if_statement", {"block_string_operator_in_condition"}, {kIfCondition},
+       fs::blockStringOperatorInCondition},
+      {"if_statement", {"block_assign_in_condition"}, {kIfCondition}, fs::blockAssignInCondition},
+      {"if_statement", {"block_ternary_operator"}, {kTernaryOperator}, fs::blockTernaryOperator},
+      {"if_statement", {"require_if_statement_brackets"}, {kIfCondition},
+       fs::requireIfStatementBrackets},
+      {"if_statement", {"max_if_complexity"}, {kIfCondition}, sl::maxIfComplexityCount},
+      {"loop_statement", {"require_loop_statement_brackets"}, {kLoopCondition},
+       fs::requireLoopStatementBrackets},
+      {"loop_statement", {"max_loop_complexity"}, {kLoopCondition}, sl::maxLoopComplexityCount},
+      {"function_argument", kNameRules, {kArgument},
+       [](PHPCodeValidator& v) { nr::checkNameFormat(v, "function_argument"); }},
+      {"function_argument", {"require_naming_convention"}, {kArgument},
+       nr::requireFunctionArgumentNamingConvention},
+      {"function_argument", {"require_type_declaration"}, {kArgument},
+       [](PHPCodeValidator& v) { fs::requireTypeDeclaration(v, "function_argument"); }},
+      {"function_argument", {"block_doc_comment_type_declaration"}, {kArgument},
+       [](PHPCodeValidator& v) { fs::blockDocCommentDeclaration(v, "function_argument"); }},
+      {"function_argument", {"block_anonymous_argument_types_for_public_method"},
+       {kMethod, kArgument}, fs::blockAnonymousArgumentTypesForPublicMethod},
+      {"function_argument", {"max_argument_count"}, {kMethod}, sl::checkMaxArgumentCount},
+      {"function_result", {"require_result_type"}, {kMethod}, fs::requireResultType},
+      {"function_result", {"block_doc_comment_result_type_declaration"}, {kMethod},
+       fs::blockDocCommentResultTypeDeclaration},
+      {"function_result", {"require_result_name"}, {kReturnStatement}, fs::requireResultName},
+      {"function_result", {"block_result_expresion"}, {kReturnStatement}, fs::blockResultExpresion},
+      {"function_result", {"block_anonymous_result_types_for_public_method"}, {kMethod},
+       fs::blockAnonymousResultTypesForPublicMethod},
+      {"namespace", {"block_namespaces"}, {kNameSpace, kNameSpaceUsage}, fs::blockNameSpaces},
+      {"namespace", {"require_name_format"}, {kNameSpaceUsage}, nr::checkNameSpaceNameFormat},
+      {"namespace", {"max_segment_count"}, {kNameSpace, kNameSpaceUsage}, sl::checkMaxSegmentCount},
+      {"class", kNameRules, {kClass}, [](PHPCodeValidator& v) { nr::checkNameFormat(v, "class"); }},
+      {"class", {"block_stdclass"}, {kObjectCreate}, fs::blockStdClass},
+      {"class", {"block_var_create"}, {kObjectCreate}, fs::blockVarCreate},
+      {"class", {"block_use_of_interfaces"}, {kClass},
+       [](PHPCodeValidator& v) { fs::blockUseOfInterfaces(v, "class"); }},
+      {"class", {"block_use_of_traits"}, {kClass},
+       [](PHPCodeValidator& v) { fs::blockUseOfTraits(v, "class"); }},
+      {"class", {"require_parent_class_is_abstract"}, {kClass}, fs::requireParentClassIsAbstract},
+      {"class", {"max_public_method_count"}, {kClass},
+       [](PHPCodeValidator& v) { sl::checkMaxMethods(v, "class", true); }},
+      {"class", {"max_method_count"}, {kClass},
+       [](PHPCodeValidator& v) { sl::checkMaxMethods(v, "class", false); }},
+      {"class", {"max_public_property_count"}, {kClass},
+       [](PHPCodeValidator& v) { sl::checkMaxProperties(v, "class", true); }},
+      {"class", {"max_property_count"}, {kClass},
+       [](PHPCodeValidator& v) { sl::checkMaxProperties(v, "class", false); }},
+      {"class", {"max_dependency_count"}, {kClass},
+       [](PHPCodeValidator& v) { sl::checkMaxDependencyCount(v, "class"); }},
+      {"class", {"require_class_parentheses"}, {kObjectCreate}, fs::requireClassParentheses},
+      {"interface", {"block_interfaces"}, {kInterface}, fs::blockInterfaces},
+      {"interface", kTypeNameRules, {kInterface},
+       [](PHPCodeValidator& v) { nr::checkNameFormat(v, "interface"); }},
+      {"trait", {"block_traits"}, {kTrait}, fs::blockTraits},
+      {"trait", kTypeNameRules, {kTrait}, [](PHPCodeValidator& v) { nr::checkNameFormat(v, "trait"); }},
+      {"trait", {"block_use_of_traits"}, {kTrait},
+       [](PHPCodeValidator& v) { fs::blockUseOfTraits(v, "trait"); }},
+      {"trait", {"max_method_count"}, {kTrait},
+       [](PHPCodeValidator& v) { sl::checkMaxMethods(v, "trait", false); }},
+      {"trait", {"max_dependency_count"}, {kTrait},
+       [](PHPCodeValidator& v) { sl::checkMaxDependencyCount(v, "trait"); }},
+      {"enum", kTypeNameRules, {kEnum}, [](PHPCodeValidator& v) { nr::checkNameFormat(v, "enum"); }},
+      {"method", kNameRules, {kMethod}, [](PHPCodeValidator& v) { nr::checkNameFormat(v, "method"); }},
+      {"method", {"block_property_get_and_set_methods"}, {kMethod, kProperty},
+       fs::blockPropertyGetAndSetMethods},
+      {"method", {"block_static_methods"}, {kMethod}, fs::blockStaticMethods},
+      {"method",
+       {"block_magic__get", "block_magic__set", "block_magic__call", "block_magic__invoke",
+        "block_magic__call_static"},
+       {kMethod},
+       [](PHPCodeValidator& v) {
+         for (const char* rule : {"block_magic__get", "block_magic__set", "block_magic__call",
+                                  "block_magic__invoke", "block_magic__call_static"})
+           fs::blockMagicMethod(v, "method", rule);
+       }},
+      {"method", {"require_visibility_declaration"}, {kMethod},
+       [](PHPCodeValidator& v) { fs::requireVisibilityDeclaration(v, "method"); }},
+      {"method", {"max_var_count"}, {kMethod}, sl::checkMaxVarCount},
+      {"method", {"max_open_brackets"}, {kMethod}, sl::checkMaxOpenBrackets},
+      {"method", {"max_token_count"}, {kMethod},
+       [](PHPCodeValidator& v) { sl::checkMaxTokenCount(v, "method"); }},
+      {"method", {"max_line_count"}, {kMethod},
+       [](PHPCodeValidator& v) { sl::checkMaxLineCount(v, "method"); }},
+      {"property", kNameRules, {kProperty},
+       [](PHPCodeValidator& v) { nr::checkNameFormat(v, "property"); }},
+      {"property", {"require_type_declaration"}, {kProperty},
+       [](PHPCodeValidator& v) { fs::requireTypeDeclaration(v, "property"); }},
+      {"property", {"block_doc_comment_type_declaration"}, {kProperty},
+       [](PHPCodeValidator& v) { fs::blockDocCommentDeclaration(v, "property"); }},
+      {"property", {"block_anonymous_type_for_property"}, {kProperty},
+       fs::blockAnonymousTypeForProperty},
+      {"property", {"block_static_properties"}, {kProperty}, fs::blockStaticProperties},
+      {"property", {"block_var_property_declaration"}, {kProperty}, fs::blockVarPropertyDeclaration},
+      {"property", {"block_promoted_property"}, {kArgument}, fs::blockPromotedProperty},
+      {"constant", kNameRules, {kConst},
+       [](PHPCodeValidator& v) { nr::checkNameFormat(v, "constant"); }},
+      {"constant", {"require_visibility_declaration"}, {kConst},
+       [](PHPCodeValidator& v) { fs::requireVisibilityDeclaration(v, "constant"); }},
+      {"var", kNameRules, {kVarUsage}, [](PHPCodeValidator& v) { nr::checkNameFormat(v, "var"); }},
+      {"var", {"require_naming_convention"}, {kObjectCreate}, nr::requireVarNamingConvention},
+      {"var", {"block_globals"}, {kVarUsage}, fs::blockGlobals},
+      {"var", {"block_multi_dimensional_array"}, {kVarUsage}, fs::blockMultiDimensionalArray},
+      {"other", {"block_debug_statements"}, {kFunctionCall}, fs::blockDebugStatements},
+      {"other", {"block_print_statements"}, {kFunctionCall}, fs::blockPrintStatements},
+      {"other", {"block_command_execute_statements"}, {kFunctionCall},
+       fs::blockCommandExectueStatements},
+  };
+}
+
+}  // namespace
+
 const std::vector<CodeCheck>& PHPCodeValidator::checkList() {
-  static const std::vector<CodeCheck> checks = {};
+  static const std::vector<CodeCheck> checks = buildCheckList();
   return checks;
 }
 

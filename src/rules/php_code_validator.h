@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "rules/code_rule_spec.h"
@@ -87,6 +88,8 @@ class PHPCodeValidator {
   // "object_create", "namespace_usage"), read whole and with its filter off; nullptr for
   // any other group.
   store::DataSetBase* getDataSet(std::string_view groupName);
+  // The dataset name of a rule set's table, "" for a group without one.
+  static std::string_view dataSetNameOf(std::string_view groupName);
   // A snapshot table by dataset name, read whole and with its filter off.
   store::DataSetBase& dataSet(std::string_view dataSetName);
   // Filters a table (read whole first) and moves to its first row; an empty text (or one of
@@ -106,7 +109,8 @@ class PHPCodeValidator {
   void raiseOnProgressValidationEvent(int rowNr);
 
   // Walks the rows of the table's current view: raises the progress event per row, polls
-  // the stop flag, skips vendor rows unless told otherwise, and calls visit(row).
+  // the stop flag, skips vendor rows unless told otherwise, and calls visit(row). A visit
+  // that returns a bool ends the walk by returning false.
   template <typename Visit>
   void walk(store::DataSetBase& dataSet, Visit&& visit, bool skipVendor = true) {
     const int count = dataSet.recordCount();
@@ -116,7 +120,11 @@ class PHPCodeValidator {
       raiseOnProgressValidationEvent(i + 1);
       const RowId row = dataSet.rowAt(i);
       if (skipVendor && dataSet.booleanAt(row, vendor)) continue;
-      visit(row);
+      if constexpr (std::is_same_v<decltype(visit(row)), bool>) {
+        if (!visit(row)) return;
+      } else {
+        visit(row);
+      }
     }
   }
 
