@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "common/mysql_test_env.h"
+#include "validation_cli_support.h"
+
+namespace qm::cli::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::vector<std::string> kFormats = {"text", "json", "csv", "checkstyle", "sarif", "junit", "gitlab", "github"};
+
+TEST(ValidateCommandTest, RefusesAMissingProjectOrSnapshotUnlessUpdating) {
+  fs::path tmp = scratchDir("validate-refuse");
+  fs::path dir = writeSmallProject(tmp / "p");
+  CliRun noProject = runCli({"validate", dir.string()}, tmp / "r0");
+  EXPECT_EQ(noProject.exitCode, 2);
+  EXPECT_NE(noProject.err.find("is not a project"), std::string::npos) << noProject.err;
+
+  ASSERT_EQ(runCli({"init", dir.string(), "--yes"}, tmp / "r1").exitCode, 0);
+  CliRun noSnapshot = runCli({"validate", dir.string()}, tmp / "r2");
+  EXPECT_EQ(noSnapshot.exitCode, 2);
+  EXPECT_EQ(noSnapshot.out, "");
+  EXPECT_NE(noSnapshot.err.find("quillmark validate: No snapshot found; run \"quillmark import\" first, or pass "
+                                "--update"),
+            std::string::npos)
+      << noSnapshot.err;
+
+  CliRun updated = runCli({"validate", dir.string(), "--update", "--quiet"}, tmp / "r3");
+  EXPECT_EQ(updated.exitCode, 1) << updated.err;
+  EXPECT_EQ(updated.out, kSmallProjectText);
+}
+
+TEST(ValidateCommandTest, CheckValidatesAndTheBaselineLeavesOnlyNewFindings) {
+  fs::path tmp = scratchDir("validate-baseline");
+  fs::path dir = writeSmallProject(tmp / "p");
+  CliRun first = runCli({"check", dir.string(), "--quiet"}, tmp / "r1");
+  EXPECT_EQ(first.exitCode, 1) << first.err;
+  EXPECT_EQ(first.out, kSmallProjectText);
+
+  CliRun baseline = runCli({"ignore", dir.string(), "--baseline"}, tmp / "r2");
+  EXPECT_EQ(baseline.exitCode, 0) << baseline.err;
+  EXPECT_EQ(baseline.out, "Added 3 ignore entries for 3 results\n");
+
+  CliRun clean = runCli({"validate", dir.string()}, tmp / "r3");
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_EQ(clean.out, "0 results in 0 files, 3 ignored\n");
+
+  CliRun marked = runCli({"validate", dir.string(), "--include-ignored"}, tmp / "r4");
+  EXPECT_EQ(marked.exitCode, 0) << marked.err;  // ignored results do not fail the run
+  EXPECT_NE(marked.out.find("  11:9  Other: Block print and echo statements: echo (ignored)\n"), std::string::npos)
+      << marked.out;
+  EXPECT_NE(marked.out.find("3 results in 1 file, 3 ignored\n"), std::string::npos) << marked.out;
+
+  // A new finding in another file shows; the ignored ones stay hidden.
+  writeFile(dir / "src/Clean.php",
+            "<?php\n\ndeclare(strict_types=1);\n\nnamespace Shop;\n\nclass Clean\n{\n    public function run(): void\n"
+            "    {\n        echo 'y';\n    }\n}\n");
+  CliRun next = runCli({"check", dir.string(), "--quiet"}, tmp / "r5");
+  EXPECT_EQ(next.exitCode, 1) << next.err;
+  EXPECT_EQ(next.out,
+            "src/Clean.php\n  11:9  Other: Block print and echo statements: echo\n\n1 result in 1 file, 3 ignored\n");
+}
+
+TEST(ValidateCommandTest, EveryFormatIsTheSameRunToRunAndOnStdoutOrInAFile) {
+  fs::path tmp = scratchDir("validate-formats");
+  fs::path dir = writeSmallProject(tmp / "p");
+  ASSERT_EQ(runCli({"check", dir.string(), "--quiet"}, tmp / "r0").exitCode, 1);
+  for (const std::string& format : kFormats) {
+    CliRun a = runCli({"validate", dir.string(), "--format", format}, tmp / ("a-" + format));
+    CliRun b = runCli({"validate", dir.string(), "--format", format}, tmp / ("b-" + format));
+    fs::path file = tmp / ("report." + format);
+    CliRun c = runCli({"validate", dir.string(), "--format", format, "--output", file.string()}, tmp / ("c-" + format));
+    EXPECT_EQ(a.exitCode, 1) << format << a.err;
+    EXPECT_EQ(c.exitCode, 1) << format << c.err;
+    EXPECT_FALSE(a.out.empty()) << format;
+    EXPECT_EQ(a.out, b.out) << format;
+    EXPECT_EQ(c.out, "") << format;
+    EXPECT_EQ(readWholeFile(file), a.out) << format;
+  }
+  CliRun json = runCli({"validate", dir.string(), "--format", "json"}, tmp / "json");
+  Json doc = Json::parse(json.out);
+  ASSERT_EQ(doc["results"].size(), 3u);
+  EXPECT_EQ(doc["results"][2]["rule"], "block_print_statements");
+  EXPECT_EQ(doc["results"][2]["file"], "src/Cart.php");
+
+  CliRun unknown = runCli({"validate", dir.string(), "--format", "xml"}, tmp / "unknown");
+  EXPECT_EQ(unknown.exitCode, 2);
+  CliRun badOutput =
+      runCli({"validate", dir.string(), "--output", (tmp / "missing/dir/report.txt").string()}, tmp / "bad-output");
+  EXPECT_EQ(badOutput.exitCode, 2);
+  EXPECT_NE(badOutput.err.find("Error saving file: directory not found."), std::string::npos) << badOutput.err;
+}
+
+TEST(ValidateCommandTest, ResultsOfChangedAndDeletedFilesAreMarkedInEveryFormat) {
+  fs::path tmp = scratchDir("validate-sync");
+  fs::path dir = writeSmallProject(tmp / "p");
+  ASSERT_EQ(runCli({"check", dir.string(), "--quiet"}, tmp / "r0").exitCode, 1);
+  const char* notice =
+      "In the validated snapshot are errors found for files that are deleted / changed in the project code. "
+      "Recreate or update the snapshot\n";
+
+  std::string text = readWholeFile(dir / "src/Cart.php");
+  writeFile(dir / "src/Cart.php", text + "// edited\n");
+  CliRun changed = runCli({"validate", dir.string(), "--format", "json"}, tmp / "changed");
+  EXPECT_EQ(changed.exitCode, 1);
+  EXPECT_NE(changed.err.find(notice), std::string::npos) << changed.err;
+  for (const auto& r : Json::parse(changed.out)["results"]) EXPECT_EQ(r["fileStatus"], "changed");
+
+  // The same bytes again: nothing is out of sync.
+  writeFile(dir / "src/Cart.php", text);
+  CliRun same = runCli({"validate", dir.string()}, tmp / "same");
+  EXPECT_EQ(same.out, kSmallProjectText);
+  EXPECT_EQ(same.err.find("In the validated snapshot"), std::string::npos) << same.err;
+
+  fs::remove(dir / "src/Cart.php");
+  for (const std::string& format : kFormats) {
+    CliRun gone = runCli({"validate", dir.string(), "--format", format}, tmp / ("gone-" + format));
+    EXPECT_EQ(gone.exitCode, 1) << format;
+    EXPECT_NE(gone.out.find("not found"), std::string::npos) << format << "\n" << gone.out;
+    EXPECT_NE(gone.err.find(notice), std::string::npos) << format;
+  }
+  CliRun quiet = runCli({"validate", dir.string(), "--quiet"}, tmp / "quiet");
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out.rfind("src/Cart.php (not found)\n", 0), 0u) << quiet.out;
+}
+
+TEST(ValidateCommandTest, CodeAndStructureNarrowTheRun) {
+  fs::path tmp = scratchDir("validate-parts");
+  fs::path dir = writeSmallProject(tmp / "p");
+  ASSERT_EQ(runCli({"check", dir.string(), "--quiet"}, tmp / "r0").exitCode, 1);
+  CliRun code = runCli({"validate", dir.string(), "--code"}, tmp / "code");
+  EXPECT_EQ(code.out, kSmallProjectText);
+  CliRun structure = runCli({"validate", dir.string(), "--structure", "--format", "json"}, tmp / "structure");
+  for (const auto& r : Json::parse(structure.out)["results"]) EXPECT_EQ(r["set"], "structure");
+}
+
+TEST(ValidateCommandTest, AServerSnapshotGivesTheSameReport) {
+  QM_REQUIRE_MYSQL_SERVER(server);
+  fs::path tmp = scratchDir("validate-mysql");
+  fs::path embedded = writeSmallProject(tmp / "embedded/p");
+  fs::path onServer = writeSmallProject(tmp / "server/p");
+  CliRun set = qm::testing::runProgram(
+      QM_CLI_PATH,
+      {"--config", (tmp / "server/config.ini").string(), "config", "--host", server.host, "--port",
+       std::to_string(server.port), "--user", server.user, "--password-stdin"},
+      tmp / "server", {server.password + "\n"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  CliRun a = runCli({"check", embedded.string(), "--quiet", "--format", "sarif"}, tmp / "embedded");
+  CliRun b = runCli({"check", onServer.string(), "--quiet", "--format", "sarif"}, tmp / "server");
+  EXPECT_EQ(a.exitCode, 1) << a.err;
+  EXPECT_EQ(b.exitCode, 1) << b.err;
+  EXPECT_EQ(a.out, b.out);
+}
+
+}  // namespace
+}  // namespace qm::cli::testing
