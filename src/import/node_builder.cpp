@@ -210,6 +210,7 @@ class NodeBuilder::Walk {
       method.access = m->access;
       method.isAbstract = m->isAbstract;
       method.isStatic = m->isStatic;
+      method.isFinal = m->isFinal;
       int methodId = save(std::move(method));
       arguments("M" + std::to_string(m->id), methodId, child + 1);
       for (const auto& part : splitTypeParts(m->resultType))

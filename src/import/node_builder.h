@@ -65,7 +65,7 @@ struct NodeSource {
   struct Method {
     int id = 0, lineNr = 0, charNr = 0;
     std::string ownerCode, name, resultType, access;
-    bool isAbstract = false, isStatic = false;
+    bool isAbstract = false, isStatic = false, isFinal = false;
   };
   struct Argument {
     std::string ownerCode, name, type;

@@ -129,7 +129,7 @@ NodeSource loadNodeSource(db::DataBase& db, const std::vector<int>* fileIds) {
                p.isStatic = r.boolean();
                s.properties.push_back(std::move(p));
              }, ofFiles);
-  forEachRow(db, "method", "id, line_nr, char_nr, owner_code, name, result_type, access, is_abstract, is_static",
+  forEachRow(db, "method", "id, line_nr, char_nr, owner_code, name, result_type, access, is_abstract, is_static, is_final",
              [&](Rows& r) {
                NodeSource::Method m;
                m.id = r.integer();
@@ -141,6 +141,7 @@ NodeSource loadNodeSource(db::DataBase& db, const std::vector<int>* fileIds) {
                m.access = r.text();
                m.isAbstract = r.boolean();
                m.isStatic = r.boolean();
+               m.isFinal = r.boolean();
                s.methods.push_back(std::move(m));
              }, ofFiles);
   forEachRow(db, "argument", "owner_code, name, type, line_nr, char_nr", [&](Rows& r) {

@@ -42,7 +42,7 @@ NodeParamList buildNodeParamList(DataSetNodeParam& params) {
     const std::string text = params.fieldByName("values").asString();
     for (std::string_view line : text::splitLines(text))
       for (const std::string& piece : text::split(line, ','))
-        if (!piece.empty()) values.push_back(piece);
+        if (std::string_view value = text::trim(piece); !value.empty()) values.emplace_back(value);
     list.add(params.fieldByName("name").asString(), params.fieldByName("use_values").asBoolean(),
              std::move(values), static_cast<int>(params.fieldByName("min_char_count").asInteger()),
              static_cast<int>(params.fieldByName("max_char_count").asInteger()));

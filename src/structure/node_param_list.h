@@ -66,7 +66,7 @@ class NodeValueList {
 };
 
 // The param list of a param table: each param's `values` text split at commas and line
-// breaks (empty pieces dropped). The table's view state is kept.
+// breaks, each piece trimmed (empty pieces dropped). The table's view state is kept.
 NodeParamList buildNodeParamList(DataSetNodeParam& params);
 
 }  // namespace qm::structure
