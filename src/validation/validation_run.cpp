@@ -12,6 +12,9 @@
 #include "rules/php_code_validator.h"
 #include "store/code_data_loader.h"
 #include "store/code_db_data.h"
+#include "store/data_set_node.h"
+#include "structure/data_set_node_def.h"
+#include "structure/node_structure_validator.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
 #include "support/text.h"
@@ -46,6 +49,8 @@ ValidationRun::ValidationRun(store::CodeDbData& codeData, project::AppProject& p
 
 std::vector<std::string> ValidationRun::requiredDataSets(const ValidationRunOptions& options) {
   std::set<std::string> wanted;
+  // The node tree and the dependencies the unit check follows.
+  if (options.validateStructure) wanted.insert({"DataSetNode", "DataSetDpc", "DataSetFile"});
   if (options.validateCode) {
     rules::PHPCodeValidator validator(codeData_, project_.dataSetValidationRule(), results_);
     for (auto& name : validator.requiredDataSets()) wanted.insert(name);
@@ -93,7 +98,19 @@ ValidationOutcome ValidationRun::execute(const ValidationRunOptions& options, co
 
 std::vector<DefinitionError> ValidationRun::checkDefinition() { return {}; }
 
-void ValidationRun::validateStructure(const std::atomic<bool>&) {}
+void ValidationRun::validateStructure(const std::atomic<bool>& stop) {
+  structure::DataSetNodeValue nodeValues;
+  structure::NodeStructureValidator validator(codeData_, codeData_.dataSetNode(), project_.dataSetNodeDef(),
+                                              project_.dataSetNodeParam(), nodeValues, codeData_.dataSetDpc(),
+                                              results_);
+  validator.setStopFlag(&stop);
+  if (events.onPhaseStart) validator.onStartEvent = [this](int max) { events.onPhaseStart("Structure", max); };
+  if (events.onPhaseProgress) validator.onProgressEvent = events.onPhaseProgress;
+  if (events.onProcessStart)
+    validator.onStartProcessEvent = [this](int max, const std::string& name) { events.onProcessStart(name, max); };
+  if (events.onProcessProgress) validator.onProcessProgressEvent = events.onProcessProgress;
+  validator.execute();
+}
 
 void ValidationRun::validateCode(const std::atomic<bool>& stop, bool& stopped) {
   rules::PHPCodeValidator validator(codeData_, project_.dataSetValidationRule(), results_);

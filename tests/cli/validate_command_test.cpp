@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,7 +112,9 @@ TEST(ValidateCommandTest, ResultsOfChangedAndDeletedFilesAreMarkedInEveryFormat)
   CliRun changed = runCli({"validate", dir.string(), "--format", "json"}, tmp / "changed");
   EXPECT_EQ(changed.exitCode, 1);
   EXPECT_NE(changed.err.find(notice), std::string::npos) << changed.err;
-  for (const auto& r : Json::parse(changed.out)["results"]) EXPECT_EQ(r["fileStatus"], "changed");
+  Json changedDoc = Json::parse(changed.out);
+  ASSERT_EQ(changedDoc["results"].size(), 3u);
+  for (const auto& r : changedDoc["results"]) EXPECT_EQ(r["fileStatus"], "changed");
 
   // The same bytes again: nothing is out of sync.
   writeFile(dir / "src/Cart.php", text);
@@ -137,7 +141,8 @@ TEST(ValidateCommandTest, CodeAndStructureNarrowTheRun) {
   CliRun code = runCli({"validate", dir.string(), "--code"}, tmp / "code");
   EXPECT_EQ(code.out, kSmallProjectText);
   CliRun structure = runCli({"validate", dir.string(), "--structure", "--format", "json"}, tmp / "structure");
-  for (const auto& r : Json::parse(structure.out)["results"]) EXPECT_EQ(r["set"], "structure");
+  Json structureDoc = Json::parse(structure.out);
+  for (const auto& r : structureDoc["results"]) EXPECT_EQ(r["set"], "structure");
 }
 
 TEST(ValidateCommandTest, AServerSnapshotGivesTheSameReport) {
@@ -156,6 +161,28 @@ TEST(ValidateCommandTest, AServerSnapshotGivesTheSameReport) {
   EXPECT_EQ(a.exitCode, 1) << a.err;
   EXPECT_EQ(b.exitCode, 1) << b.err;
   EXPECT_EQ(a.out, b.out);
+}
+
+TEST(ShopExampleTest, EveryRuleFamilyAndTheStructureReportAFinding) {
+  fs::path tmp = scratchDir("validate-shop");
+  // The example as shipped, with its project files.
+  fs::copy(fs::path(QM_SOURCE_DIR) / "examples/shop", tmp / "shop", fs::copy_options::recursive);
+  for (const auto& entry : fs::directory_iterator(tmp / "shop/.code"))
+    if (entry.path().extension() != ".xml") fs::remove_all(entry.path());
+  CliRun run = runCli({"check", (tmp / "shop").string(), "--quiet", "--format", "json"}, tmp / "run");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err.find("Created a project"), std::string::npos) << run.err;
+  std::set<std::string> rules;
+  Json doc = Json::parse(run.out);
+  for (const auto& r : doc["results"]) rules.insert(r["set"].get<std::string>() + "/" + r["rule"].get<std::string>());
+  for (const char* rule : {"constant/require_name_format", "enum/require_type_postfix",   // naming
+                           "other/block_print_statements", "method_call/block_method_chaining",  // file and statement
+                           "function_argument/max_argument_count",                       // size limits
+                           "structure/required_node_not_found"})
+    EXPECT_TRUE(rules.count(rule)) << rule;
+  // The structure definition passes except for its one deliberate finding.
+  EXPECT_EQ(std::count_if(rules.begin(), rules.end(), [](const std::string& r) { return r.rfind("structure/", 0) == 0; }),
+            1);
 }
 
 }  // namespace
