@@ -59,14 +59,14 @@ TEST(ValidateCommandTest, CheckValidatesAndTheBaselineLeavesOnlyNewFindings) {
       << marked.out;
   EXPECT_NE(marked.out.find("3 results in 1 file, 3 ignored\n"), std::string::npos) << marked.out;
 
-  // A new finding in another file shows; the ignored ones stay hidden.
-  writeFile(dir / "src/Clean.php",
-            "<?php\n\ndeclare(strict_types=1);\n\nnamespace Shop;\n\nclass Clean\n{\n    public function run(): void\n"
+  // A new finding in a new file shows; the ignored ones stay hidden.
+  writeFile(dir / "src/Shipping.php",
+            "<?php\n\ndeclare(strict_types=1);\n\nnamespace Shop;\n\nclass Shipping\n{\n    public function run(): void\n"
             "    {\n        echo 'y';\n    }\n}\n");
   CliRun next = runCli({"check", dir.string(), "--quiet"}, tmp / "r5");
   EXPECT_EQ(next.exitCode, 1) << next.err;
   EXPECT_EQ(next.out,
-            "src/Clean.php\n  11:9  Other: Block print and echo statements: echo\n\n1 result in 1 file, 3 ignored\n");
+            "src/Shipping.php\n  11:9  Other: Block print and echo statements: echo\n\n1 result in 1 file, 3 ignored\n");
 }
 
 TEST(ValidateCommandTest, EveryFormatIsTheSameRunToRunAndOnStdoutOrInAFile) {
