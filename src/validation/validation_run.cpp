@@ -91,7 +91,9 @@ ValidationOutcome ValidationRun::execute(const ValidationRunOptions& options, co
   outcome.validateSeconds = secondsSince(validateStart);
 
   applyIgnoreList(project_.dataSetIgnore(), results_);
+  auto fileCheckStart = Clock::now();
   if (!stopped) outcome.isSnapshotOutOfSync = checkFiles(codeData_, project_.dir(), results_, events, stop);
+  outcome.fileCheckSeconds = secondsSince(fileCheckStart);
   if (stopped || stop.load()) outcome.status = ValidationStatus::Stopped;
   return outcome;
 }

@@ -57,8 +57,11 @@ struct ValidationOutcome {
   std::vector<DefinitionError> definitionErrors;
   // Some result points at a file or folder that changed or is gone since the import.
   bool isSnapshotOutOfSync = false;
+  // Wall time of the loading of the snapshot tables, of structure and code validation
+  // together, and of the file-change check.
   double loadSeconds = 0;
   double validateSeconds = 0;
+  double fileCheckSeconds = 0;
 };
 
 // One validation of a loaded snapshot, the same for every front end: the definition check,
