@@ -174,6 +174,8 @@ void PHPCodeValidator::addResult(std::string_view groupName, std::string_view ru
 void PHPCodeValidator::raiseOnStartValidationEvent(std::string_view groupName,
                                                    std::string_view ruleName,
                                                    store::DataSetBase* table) {
+  // A stopped run starts nothing more, not even the other rules of the current check.
+  if (stopped_) return;
   minValue_ = 0;
   int recordCount = 0;
   if (table) {

@@ -222,15 +222,15 @@ void DataSetNodeDef::setAcceptAll() {
   }
 }
 
-void DataSetNodeDef::sortDataSet() {
-  setFilter("");
-  setFiltered(false);
-  const std::vector<TreeRow> rows = readTree(*this);
+void sortInTreeOrder(MemTable& table) {
+  table.setFilter("");
+  table.setFiltered(false);
+  const std::vector<TreeRow> rows = readTree(table);
 
   std::unordered_map<int, std::vector<size_t>> childrenOf;
   for (size_t i = 0; i < rows.size(); ++i) childrenOf[rows[i].parentId].push_back(i);
   std::unordered_map<std::string, size_t> typeRank;
-  const auto& order = nodeTypeOrder();
+  const auto& order = DataSetNodeDef::nodeTypeOrder();
   for (size_t i = 0; i < order.size(); ++i) typeRank.emplace(order[i], i);
   for (auto& [parent, children] : childrenOf) {
     // Unknown types get no rank and are never visited.
@@ -262,28 +262,32 @@ void DataSetNodeDef::sortDataSet() {
       if (!visited[*child]) stack.push_back(*child);
   }
 
-  MemTable scratch(name());
-  scratch.copyStructure(*this);
+  MemTable scratch(table.name());
+  scratch.copyStructure(table);
   scratch.createDataSet();
   Field sequence = scratch.fieldByName("sequence");
   int next = 1;
   for (size_t index : treeOrder) {
-    setRecNo(rows[index].position + 1);
+    table.setRecNo(rows[index].position + 1);
     scratch.append();
-    scratch.copyFieldsFrom(*this);
+    scratch.copyFieldsFrom(table);
     sequence.setAsInteger(next++);
     scratch.post();
   }
-  emptyDataSet();
-  setIndexFieldNames("");
+  table.emptyDataSet();
+  table.setIndexFieldNames("");
   for (scratch.first(); !scratch.eof(); scratch.next()) {
-    append();
-    copyFieldsFrom(scratch);
-    post();
+    table.append();
+    table.copyFieldsFrom(scratch);
+    table.post();
   }
-  setIndexFieldNames("sequence");
-  first();
+  table.setIndexFieldNames("sequence");
+  table.first();
 }
+
+void DataSetNodeDef::sortDataSet() { sortInTreeOrder(*this); }
+
+
 
 bool DataSetNodeDef::gotoId(int id) {
   setFiltered(false);

@@ -106,6 +106,12 @@ class DataSetNodeDef : public MemTable {
   DataSetNodeDefItem item_;
 };
 
+// Rebuilds a node table (id, parent_id, node_type, name, sequence) in tree order: depth
+// first from node 1, the children of a node grouped by type in nodeTypeOrder and each group
+// by name, `sequence` numbered from 1, the table indexed by it. Unreachable rows and rows of
+// an unknown type are dropped.
+void sortInTreeOrder(MemTable& table);
+
 // Parameters usable in node names: name, description, min_char_count, max_char_count,
 // use_values, values (one permitted value per line, CR LF between lines).
 class DataSetNodeParam : public MemTable {

@@ -73,7 +73,8 @@ inline void configure(DataSetValidationRule& rules, const std::vector<std::strin
   }
 }
 
-// One result as the fixtures list it: "set/rule | file:line:column | message".
+// One result as the fixtures list it: "set/rule | file:line:column | message", with CR and
+// LF in the message written as \r and \n.
 inline std::vector<std::string> resultLines(DataSetValidationResult& results) {
   std::vector<std::string> lines;
   for (RowId row = 0; row < results.rowLimit(); ++row) {
@@ -84,8 +85,14 @@ inline std::vector<std::string> resultLines(DataSetValidationResult& results) {
     auto number = [&](const char* field) {
       return std::to_string(results.integerAt(row, results.fieldIndex(field)));
     };
+    std::string msg;
+    for (char c : text("msg")) {
+      if (c == '\r') msg += "\\r";
+      else if (c == '\n') msg += "\\n";
+      else msg += c;
+    }
     lines.push_back(text("group_name") + "/" + text("rule_name") + " | " + text("file_name") + ":" +
-                    number("line_nr") + ":" + number("char_nr") + " | " + text("msg"));
+                    number("line_nr") + ":" + number("char_nr") + " | " + msg);
   }
   return lines;
 }
