@@ -41,6 +41,7 @@ void registerCheckCommand(CLI::App& app, CliContext& context);
 void registerValidateCommand(CLI::App& app, CliContext& context);
 void registerIgnoreCommand(CLI::App& app, CliContext& context);
 void registerRulesCommand(CLI::App& app, CliContext& context);
+void registerStructureCommand(CLI::App& app, CliContext& context);
 void registerSummaryCommand(CLI::App& app, CliContext& context);
 void registerTokensCommand(CLI::App& app, CliContext& context);
 void registerParseCommand(CLI::App& app, CliContext& context);

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   registerValidateCommand(app, context);
   registerIgnoreCommand(app, context);
   registerRulesCommand(app, context);
+  registerStructureCommand(app, context);
   registerSummaryCommand(app, context);
   registerTokensCommand(app, context);
   registerParseCommand(app, context);

@@ -54,7 +54,8 @@ std::vector<std::string> snapshotFiles(store::CodeDbData& codeData) {
 }  // namespace
 
 int validateOpenedProject(const std::string& command, OpenedProject& opened,
-                          const validation::ValidationRunOptions& options, bool quiet, ValidationReport& report) {
+                          const validation::ValidationRunOptions& options, bool quiet, ValidationReport& report,
+                          const std::function<void(rules::DataSetValidationResult&)>& withResults) {
   project::AppProject& project = opened.project();
   db::DataBase db(opened.dbConfig);
   store::SnapshotProjectInfo info;
@@ -88,6 +89,7 @@ int validateOpenedProject(const std::string& command, OpenedProject& opened,
     }
     report.findings = validation::ValidationRun::findings(results);
     report.checkedFiles = snapshotFiles(codeData);
+    if (withResults) withResults(results);
   } catch (const std::exception& e) {
     std::cerr << "quillmark " << command << ": " << e.what() << "\n";
     return kExitUsage;

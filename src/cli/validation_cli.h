@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,10 @@
 #include "cli/project_cli.h"
 #include "validation/validation_finding.h"
 #include "validation/validation_run.h"
+
+namespace qm::rules {
+class DataSetValidationResult;
+}
 
 namespace qm::cli {
 
@@ -34,8 +39,10 @@ struct ValidationReport {
 // Opens the snapshot of the opened project and runs one validation. Prints the refusals
 // ("Can't execute validation", no valid snapshot, a snapshot that cannot be read) on
 // stderr. Returns kExitOk with the report filled, or the exit code to leave.
+// `withResults`, when given, sees the run's result table before it goes.
 int validateOpenedProject(const std::string& command, OpenedProject& opened,
-                          const validation::ValidationRunOptions& options, bool quiet, ValidationReport& report);
+                          const validation::ValidationRunOptions& options, bool quiet, ValidationReport& report,
+                          const std::function<void(rules::DataSetValidationResult&)>& withResults = {});
 
 // The whole validate command (also check): update when asked, validate, write the report.
 int runValidateCommand(const std::string& command, const ValidateOptions& options, const CliContext& context);

@@ -14,6 +14,7 @@
 #include "store/code_db_data.h"
 #include "store/data_set_node.h"
 #include "structure/data_set_node_def.h"
+#include "structure/node_def_structure_validator.h"
 #include "structure/node_structure_validator.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
@@ -63,7 +64,8 @@ std::vector<std::string> ValidationRun::requiredDataSets(const ValidationRunOpti
 
 ValidationOutcome ValidationRun::execute(const ValidationRunOptions& options, const std::atomic<bool>& stop) {
   ValidationOutcome outcome;
-  outcome.definitionErrors = checkDefinition();
+  // A code-only run does not depend on the structure definition.
+  if (options.validateStructure) outcome.definitionErrors = checkDefinition();
   if (!outcome.definitionErrors.empty()) {
     outcome.status = ValidationStatus::DefinitionErrors;
     return outcome;
@@ -98,7 +100,13 @@ ValidationOutcome ValidationRun::execute(const ValidationRunOptions& options, co
   return outcome;
 }
 
-std::vector<DefinitionError> ValidationRun::checkDefinition() { return {}; }
+std::vector<DefinitionError> ValidationRun::checkDefinition() {
+  structure::NodeDefStructureValidator validator(project_.dataSetNodeDef(), project_.dataSetNodeParam());
+  std::vector<DefinitionError> errors;
+  if (validator.execute()) return errors;
+  for (const auto& e : validator.errors()) errors.push_back({e.path, e.msg});
+  return errors;
+}
 
 void ValidationRun::validateStructure(const std::atomic<bool>& stop) {
   structure::DataSetNodeValue nodeValues;

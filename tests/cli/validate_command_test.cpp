@@ -136,13 +136,25 @@ TEST(ValidateCommandTest, ResultsOfChangedAndDeletedFilesAreMarkedInEveryFormat)
 
 TEST(ValidateCommandTest, CodeAndStructureNarrowTheRun) {
   fs::path tmp = scratchDir("validate-parts");
-  fs::path dir = writeSmallProject(tmp / "p");
-  ASSERT_EQ(runCli({"check", dir.string(), "--quiet"}, tmp / "r0").exitCode, 1);
-  CliRun code = runCli({"validate", dir.string(), "--code"}, tmp / "code");
-  EXPECT_EQ(code.out, kSmallProjectText);
-  CliRun structure = runCli({"validate", dir.string(), "--structure", "--format", "json"}, tmp / "structure");
-  Json structureDoc = Json::parse(structure.out);
-  for (const auto& r : structureDoc["results"]) EXPECT_EQ(r["set"], "structure");
+  fs::path shop = copyShopWithProject(tmp);
+  ASSERT_EQ(runCli({"import", shop.string(), "--quiet"}, tmp / "r0").exitCode, 1);
+  auto sets = [&](const std::vector<std::string>& flags) {
+    std::vector<std::string> args = {"validate", shop.string(), "--format", "json"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    CliRun run = runCli(args, tmp / ("run" + std::to_string(flags.size()) + (flags.empty() ? "" : flags[0])));
+    Json doc = Json::parse(run.out);
+    std::set<std::string> found;
+    for (const auto& r : doc["results"]) found.insert(r["set"].get<std::string>());
+    return found;
+  };
+  std::set<std::string> both = sets({});
+  std::set<std::string> code = sets({"--code"});
+  EXPECT_EQ(sets({"--structure"}), (std::set<std::string>{"structure"}));
+  EXPECT_EQ(code.count("structure"), 0u);
+  EXPECT_GT(code.size(), 5u);
+  code.insert("structure");
+  EXPECT_EQ(both, code);
+  EXPECT_EQ(sets({"--code", "--structure"}), both);
 }
 
 TEST(ValidateCommandTest, AServerSnapshotGivesTheSameReport) {
@@ -165,10 +177,7 @@ TEST(ValidateCommandTest, AServerSnapshotGivesTheSameReport) {
 
 TEST(ShopExampleTest, EveryRuleFamilyAndTheStructureReportAFinding) {
   fs::path tmp = scratchDir("validate-shop");
-  // The example as shipped, with its project files.
-  fs::copy(fs::path(QM_SOURCE_DIR) / "examples/shop", tmp / "shop", fs::copy_options::recursive);
-  for (const auto& entry : fs::directory_iterator(tmp / "shop/.code"))
-    if (entry.path().extension() != ".xml") fs::remove_all(entry.path());
+  copyShopWithProject(tmp);
   CliRun run = runCli({"check", (tmp / "shop").string(), "--quiet", "--format", "json"}, tmp / "run");
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err.find("Created a project"), std::string::npos) << run.err;

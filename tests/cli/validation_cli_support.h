@@ -35,4 +35,23 @@ inline const char* kSmallProjectText =
     "\n"
     "3 results in 1 file, 0 ignored\n";
 
+// A copy of examples/shop as shipped, with its project files (.code/*.xml) and nothing a
+// manual run may have left beside them.
+inline fs::path copyShopWithProject(const fs::path& into) {
+  fs::path shop = into / "shop";
+  fs::copy(fs::path(QM_SOURCE_DIR) / "examples/shop", shop, fs::copy_options::recursive);
+  for (const auto& entry : fs::directory_iterator(shop / ".code"))
+    if (entry.path().extension() != ".xml") fs::remove_all(entry.path());
+  return shop;
+}
+
+// Replaces the first `from` in a file by `to`.
+inline void editFile(const fs::path& path, const std::string& from, const std::string& to) {
+  std::string text = readWholeFile(path);
+  size_t pos = text.find(from);
+  ASSERT_NE(pos, std::string::npos) << from;
+  text.replace(pos, from.size(), to);
+  writeFile(path, text);
+}
+
 }  // namespace qm::cli::testing
