@@ -25,6 +25,7 @@
 #include "rules/code_rule_spec.h"
 #include "rules/code_rule_store_xml.h"
 #include "rules/data_set_validation_result.h"
+#include "store/code_data_loader.h"
 #include "store/code_db_data.h"
 #include "structure/data_set_node_def.h"
 #include "support/text.h"
@@ -127,6 +128,19 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale) {
   }
 
   store::SnapshotProjectInfo info{project.dataBaseName(), {"php"}, kProgramVersion};
+  if (std::getenv("QM_BENCH_TABLE_TIMES")) {
+    // Where the load goes: each table the run needs, read alone.
+    store::CodeDbData codeData(db, info);
+    rules::DataSetValidationResult results;
+    validation::ValidationRun run(codeData, project, results);
+    for (const auto& name : run.requiredDataSets({})) {
+      auto start = Clock::now();
+      store::CodeDataLoader loader(codeData);
+      loader.execute({name});
+      std::printf("  %-28s %8d rows %3zu columns %.3fs\n", name.c_str(), codeData.getDataSet(name).totalRowCount(),
+                  codeData.getDataSet(name).fieldDefs().size(), since(start));
+    }
+  }
   {
     // One core: load and validation as a front end runs them.
     cpu_set_t one;
