@@ -8,6 +8,7 @@
 #include "cli/project_cli.h"
 #include "cli/rule_setting.h"
 #include "rules/code_rule_spec.h"
+#include "rules/rule_help.h"
 
 namespace qm::cli {
 
@@ -19,6 +20,7 @@ struct RulesOptions {
   std::string ruleName;
   std::string value;
   std::string setDir = ".";
+  std::string helpRule;
 };
 
 void printTable(const std::vector<std::vector<std::string>>& rows) {
@@ -79,6 +81,40 @@ int setRule(project::AppProject& project, const RulesOptions& options) {
   return kExitOk;
 }
 
+// The help of "set/rule" or of a rule name alone, as plain text under its label.
+int printHelp(const std::string& given) {
+  rules::CodeRuleSpec spec;
+  std::string group;
+  std::string rule = given;
+  if (size_t slash = given.find('/'); slash != std::string::npos) {
+    group = given.substr(0, slash);
+    rule = given.substr(slash + 1);
+    std::string error;
+    if (!spec.getRuleSet(group)) error = "Rule set \"" + group + "\" not found";
+    else if (!spec.getRule(group, rule)) error = "Rule \"" + rule + "\" not found in the set \"" + group + "\"";
+    if (!error.empty()) {
+      std::cerr << "quillmark rules help: " << error << "\n";
+      return kExitUsage;
+    }
+  }
+  if (!rules::hasRuleHelp(rule)) {
+    std::cerr << "quillmark rules help: " << rules::ruleHelpText(rule) << "\n";
+    return kExitUsage;
+  }
+  // The heading: the label of the named set's rule, or of the first set that has the rule.
+  std::string heading = rule;
+  for (const auto& set : spec.ruleSetList()) {
+    if (!group.empty() && set->name != group) continue;
+    if (const rules::CodeRule* r = set->ruleList.getRuleByName(rule)) {
+      heading = (group.empty() ? r->text : set->text + ": " + r->text);
+      break;
+    }
+  }
+  std::cout << heading << "\n\n" << rules::ruleHelpText(rule);
+  if (std::string text = rules::ruleHelpText(rule); text.empty() || text.back() != '\n') std::cout << "\n";
+  return kExitOk;
+}
+
 }  // namespace
 
 void registerRulesCommand(CLI::App& app, CliContext& context) {
@@ -100,6 +136,10 @@ void registerRulesCommand(CLI::App& app, CliContext& context) {
     context.exitCode = setRule(opened.project(), *options);
   });
 
+
+  auto* help = cmd->add_subcommand("help", "Print the help text of a rule (SET/RULE, or RULE alone)");
+  help->add_option("rule", options->helpRule, "The rule, e.g. method/max_line_count or max_line_count")->required();
+  help->callback([options, &context] { context.exitCode = printHelp(options->helpRule); });
 
   cmd->callback([cmd, options, &context] {
     if (!cmd->get_subcommands().empty()) return;

@@ -14,6 +14,7 @@
 #include "qm_version.h"
 #include "rules/code_rule_spec.h"
 #include "rules/data_set_validation_result.h"
+#include "rules/rule_help.h"
 #include "store/code_db_data.h"
 #include "support/file_helper.h"
 #include "support/text.h"
@@ -123,6 +124,10 @@ int runValidateCommand(const std::string& command, const ValidateOptions& option
   reportContext.spec = &spec;
   reportContext.toolVersion = kProgramVersion;
   reportContext.checkedFiles = report.checkedFiles;
+  // Rules of one name share a help text, whatever their set.
+  reportContext.helpText = [](const std::string&, const std::string& ruleName) {
+    return rules::hasRuleHelp(ruleName) ? rules::ruleHelpText(ruleName) : std::string();
+  };
   std::vector<validation::ValidationFinding> shown;
   int open = 0;
   for (auto& f : report.findings) {
