@@ -110,6 +110,8 @@ std::string resultFileName(const std::string& projectDir, const std::string& giv
   while (name.rfind("./", 0) == 0) name = name.substr(2);
   if (name == ".") name = "/";
   if (name.empty() || name.front() != '/') name = "/" + name;
+  // A folder names itself without a trailing "/", as its results do.
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
   return name;
 }
 

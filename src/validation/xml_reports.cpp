@@ -1,5 +1,6 @@
 #include "validation/xml_reports.h"
 
+#include <map>
 #include <set>
 
 #include "validation/report_counts.h"
@@ -79,7 +80,10 @@ void writeJunitReport(const std::vector<ValidationFinding>& findings, const Repo
 
   int failures = 0;
   int skipped = 0;
-  std::string cases;
+  // Test cases by file name, files with and without results alike.
+  std::map<std::string, std::string> cases;
+  for (const auto& name : passing)
+    cases[name] = "    <testcase" + attr("name", name) + attr("classname", "quillmark") + attr("file", name) + "/>\n";
   for (const FileGroup& g : groups) {
     int open = 0;
     std::string lines;
@@ -90,26 +94,26 @@ void writeJunitReport(const std::vector<ValidationFinding>& findings, const Repo
                fileStatusSuffix(f) + (f.isIgnored ? " (ignored)" : "") + "\n";
     }
     std::string name = relativePath(findings[g.begin].fileName);
-    cases += "    <testcase" + attr("name", name) + attr("classname", "quillmark") + attr("file", name) + ">\n";
+    std::string& xml = cases[name];
+    xml = "    <testcase" + attr("name", name) + attr("classname", "quillmark") + attr("file", name) + ">\n";
     if (open > 0) {
       ++failures;
-      cases += "      <failure" + attr("message", std::to_string(open) + (open == 1 ? " result" : " results")) +
-               attr("type", "quillmark") + ">" + xmlEscape(lines) + "</failure>\n";
+      xml += "      <failure" + attr("message", std::to_string(open) + (open == 1 ? " result" : " results")) +
+             attr("type", "quillmark") + ">" + xmlEscape(lines) + "</failure>\n";
     } else {
       // Only ignored results: reported, but the file does not fail.
       ++skipped;
-      cases += "      <skipped" + attr("message", "ignored results") + ">" + xmlEscape(lines) + "</skipped>\n";
+      xml += "      <skipped" + attr("message", "ignored results") + ">" + xmlEscape(lines) + "</skipped>\n";
     }
-    cases += "    </testcase>\n";
+    xml += "    </testcase>\n";
   }
-  for (const auto& name : passing)
-    cases += "    <testcase" + attr("name", name) + attr("classname", "quillmark") + attr("file", name) + "/>\n";
 
-  std::string tests = std::to_string(groups.size() + passing.size());
+  std::string tests = std::to_string(cases.size());
   std::string counts = attr("tests", tests) + attr("failures", std::to_string(failures)) + attr("errors", "0");
   out << kXmlDeclaration << "<testsuites" << attr("name", "quillmark") << counts << ">\n"
-      << "  <testsuite" << attr("name", "quillmark") << counts << attr("skipped", std::to_string(skipped)) << ">\n"
-      << cases << "  </testsuite>\n</testsuites>\n";
+      << "  <testsuite" << attr("name", "quillmark") << counts << attr("skipped", std::to_string(skipped)) << ">\n";
+  for (const auto& [name, xml] : cases) out << xml;
+  out << "  </testsuite>\n</testsuites>\n";
 }
 
 }  // namespace qm::validation

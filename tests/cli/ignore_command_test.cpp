@@ -56,6 +56,9 @@ TEST(IgnoreCommandTest, AddListAndRemoveKeepTheFileAndTheResultsInStep) {
   CliRun unknown = runCli({"ignore", "add", "src/Cart.php", "class", "no_such_rule", dir.string()}, tmp / "u");
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.err, "quillmark ignore add: Rule \"no_such_rule\" not found in the set \"class\"\n");
+  // A folder, as structure results name it; the raw names of the node checks are accepted.
+  CliRun folder = runCli({"ignore", "add", "src/", "structure", "node_param_not_valid", dir.string()}, tmp / "f");
+  EXPECT_EQ(folder.out, "Ignored: /src structure/node_param_not_valid\n");
   CliRun bare = runCli({"ignore", dir.string()}, tmp / "bare");
   EXPECT_EQ(bare.exitCode, 2);
 }

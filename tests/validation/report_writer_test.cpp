@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <regex>
@@ -306,8 +307,13 @@ TEST_F(ReportFixture, JunitHasOneTestCasePerFile) {
   auto suites = children(root, "testsuite");
   ASSERT_EQ(suites.size(), 1u);
   std::map<std::string, xmlNode*> cases;
-  for (xmlNode* c : children(suites[0], "testcase")) cases[prop(c, "name")] = c;
+  std::vector<std::string> order;
+  for (xmlNode* c : children(suites[0], "testcase")) {
+    cases[prop(c, "name")] = c;
+    order.push_back(prop(c, "name"));
+  }
   ASSERT_EQ(cases.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));  // clean files among the others, by name
   ASSERT_TRUE(cases.count("src/Clean.php"));
   EXPECT_TRUE(children(cases["src/Clean.php"], "failure").empty());
   auto cart = children(cases["src/Cart.php"], "failure");
