@@ -1,8 +1,8 @@
 // Code validation with every rule switched on over the snapshot of a generated PHP tree:
 //   code_validator_bench [--dir DIR] [--files 3000] [--mb 20] [--scales 1,2,4] [--runs 3]
 // For each scale the tree has scale times the files and bytes; it is imported into SQLite,
-// then each run loads the tables the switched-on checks need into a fresh container and
-// validates. Load and validation are timed apart; the medians of the runs are printed.
+// then each run loads the tables and columns the switched-on checks need into a fresh
+// container and validates. Load and validation are timed apart; the medians of the runs are printed.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
       rules::DataSetValidationResult results;
       rules::PHPCodeValidator validator(codeData, configuration, results);
       auto start = std::chrono::steady_clock::now();
-      const std::vector<std::string> needed = validator.requiredDataSets();
-      for (const std::string& name : needed) codeData.getDataSet(name, true);
+      const std::vector<rules::TableUse> needed = validator.requiredColumns();
+      for (const rules::TableUse& table : needed)
+        codeData.loadColumns(codeData.getDataSet(table.dataSetName), table.columns);
       loadTimes.push_back(secondsSince(start));
       start = std::chrono::steady_clock::now();
       validator.execute();

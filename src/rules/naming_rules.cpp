@@ -119,7 +119,7 @@ void checkRequireNamingConvention(PHPCodeValidator& v, std::string_view groupNam
     std::string_view name = table.textAt(row, nameField);
     const std::string_view fullTypeName = table.textAt(row, typeField);
     std::string_view typeName = fullTypeName;
-    if (typeName.size() >= 4 && text::toLowerAscii(typeName.substr(typeName.size() - 4)) == "enum")
+    if (typeName.size() >= 4 && text::equalsIgnoreCase(typeName.substr(typeName.size() - 4), "enum"))
       typeName.remove_suffix(4);
     std::string_view varName = name.empty() ? name : name.substr(1);
     // $status and $statusEnum are both named after StatusEnum.
@@ -132,11 +132,10 @@ void checkRequireNamingConvention(PHPCodeValidator& v, std::string_view groupNam
 }  // namespace
 
 bool isNameBasedOnType(std::string_view varName, std::string_view typeName) {
-  const std::string var = text::toLowerAscii(varName);
-  const std::string type = text::toLowerAscii(typeName);
-  if (var == type) return true;
-  if (var.size() >= type.size() ? var.compare(var.size() - type.size(), type.size(), type) == 0
-                                : var == type)
+  // Equal, or ending with the type name (a shorter name compared whole), ASCII
+  // case-insensitively.
+  if (varName.size() >= typeName.size() &&
+      text::equalsIgnoreCase(varName.substr(varName.size() - typeName.size()), typeName))
     return true;
   PHPTypeName varWords(varName);
   PHPTypeName typeWords(typeName);
@@ -144,8 +143,7 @@ bool isNameBasedOnType(std::string_view varName, std::string_view typeName) {
   const int typeCount = typeWords.getWordCount();
   if (varCount >= typeCount) return false;
   for (int i = 1; i <= varCount; ++i)
-    if (text::toLowerAscii(varWords.getWord(varCount - i)) !=
-        text::toLowerAscii(typeWords.getWord(typeCount - i)))
+    if (!text::equalsIgnoreCase(varWords.getWord(varCount - i), typeWords.getWord(typeCount - i)))
       return false;
   return true;
 }
@@ -168,8 +166,9 @@ void checkNameSpaceNameFormat(PHPCodeValidator& v) {
     return;
   }
   store::DataSetBase& usages = *v.getDataSet("namespace_usage");
-  v.filter(usages, "name<>" + quoted(""));
+  // Announced with every usage; the walk then skips those without a name.
   v.raiseOnStartValidationEvent(group, rule, &usages);
+  v.filter(usages, "name<>" + quoted(""));
   const int nameField = usages.fieldIndex("name");
   const std::int32_t value = v.getValueAsInteger(group, rule);
   const std::string suffix = " is not formatted as " + std::string(styleName(value));

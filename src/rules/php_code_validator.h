@@ -24,12 +24,19 @@ class CodeValidatorError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A snapshot table a check reads and the columns it needs beyond those every check reads
+// (id, name, is_vendor, file_id, line_nr, char_nr, where the table has them).
+struct TableUse {
+  std::string dataSetName;
+  std::vector<std::string> columns;
+};
+
 // One entry of the fixed check order: the set and rules it reports, the snapshot tables it
-// walks (dataset names) and the function that runs it.
+// reads and the function that runs it.
 struct CodeCheck {
   std::string groupName;
   std::vector<std::string> ruleNames;
-  std::vector<std::string> dataSetNames;
+  std::vector<TableUse> tables;
   void (*run)(PHPCodeValidator& validator);
 };
 
@@ -68,6 +75,10 @@ class PHPCodeValidator {
   // file table (every result names its file); in schema order. Loading just these before
   // execute is enough.
   std::vector<std::string> requiredDataSets();
+  // For each of those datasets the columns the checks read, in schema order; the file
+  // table always with all of them. Loading just these columns
+  // (store::CodeDbData::loadColumns) before execute gives the same results.
+  std::vector<TableUse> requiredColumns();
 
   // ---- what the checks build on ----
 

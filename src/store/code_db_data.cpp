@@ -74,7 +74,7 @@ DataSetBase& CodeDbData::getDataSet(std::string_view dataSetName, bool loadDirec
   DataSetBase* dataSet = findDataSet(dataSetName);
   if (!dataSet) throw CodeDbDataError("DataSet \"" + std::string(dataSetName) + "\" not found");
   ensureOpen(*dataSet);
-  if (loadDirect && !dataSet->isLoaded) loadWholeTable(*dataSet);
+  if (loadDirect && (!dataSet->isLoaded || dataSet->hasColumnsLeftOut)) loadWholeTable(*dataSet);
   return *dataSet;
 }
 
@@ -97,6 +97,21 @@ void CodeDbData::loadWholeTable(DataSetBase& dataSet) {
   ensureOpen(dataSet);
   ++loadCounts_[&dataSet];
   dataSet.isLoaded = dataBase_.loadDataSet(dataSet, dataSet.getTableName(), {}, "*", "id");
+  dataSet.hasColumnsLeftOut = false;
+}
+
+void CodeDbData::loadColumns(DataSetBase& dataSet, const std::vector<std::string>& columnNames) {
+  ensureOpen(dataSet);
+  std::string fields;
+  for (const std::string& column : columnNames) {
+    if (!dataSet.hasField(column)) throw CodeDbDataError("Field \"" + column + "\" not found");
+    if (!fields.empty()) fields += ", ";
+    fields += dataBase_.quoteIdentifier(column);
+  }
+  if (fields.empty()) fields = "*";
+  ++loadCounts_[&dataSet];
+  dataSet.isLoaded = dataBase_.loadDataSet(dataSet, dataSet.getTableName(), {}, fields, "id");
+  dataSet.hasColumnsLeftOut = static_cast<int>(columnNames.size()) < dataSet.fieldCount();
 }
 
 void CodeDbData::filter(DataSetBase& dataSet, std::string_view filterText) {
@@ -227,6 +242,7 @@ void CodeDbData::clear() {
   for (auto& [name, dataSet] : dataSets_) {
     if (dataSet->active()) dataSet->emptyDataSet();
     dataSet->isLoaded = false;
+    dataSet->hasColumnsLeftOut = false;
   }
   isCompletedImport = false;
 }

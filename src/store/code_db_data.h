@@ -33,6 +33,9 @@ class DataSetBase : public MemTable {
 
   // True once the whole table has been read into memory.
   bool isLoaded = false;
+  // True when the rows were read with only some of the columns (the others read "" / 0);
+  // reading the table whole again clears it.
+  bool hasColumnsLeftOut = false;
   DataSetLoadType loadType;
 
   // The SQL table name derived from the dataset name ("DataSetNameSpace" is name_space).
@@ -78,6 +81,10 @@ class CodeDbData {
 
   // Reads the whole table into the dataset (rows in id order) and marks it loaded.
   void loadWholeTable(DataSetBase& dataSet);
+  // Reads every row but only these columns (the others read "" / 0), marks the table loaded
+  // and hasColumnsLeftOut, so a later getDataSet(name, true) reads it whole. For a run that
+  // owns the container and knows the columns it reads.
+  void loadColumns(DataSetBase& dataSet, const std::vector<std::string>& columnNames);
 
   // Filters in memory once the table is loaded; an OnRequest dataset that is not loaded
   // reads only the matching rows from the store. A leading "and " is dropped.

@@ -102,13 +102,27 @@ std::string fillValueGroups(std::string_view nameTemplate, const ValueGroupLooku
   return out;
 }
 
+// A pattern split once: its pieces, each param's expression, and for a pattern without
+// value groups the finished literal or compiled expression.
+struct FileNameMatcher::Prepared {
+  bool parses = false;
+  bool hasParams = false;
+  bool hasGroups = false;
+  bool paramsDefined = true;  // every param names "*", "+" or a param of the list
+  std::vector<Piece> pieces;
+  std::vector<std::string> paramExpressions;  // per piece, for the params
+  std::vector<std::string> paramNames;        // in order
+  std::string literal;                        // without params and groups
+  std::shared_ptr<const Compiled> compiled;  // with params and without groups
+};
+
 FileNameMatcher::FileNameMatcher() = default;
 FileNameMatcher::~FileNameMatcher() = default;
 
-const FileNameMatcher::Compiled* FileNameMatcher::compile(const std::string& expression) {
-  auto it = cache_.find(expression);
-  if (it != cache_.end()) return it->second.get();
-  auto compiled = std::make_unique<Compiled>();
+std::shared_ptr<const FileNameMatcher::Compiled> FileNameMatcher::compile(const std::string& expression) {
+  auto it = compiled_.find(expression);
+  if (it != compiled_.end()) return it->second;
+  auto compiled = std::make_shared<Compiled>();
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
@@ -120,69 +134,100 @@ const FileNameMatcher::Compiled* FileNameMatcher::compile(const std::string& exp
     if (compiled->code != nullptr) pcre2_code_free(compiled->code);
     compiled->code = nullptr;
   }
-  // Patterns built from {file} differ per file; the cache stays bounded all the same.
-  if (cache_.size() >= 4096) cache_.clear();
-  return cache_.emplace(expression, std::move(compiled)).first->second.get();
+  // Expressions built from {file} differ per file; the cache stays bounded all the same
+  // (prepared patterns keep their own expressions).
+  if (compiled_.size() >= 4096) compiled_.clear();
+  compiled_.emplace(expression, compiled);
+  return compiled;
+}
+
+const FileNameMatcher::Prepared& FileNameMatcher::prepare(std::string_view nameTemplate,
+                                                          const NodeParamList& paramList) {
+  if (paramList.serial() != paramSerial_) {
+    prepared_.clear();
+    paramSerial_ = paramList.serial();
+  }
+  auto it = prepared_.find(nameTemplate);
+  if (it != prepared_.end()) return *it->second;
+
+  auto p = std::make_unique<Prepared>();
+  p->parses = FileNameParser::execute(nameTemplate).ok();
+  if (p->parses) {
+    p->pieces = splitPattern(nameTemplate);
+    p->paramExpressions.resize(p->pieces.size());
+    std::string expression;
+    for (size_t i = 0; i < p->pieces.size(); ++i) {
+      const Piece& piece = p->pieces[i];
+      if (piece.kind == Piece::Kind::Group) p->hasGroups = true;
+      if (piece.kind == Piece::Kind::Literal) {
+        p->literal += piece.text;
+        expression += piece.text;
+      }
+      if (piece.kind != Piece::Kind::Param) continue;
+      p->hasParams = true;
+      p->paramNames.push_back(piece.text);
+      std::optional<std::string> part = paramExpression(piece.text, paramList);
+      if (!part) p->paramsDefined = false;
+      p->paramExpressions[i] = part.value_or("");
+      expression += p->paramExpressions[i];
+    }
+    if (p->hasParams && !p->hasGroups && p->paramsDefined) p->compiled = compile(expression);
+  }
+  return *prepared_.emplace(std::string(nameTemplate), std::move(p)).first->second;
 }
 
 bool FileNameMatcher::execute(std::string_view text, std::string_view nameTemplate,
                               NodeValueList& valueList, const NodeParamList& paramList,
                               const ValueGroupLookup& groups) {
   valueList.clear();
-  const FileNameParserResult parsed = FileNameParser::execute(nameTemplate);
-  if (!parsed.ok()) return false;
+  const Prepared& p = prepare(nameTemplate, paramList);
+  if (!p.parses || !p.paramsDefined) return false;
+  if (!p.hasParams && !p.hasGroups) return text == p.literal;
 
-  const std::vector<Piece> pieces = splitPattern(nameTemplate);
-  std::vector<std::optional<std::string>> groupValues(pieces.size());
-  bool isLiteral = true;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (pieces[i].kind == Piece::Kind::Param) isLiteral = false;
-    if (pieces[i].kind != Piece::Kind::Group) continue;
-    if (groups) groupValues[i] = groups(pieces[i].text);
-    if (!groupValues[i]) isLiteral = false;
-  }
-
-  if (isLiteral) {
-    std::string literal;
-    for (size_t i = 0; i < pieces.size(); ++i)
-      literal += pieces[i].kind == Piece::Kind::Literal ? pieces[i].text : *groupValues[i];
-    return text == literal;
-  }
-
-  std::string expression;
-  std::vector<std::string> paramNames;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& piece = pieces[i];
-    switch (piece.kind) {
-      case Piece::Kind::Literal:
-        expression += piece.text;
-        break;
-      case Piece::Kind::Group:
-        expression += groupValues[i] ? quoteForPcre2(*groupValues[i]) : "\\{" + quoteForPcre2(piece.text) + "\\}";
-        break;
-      case Piece::Kind::Param: {
-        std::optional<std::string> part = paramExpression(piece.text, paramList);
-        if (!part) return false;
-        expression += *part;
-        paramNames.push_back(piece.text);
-        break;
+  std::shared_ptr<const Compiled> compiled = p.compiled;
+  if (p.hasGroups) {
+    std::vector<std::optional<std::string>> groupValues(p.pieces.size());
+    bool isLiteral = !p.hasParams;
+    for (size_t i = 0; i < p.pieces.size(); ++i) {
+      if (p.pieces[i].kind != Piece::Kind::Group) continue;
+      if (groups) groupValues[i] = groups(p.pieces[i].text);
+      if (!groupValues[i]) isLiteral = false;
+    }
+    if (isLiteral) {
+      std::string literal;
+      for (size_t i = 0; i < p.pieces.size(); ++i)
+        literal += p.pieces[i].kind == Piece::Kind::Literal ? p.pieces[i].text : *groupValues[i];
+      return text == literal;
+    }
+    std::string expression;
+    for (size_t i = 0; i < p.pieces.size(); ++i) {
+      const Piece& piece = p.pieces[i];
+      switch (piece.kind) {
+        case Piece::Kind::Literal:
+          expression += piece.text;
+          break;
+        case Piece::Kind::Group:
+          expression += groupValues[i] ? quoteForPcre2(*groupValues[i]) : "\\{" + quoteForPcre2(piece.text) + "\\}";
+          break;
+        case Piece::Kind::Param:
+          expression += p.paramExpressions[i];
+          break;
       }
     }
+    compiled = compile(expression);
   }
-
-  const Compiled* compiled = compile(expression);
-  if (compiled->code == nullptr) return false;
+  if (compiled == nullptr || compiled->code == nullptr) return false;
   const int rc = pcre2_match(compiled->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
                              PCRE2_NOTEMPTY, compiled->matchData, nullptr);
   if (rc < 0) return false;
   const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(compiled->matchData);
   const uint32_t pairs = pcre2_get_ovector_count(compiled->matchData);
-  for (size_t i = 0; i < paramNames.size(); ++i) {
+  for (size_t i = 0; i < p.paramNames.size(); ++i) {
     const size_t group = i + 1;
     if (group >= pairs || static_cast<int>(group) >= rc) break;
     const PCRE2_SIZE start = offsets[2 * group], end = offsets[2 * group + 1];
     if (start == PCRE2_UNSET) break;
-    valueList.add(paramNames[i], std::string(text.substr(start, end - start)));
+    valueList.add(p.paramNames[i], std::string(text.substr(start, end - start)));
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,8 +23,9 @@ using ValueGroupLookup = std::function<std::optional<std::string>(std::string_vi
 // refused): "[*]" is (\w*), "[+]" is (\w+), a param with values is the alternation of its
 // values, any other param (\w+); the pattern's own characters keep their expression meaning.
 // Text put in from outside (group values, param values) is quoted so it matches literally. A
-// pattern that does not parse or does not compile matches nothing. Compiled expressions are
-// kept for the life of the matcher.
+// pattern that does not parse or does not compile matches nothing. Parsed patterns and
+// compiled expressions are kept for the life of the matcher (while the param list stays the
+// same), so matching many names against a few patterns costs one search per name.
 class FileNameMatcher {
  public:
   FileNameMatcher();
@@ -38,9 +40,21 @@ class FileNameMatcher {
 
  private:
   struct Compiled;
-  const Compiled* compile(const std::string& expression);
+  struct Prepared;
+  std::shared_ptr<const Compiled> compile(const std::string& expression);
+  const Prepared& prepare(std::string_view nameTemplate, const NodeParamList& paramList);
 
-  std::unordered_map<std::string, std::unique_ptr<Compiled>> cache_;
+  // Looked up by string_view without building a key string.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <typename T>
+  using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+  TextMap<std::shared_ptr<const Compiled>> compiled_;
+  TextMap<std::unique_ptr<Prepared>> prepared_;
+  std::uint64_t paramSerial_ = 0;
 };
 
 // The pattern with every value group that `groups` knows replaced by its text; the others

@@ -1,5 +1,7 @@
 #include "structure/node_param_list.h"
 
+#include <atomic>
+
 #include "structure/data_set_node_def.h"
 #include "support/dataset_state.h"
 #include "support/text.h"
@@ -22,9 +24,21 @@ std::vector<int> IdToParentIdList::getParentIds(int id) const {
   return chain;
 }
 
+namespace {
+
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
+}  // namespace
+
+NodeParamList::NodeParamList() : serial_(nextSerial()) {}
+
 void NodeParamList::add(std::string name, bool useValues, std::vector<std::string> values,
                         int minCharCount, int maxCharCount) {
   params_.push_back({std::move(name), useValues, std::move(values), minCharCount, maxCharCount});
+  serial_ = nextSerial();
 }
 
 const NodeParam* NodeParamList::getByName(std::string_view name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,8 +36,12 @@ struct NodeParam {
 
 class NodeParamList {
  public:
+  NodeParamList();
   void add(std::string name, bool useValues, std::vector<std::string> values, int minCharCount,
            int maxCharCount);
+  // Changes with every change of the list and differs between lists, so a cache of
+  // expressions built from params can tell whether it still holds.
+  std::uint64_t serial() const { return serial_; }
   int count() const { return static_cast<int>(params_.size()); }
   const NodeParam& get(int index) const { return params_.at(static_cast<size_t>(index)); }
   // The first param of exactly that name, nullptr when there is none.
@@ -44,6 +49,7 @@ class NodeParamList {
 
  private:
   std::vector<NodeParam> params_;
+  std::uint64_t serial_;
 };
 
 // A parameter value found in a name.

@@ -21,26 +21,35 @@ namespace qm::structure {
 
 namespace {
 
-// One node of the project tree with the marks this run gives it.
+// Which __node_def_path a node gets.
+enum class DefPath : char {
+  None,       // not examined
+  Def,        // the path of `pathDef`
+  AcceptAll,  // the path of `pathDef` + "/*": accepted by a definition without children
+  NotFound,   // "-"
+};
+
+// One node of the project tree with the marks this run gives it. Paths and the names of the
+// enclosing directory, file and type are derived from the parents when needed.
 struct TreeNode {
   int id = 0;
   int parent = -1;  // index of the parent node, -1 for a top node
   int level = 1;
-  std::string nodeType, name, access, parentIds;
+  RowId row = kNoRow;
+  int position = 0;  // in the table's insertion order, filter off
+  std::string nodeType, name, access;
   std::int64_t codeFileId = 0, lineNr = 0, charNr = 0;
   bool isAbstract = false, isFinal = false, isReadonly = false, isStatic = false, isVisible = false;
-  std::vector<int> children;
-
-  // Where the node sits: relative path ("/" for the top node) and the nearest directory,
-  // file (without extension) and type above it.
-  std::string relPath, dirName, fileName, typeName;
 
   int fileDefId = 0;
   bool isValid = false, isUnit = false, isValidated = false;
-  std::string ruleName, errorMsg, nodeDefPath;
+  std::string_view ruleName;
+  std::string errorMsg;
+  DefPath defPath = DefPath::None;
+  const NodeDefRow* pathDef = nullptr;  // nullptr with AcceptAll: no parent definition
 
-  bool skipped = false;        // joined the skip list: its subtree is not examined
-  bool belowSkipped = false;   // an ancestor joined it
+  bool skipped = false;           // joined the skip list: its subtree is not examined
+  bool belowSkipped = false;      // an ancestor joined it
   std::vector<NodeValue> values;  // parameter values found in its name
 };
 
@@ -64,25 +73,21 @@ std::string upperFirst(std::string s) {
   return s;
 }
 
-// The node data a child of `parent` has.
+// The names of the directory, file (without extension) and type nearest above a node.
 struct ChildData {
   std::string dirName, fileName, typeName;
 };
-
-ChildData childDataOf(const TreeNode& parent) {
-  ChildData data{parent.dirName, parent.fileName, parent.typeName};
-  if (parent.nodeType == "dir") data.dirName = parent.name;
-  if (parent.nodeType == "file") data.fileName = withoutExtension(parent.name);
-  if (isTypeNode(parent.nodeType)) data.typeName = parent.name;
-  return data;
-}
 
 }  // namespace
 
 class NodeStructureValidator::Run {
  public:
   explicit Run(NodeStructureValidator& v)
-      : v_(v), defs_(v.nodeDef_), params_(buildNodeParamList(v.nodeParam_)) {}
+      : v_(v), defs_(v.nodeDef_), params_(buildNodeParamList(v.nodeParam_)), results_(v.results_),
+        groups_([this](std::string_view group) { return groupValue(group); }),
+        valueFileId_(v.nodeValue_.fieldIndex("file_id")),
+        valueParamName_(v.nodeValue_.fieldIndex("param_name")),
+        valueValue_(v.nodeValue_.fieldIndex("value")) {}
 
   void execute() {
     readTree();
@@ -120,63 +125,75 @@ class NodeStructureValidator::Run {
   // Removes the placeholders of an earlier run and reads every node, in id order.
   void readTree() {
     store::DataSetNode& table = v_.nodes_;
+    if (!table.isLoaded) v_.codeData_.loadWholeTable(table);
     table.setFiltered(false);
     table.setIndexFieldNames("");
     std::vector<Bookmark> placeholders;
     const int ruleName = table.fieldIndex("__rulename");
     for (table.first(); !table.eof(); table.next())
-      if (table.asString(ruleName) == kRequiredNodeNotFound) placeholders.push_back(table.getBookmark());
+      if (table.textAt(table.currentRow(), ruleName) == kRequiredNodeNotFound)
+        placeholders.push_back(table.getBookmark());
     for (const Bookmark& b : placeholders)
       if (table.gotoBookmark(b)) table.deleteRecord();
 
     const int id = table.fieldIndex("id"), parentId = table.fieldIndex("parent_id"),
               nodeType = table.fieldIndex("node_type"), name = table.fieldIndex("name"),
-              access = table.fieldIndex("access"), parentIds = table.fieldIndex("__parent_ids"),
+              access = table.fieldIndex("access"),
               codeFileId = table.fieldIndex("code_file_id"), lineNr = table.fieldIndex("line_nr"),
               charNr = table.fieldIndex("char_nr"), isAbstract = table.fieldIndex("is_abstract"),
               isFinal = table.fieldIndex("is_final"), isReadonly = table.fieldIndex("is_readonly"),
               isStatic = table.fieldIndex("is_static"), isVisible = table.fieldIndex("is_visible");
+    const int count = table.recordCount();
+    nodes_.reserve(static_cast<size_t>(count));
     std::vector<int> parentIdOf;
-    for (table.first(); !table.eof(); table.next()) {
+    parentIdOf.reserve(static_cast<size_t>(count));
+    for (int position = 0; position < count; ++position) {
+      const RowId row = table.rowAt(position);
       TreeNode n;
-      n.id = static_cast<int>(table.asInteger(id));
-      n.nodeType = table.asString(nodeType);
-      n.name = table.asString(name);
-      n.access = table.asString(access);
-      n.parentIds = table.asString(parentIds);
-      n.codeFileId = table.asInteger(codeFileId);
-      n.lineNr = table.asInteger(lineNr);
-      n.charNr = table.asInteger(charNr);
-      n.isAbstract = table.asBoolean(isAbstract);
-      n.isFinal = table.asBoolean(isFinal);
-      n.isReadonly = table.asBoolean(isReadonly);
-      n.isStatic = table.asBoolean(isStatic);
-      n.isVisible = table.asBoolean(isVisible);
+      n.row = row;
+      n.position = position;
+      n.id = static_cast<int>(table.integerAt(row, id));
+      n.nodeType = table.textAt(row, nodeType);
+      n.name = table.textAt(row, name);
+      n.access = table.textAt(row, access);
+      n.codeFileId = table.integerAt(row, codeFileId);
+      n.lineNr = table.integerAt(row, lineNr);
+      n.charNr = table.integerAt(row, charNr);
+      n.isAbstract = table.booleanAt(row, isAbstract);
+      n.isFinal = table.booleanAt(row, isFinal);
+      n.isReadonly = table.booleanAt(row, isReadonly);
+      n.isStatic = table.booleanAt(row, isStatic);
+      n.isVisible = table.booleanAt(row, isVisible);
       nodes_.push_back(std::move(n));
-      parentIdOf.push_back(static_cast<int>(table.asInteger(parentId)));
+      parentIdOf.push_back(static_cast<int>(table.integerAt(row, parentId)));
     }
-    std::vector<size_t> order(nodes_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes_[a].id < nodes_[b].id; });
-    std::vector<TreeNode> sorted;
-    std::vector<int> sortedParents;
-    for (size_t i : order) {
-      sorted.push_back(std::move(nodes_[i]));
-      sortedParents.push_back(parentIdOf[i]);
+    // The import writes the nodes in id order; anything else is put in it.
+    const auto byId = [](const TreeNode& a, const TreeNode& b) { return a.id < b.id; };
+    if (!std::is_sorted(nodes_.begin(), nodes_.end(), byId)) {
+      std::vector<size_t> order(nodes_.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes_[a].id < nodes_[b].id; });
+      std::vector<TreeNode> sorted;
+      std::vector<int> sortedParents;
+      for (size_t i : order) {
+        sorted.push_back(std::move(nodes_[i]));
+        sortedParents.push_back(parentIdOf[i]);
+      }
+      nodes_ = std::move(sorted);
+      parentIdOf = std::move(sortedParents);
     }
-    nodes_ = std::move(sorted);
     for (size_t i = 0; i < nodes_.size(); ++i) {
       currNodeId_ = std::max(currNodeId_, nodes_[i].id);
       indexById_.emplace(nodes_[i].id, static_cast<int>(i));
     }
     for (size_t i = 0; i < nodes_.size(); ++i) {
-      auto parent = indexById_.find(sortedParents[i]);
+      auto parent = indexById_.find(parentIdOf[i]);
       if (parent != indexById_.end() && parent->second != static_cast<int>(i)) nodes_[i].parent = parent->second;
     }
     placeNodes();
   }
 
-  // Levels, paths and node data, parents before children whatever the id order.
+  // Levels and children, parents before children whatever the id order.
   void placeNodes() {
     std::vector<char> state(nodes_.size(), 0);  // 0 new, 1 being placed, 2 placed
     std::vector<int> stack;
@@ -191,28 +208,59 @@ class NodeStructureValidator::Run {
       for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         TreeNode& n = nodes_[*it];
         if (n.parent >= 0 && state[n.parent] != 2) n.parent = -1;
-        if (n.parent < 0) {
-          n.level = 1;
-          n.relPath = "/";
-        } else {
-          const TreeNode& p = nodes_[n.parent];
-          n.level = p.level + 1;
-          n.relPath = (p.relPath == "/" ? "" : p.relPath) + "/" + n.name;
-          const ChildData data = childDataOf(p);
-          n.dirName = data.dirName;
-          n.fileName = data.fileName;
-          n.typeName = data.typeName;
-        }
+        n.level = n.parent < 0 ? 1 : nodes_[n.parent].level + 1;
         state[*it] = 2;
       }
     }
+    // Children as one list per parent, in id order: first_[i] .. first_[i + 1].
+    first_.assign(nodes_.size() + 1, 0);
+    for (const TreeNode& n : nodes_)
+      if (n.parent >= 0) ++first_[static_cast<size_t>(n.parent) + 1];
+    for (size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
+    children_.resize(static_cast<size_t>(first_.back()));
+    std::vector<int> next(first_.begin(), first_.end() - 1);
     for (size_t i = 0; i < nodes_.size(); ++i) {
-      TreeNode& n = nodes_[i];
-      if (n.parent >= 0) nodes_[n.parent].children.push_back(static_cast<int>(i));
+      const TreeNode& n = nodes_[i];
+      if (n.parent >= 0) children_[static_cast<size_t>(next[static_cast<size_t>(n.parent)]++)] = static_cast<int>(i);
       if (static_cast<int>(levels_.size()) < n.level) levels_.resize(static_cast<size_t>(n.level));
       levels_[static_cast<size_t>(n.level - 1)].push_back(static_cast<int>(i));
       maxLevel_ = std::max(maxLevel_, n.level);
     }
+  }
+
+  std::pair<const int*, const int*> childrenOf(int index) const {
+    return {children_.data() + first_[static_cast<size_t>(index)],
+            children_.data() + first_[static_cast<size_t>(index) + 1]};
+  }
+
+  // The path relative to the project root: "/" for a top node, "/" + name below it.
+  std::string relPath(int index) const {
+    std::vector<int> chain;
+    for (int i = index; nodes_[i].parent >= 0; i = nodes_[i].parent) chain.push_back(i);
+    if (chain.empty()) return "/";
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) path += "/" + nodes_[*it].name;
+    return path;
+  }
+
+  // The node data of a node that sits below `parent` (-1: a top node).
+  ChildData dataBelow(int parent) const {
+    ChildData data;
+    bool dir = false, file = false, type = false;
+    for (int i = parent; i >= 0 && !(dir && file && type); i = nodes_[i].parent) {
+      const TreeNode& n = nodes_[i];
+      if (!dir && n.nodeType == "dir") {
+        data.dirName = n.name;
+        dir = true;
+      } else if (!file && n.nodeType == "file") {
+        data.fileName = withoutExtension(n.name);
+        file = true;
+      } else if (!type && isTypeNode(n.nodeType)) {
+        data.typeName = n.name;
+        type = true;
+      }
+    }
+    return data;
   }
 
   // The value a parameter took on the node (when `includeSelf`) or its nearest ancestor.
@@ -223,14 +271,23 @@ class NodeStructureValidator::Run {
     return nullptr;
   }
 
-  ValueGroupLookup groupsFor(int valuesFrom, bool includeSelf, const ChildData& data) const {
-    return [this, valuesFrom, includeSelf, data](std::string_view group) -> std::optional<std::string> {
-      if (const std::string* value = foundValue(valuesFrom, group, includeSelf)) return *value;
-      if (group == "dir") return data.dirName;
-      if (group == "file") return data.fileName;
-      if (group == "type") return data.typeName;
-      return std::nullopt;
-    };
+  // Value groups of a node below `dataParent`: values found on `valuesFrom` (when
+  // `includeSelf`) and its ancestors first, then its directory, file and type names. One
+  // lookup serves the whole run; this sets what it answers for.
+  const ValueGroupLookup& groupsFor(int valuesFrom, bool includeSelf, int dataParent) {
+    groupValuesFrom_ = valuesFrom;
+    groupIncludeSelf_ = includeSelf;
+    groupDataParent_ = dataParent;
+    return groups_;
+  }
+
+  std::optional<std::string> groupValue(std::string_view group) const {
+    if (const std::string* value = foundValue(groupValuesFrom_, group, groupIncludeSelf_)) return *value;
+    if (group != "dir" && group != "file" && group != "type") return std::nullopt;
+    const ChildData data = dataBelow(groupDataParent_);
+    if (group == "dir") return data.dirName;
+    if (group == "file") return data.fileName;
+    return data.typeName;
   }
 
   void addResult(std::string_view ruleName, const TreeNode& n, int nodeDefId, std::string fileName,
@@ -246,7 +303,7 @@ class NodeStructureValidator::Run {
     r.msg = std::move(msg);
     r.lineNr = n.lineNr;
     r.charNr = n.charNr;
-    addStructureResult(v_.results_, r);
+    results_.add(r);
   }
 
   void nodeCheck() {
@@ -267,14 +324,16 @@ class NodeStructureValidator::Run {
       if (parent.skipped || parent.belowSkipped) {
         n.belowSkipped = true;
         // A subtree accepted whole carries the path it was accepted by.
-        if (parent.fileDefId == -1 || (parent.belowSkipped && parent.nodeDefPath.ends_with("/*")))
-          n.nodeDefPath = parent.nodeDefPath;
+        if (parent.defPath == DefPath::AcceptAll) {
+          n.defPath = DefPath::AcceptAll;
+          n.pathDef = parent.pathDef;
+        }
         return;
       }
     }
     n.isValidated = true;
     n.isValid = false;
-    n.ruleName.clear();
+    n.ruleName = {};
 
     int parentDefId = 0;
     if (n.parent >= 0) {
@@ -283,7 +342,7 @@ class NodeStructureValidator::Run {
         throw std::runtime_error("Parent def node not found for node: " + n.name);
     }
     const std::vector<size_t>& childDefs = defs_.childrenOf(parentDefId);
-    const ValueGroupLookup groups = groupsFor(index, false, {n.dirName, n.fileName, n.typeName});
+    const ValueGroupLookup& groups = groupsFor(index, false, n.parent);
     const NodeDefRow* last = nullptr;
     const NodeDefRow* matched = nullptr;
     NodeValueList found;
@@ -301,7 +360,8 @@ class NodeStructureValidator::Run {
       const NodeDefRow* parentDef = defs_.find(parentDefId);
       n.isValid = true;
       n.fileDefId = -1;
-      n.nodeDefPath = (parentDef != nullptr ? parentDef->path : std::string()) + "/*";
+      n.defPath = DefPath::AcceptAll;
+      n.pathDef = parentDef;
       n.skipped = true;
       return;
     }
@@ -309,19 +369,20 @@ class NodeStructureValidator::Run {
       n.fileDefId = last != nullptr ? last->id : 0;
       n.isUnit = last != nullptr && last->isUnit;
       n.ruleName = kNodeDefinitionNotFound;
-      n.nodeDefPath = "-";
+      n.defPath = DefPath::NotFound;
       n.errorMsg = "Node definition not found";
       n.skipped = true;
-      addResult(kNodeDefinitionNotFound, n, parentDefId, n.relPath, n.nodeType + " '" + n.name + "' not found");
+      addResult(kNodeDefinitionNotFound, n, parentDefId, relPath(index), n.nodeType + " '" + n.name + "' not found");
       return;
     }
 
     n.fileDefId = matched->id;
     n.isUnit = matched->isUnit;
     n.isValid = true;
-    n.nodeDefPath = matched->path;
+    n.defPath = DefPath::Def;
+    n.pathDef = matched;
     checkValues(index, found);
-    checkAttributes(n, *matched, parentDefId);
+    checkAttributes(index, *matched, parentDefId);
   }
 
   void checkValues(int index, const NodeValueList& found) {
@@ -329,12 +390,14 @@ class NodeStructureValidator::Run {
     for (int i = 0; i < found.count(); ++i) {
       const std::string value(text::trim(found.get(i).value));
       const std::string& paramName = found.get(i).paramName;
-      n.values.push_back({paramName, value});
-      v_.nodeValue_.append();
-      v_.nodeValue_.fieldByName("file_id").setAsInteger(n.id);
-      v_.nodeValue_.fieldByName("param_name").setAsString(paramName);
-      v_.nodeValue_.fieldByName("value").setAsString(value);
-      v_.nodeValue_.post();
+      // "*" and "+" bind nothing a value group could name.
+      if (paramName != "*" && paramName != "+") n.values.push_back({paramName, value});
+      DataSetNodeValue& table = v_.nodeValue_;
+      table.append();
+      table.setAsInteger(valueFileId_, n.id);
+      table.setAsString(valueParamName_, paramName);
+      table.setAsString(valueValue_, value);
+      table.post();
 
       const NodeParam* param = params_.getByName(paramName);
       if (param == nullptr) continue;
@@ -350,20 +413,21 @@ class NodeStructureValidator::Run {
       n.isValid = false;
       n.errorMsg = problem;
       const int parentDefId = n.parent >= 0 ? nodes_[n.parent].fileDefId : 0;
-      addResult(kNodeParamNotValid, n, parentDefId, n.relPath, problem);
+      addResult(kNodeParamNotValid, n, parentDefId, relPath(index), problem);
     }
   }
 
-  void checkAttributes(const TreeNode& n, const NodeDefRow& def, int parentDefId) {
-    const std::string parentPath = n.parent >= 0 ? nodes_[n.parent].relPath : std::string("/");
+  void checkAttributes(int index, const NodeDefRow& def, int parentDefId) {
+    const TreeNode& n = nodes_[index];
+    auto parentPath = [&] { return n.parent >= 0 ? relPath(n.parent) : std::string("/"); };
     auto flag = [&](bool nodeHas, bool defHas, const char* label) {
       if (nodeHas == defHas) return;
-      addResult(kNodeAttributeHasWrongValue, n, parentDefId, parentPath,
+      addResult(kNodeAttributeHasWrongValue, n, parentDefId, parentPath(),
                 upperFirst(n.nodeType) + (nodeHas ? " is " : " should be ") + label);
     };
     auto access = [&]() {
       if (n.access == def.access) return;
-      addResult(kNodeAttributeHasWrongValue, n, parentDefId, parentPath,
+      addResult(kNodeAttributeHasWrongValue, n, parentDefId, parentPath(),
                 n.nodeType + " has " + n.access + " access, defined is " + def.access);
     };
     if (n.nodeType == "class") {
@@ -401,10 +465,10 @@ class NodeStructureValidator::Run {
 
   void checkRequiredChild(int index, const NodeDefRow& required) {
     const TreeNode& n = nodes_[index];
-    const ValueGroupLookup groups = groupsFor(index, true, childDataOf(n));
+    const ValueGroupLookup& groups = groupsFor(index, true, index);
     NodeValueList ignored;
-    for (int child : n.children)
-      if (matcher_.execute(nodes_[child].name, required.name, ignored, params_, groups)) return;
+    for (auto [child, end] = childrenOf(index); child != end; ++child)
+      if (matcher_.execute(nodes_[*child].name, required.name, ignored, params_, groups)) return;
 
     Placeholder p;
     p.id = ++currNodeId_;
@@ -419,10 +483,10 @@ class NodeStructureValidator::Run {
     r.nodeId = n.id;
     r.nodeDefId = required.id;
     r.nodeType = required.nodeType;
-    r.fileName = n.relPath;
+    r.fileName = relPath(index);
     r.name = p.name;
     r.msg = p.errorMsg;
-    addStructureResult(v_.results_, r);
+    results_.add(r);
     placeholders_.push_back(std::move(p));
   }
 
@@ -481,14 +545,19 @@ class NodeStructureValidator::Run {
   void checkUnit(int unitIndex, const std::unordered_map<std::int64_t, std::vector<Dependency>>& byUsedFile,
                  const std::unordered_map<std::int64_t, std::string>& fileNames) {
     const TreeNode& unit = nodes_[unitIndex];
-    const std::string prefix = unit.relPath == "/" ? "/" : unit.relPath + "/";
-    std::vector<int> stack(unit.children.begin(), unit.children.end());
+    const std::string path = relPath(unitIndex);
+    const std::string prefix = path == "/" ? "/" : path + "/";
+    auto [begin, end] = childrenOf(unitIndex);
+    std::vector<int> stack(begin, end);
     std::vector<int> files;
     while (!stack.empty()) {
       const int i = stack.back();
       stack.pop_back();
       if (nodes_[i].nodeType == "file") files.push_back(i);
-      else if (nodes_[i].nodeType == "dir") stack.insert(stack.end(), nodes_[i].children.begin(), nodes_[i].children.end());
+      else if (nodes_[i].nodeType == "dir") {
+        auto [childBegin, childEnd] = childrenOf(i);
+        stack.insert(stack.end(), childBegin, childEnd);
+      }
     }
     std::sort(files.begin(), files.end());
     for (int i : files) {
@@ -509,24 +578,43 @@ class NodeStructureValidator::Run {
         r.msg = use.dpcObjectName + " used in " + use.objectName;
         r.lineNr = use.lineNr;
         r.charNr = use.charNr;
-        addStructureResult(v_.results_, r);
+        results_.add(r);
         file.errorMsg = "Node \"" + use.dpcObjectName + "\" used outside unit";
       }
     }
   }
 
+  static std::string defPathText(const TreeNode& n) {
+    switch (n.defPath) {
+      case DefPath::None: return {};
+      case DefPath::Def: return n.pathDef->path;
+      case DefPath::AcceptAll: return (n.pathDef != nullptr ? n.pathDef->path : std::string()) + "/*";
+      case DefPath::NotFound: return "-";
+    }
+    return {};
+  }
+
+  // Only rows whose marks change are written: most of a large tree keeps its marks from run
+  // to run, and a row below an accepted subtree keeps the reset state.
   void writeMarks() {
     store::DataSetNode& table = v_.nodes_;
     table.setFiltered(false);
     table.setIndexFieldNames("");
-    const int id = table.fieldIndex("id"), fileDefId = table.fieldIndex("file_def_id"),
-              isValid = table.fieldIndex("is_valid"), isUnit = table.fieldIndex("is_unit"),
-              isValidated = table.fieldIndex("is_validated"), ruleName = table.fieldIndex("__rulename"),
-              errorMsg = table.fieldIndex("__error_msg"), nodeDefPath = table.fieldIndex("__node_def_path");
-    for (table.first(); !table.eof(); table.next()) {
-      auto it = indexById_.find(static_cast<int>(table.asInteger(id)));
-      if (it == indexById_.end()) continue;
-      const TreeNode& n = nodes_[it->second];
+    const int fileDefId = table.fieldIndex("file_def_id"), isValid = table.fieldIndex("is_valid"),
+              isUnit = table.fieldIndex("is_unit"), isValidated = table.fieldIndex("is_validated"),
+              ruleName = table.fieldIndex("__rulename"), errorMsg = table.fieldIndex("__error_msg"),
+              nodeDefPath = table.fieldIndex("__node_def_path");
+    for (const TreeNode& n : nodes_) {
+      // Between reading and writing the table keeps its rows and this order.
+      if (table.rowAt(n.position) != n.row) continue;
+      const std::string path = defPathText(n);
+      const bool same = table.integerAt(n.row, fileDefId) == n.fileDefId && !table.isNullAt(n.row, fileDefId) &&
+                        table.booleanAt(n.row, isValid) == n.isValid && table.booleanAt(n.row, isUnit) == n.isUnit &&
+                        table.booleanAt(n.row, isValidated) == n.isValidated &&
+                        table.textAt(n.row, ruleName) == n.ruleName && table.textAt(n.row, errorMsg) == n.errorMsg &&
+                        table.textAt(n.row, nodeDefPath) == path;
+      if (same) continue;
+      table.setRecNo(n.position + 1);
       table.edit();
       table.setAsInteger(fileDefId, n.fileDefId);
       table.setAsBoolean(isValid, n.isValid);
@@ -534,7 +622,7 @@ class NodeStructureValidator::Run {
       table.setAsBoolean(isValidated, n.isValidated);
       table.setAsString(ruleName, n.ruleName);
       table.setAsString(errorMsg, n.errorMsg);
-      table.setAsString(nodeDefPath, n.nodeDefPath);
+      table.setAsString(nodeDefPath, path);
       table.post();
     }
     for (const Placeholder& p : placeholders_) {
@@ -544,7 +632,7 @@ class NodeStructureValidator::Run {
       table.fieldByName("name").setAsString(p.name);
       table.fieldByName("file_def_id").setAsInteger(p.fileDefId);
       table.fieldByName("parent_id").setAsInteger(parent.id);
-      table.fieldByName("__parent_ids").setAsString(std::to_string(parent.id) + "," + parent.parentIds);
+      table.fieldByName("__parent_ids").setAsString(parentIdsOf(p.parentIndex));
       table.fieldByName("__rulename").setAsString(kRequiredNodeNotFound);
       table.fieldByName("level").setAsInteger(parent.level + 1);
       table.fieldByName("node_type").setAsString(p.nodeType);
@@ -556,14 +644,27 @@ class NodeStructureValidator::Run {
     }
   }
 
+  // The ancestors of a placeholder below `parent`, nearest first, ending with 0.
+  std::string parentIdsOf(int parent) const {
+    std::string ids;
+    for (int i = parent; i >= 0; i = nodes_[i].parent) ids += std::to_string(nodes_[i].id) + ",";
+    return ids + "0";
+  }
+
   NodeStructureValidator& v_;
   NodeDefTree defs_;
   NodeParamList params_;
   FileNameMatcher matcher_;
   std::vector<TreeNode> nodes_;
+  std::vector<int> first_, children_;
   std::unordered_map<int, int> indexById_;
   std::vector<std::vector<int>> levels_;
   std::vector<Placeholder> placeholders_;
+  StructureResultWriter results_;
+  ValueGroupLookup groups_;
+  const int valueFileId_, valueParamName_, valueValue_;
+  int groupValuesFrom_ = -1, groupDataParent_ = -1;
+  bool groupIncludeSelf_ = false;
   int maxLevel_ = 0;
   int currNodeId_ = 0;
   int position_ = 0;

@@ -29,8 +29,9 @@ class DataSetNodeValue;
 // each missing required node). A run first removes the marks, placeholders and "structure"
 // results of the last (other results in the table stay) and empties the found-values table.
 //
-// A broken definition (a matched definition that no longer exists) throws
-// std::runtime_error; the results written up to then stay.
+// The definition is read once at the start, so a node always finds the definition its parent
+// matched; should it not ("Parent def node not found for node: " + name), the run throws
+// std::runtime_error after writing the marks and results made so far.
 class NodeStructureValidator {
  public:
   NodeStructureValidator(store::CodeDbData& codeData, store::DataSetNode& nodes, DataSetNodeDef& nodeDef,

@@ -32,7 +32,20 @@ struct StructureResult {
   std::int64_t charNr = 0;
 };
 
-// Appends the finding to the result table with file_status "ok", not ignored.
+// Appends findings to the result table (file_status "ok", not ignored), each in one post so
+// that many findings in a row are placed in the table's order once.
+class StructureResultWriter {
+ public:
+  explicit StructureResultWriter(rules::DataSetValidationResult& results);
+  void add(const StructureResult& result);
+
+ private:
+  rules::DataSetValidationResult& results_;
+  int group_, rule_, nodeId_, nodeDefId_, nodeType_, fileId_, fileName_, fileExists_, fileStatus_, name_, msg_,
+      nodeData_, lineNr_, charNr_, isIgnored_;
+};
+
+// One finding through a writer of its own.
 void addStructureResult(rules::DataSetValidationResult& results, const StructureResult& result);
 
 }  // namespace qm::structure

@@ -17,12 +17,20 @@ TEST_P(CodeValidatorGolden, SqliteSnapshotGivesTheListedResults) {
                           validateFamily(Store::Sqlite, family)));
 }
 
+// Reading only the columns the checks name changes nothing.
+TEST_P(CodeValidatorGolden, RequiredColumnsAloneGiveTheSameResults) {
+  const std::string family = GetParam();
+  EXPECT_TRUE(sameResults(readLines(familyFixture(family) / "expected.txt"),
+                          validateFamily(Store::Sqlite, family, Load::RequiredColumns)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, CodeValidatorGolden, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param); });
 
 // The same fixtures in a server's snapshot give the same results.
 TEST(CodeValidatorGoldenMySql, EveryFamilyGivesTheSameResultsAsSqlite) {
   QM_REQUIRE_MYSQL_SERVER(server);
+  (void)server;
   for (const char* family : kFamilies) {
     SCOPED_TRACE(family);
     EXPECT_TRUE(sameResults(readLines(familyFixture(family) / "expected.txt"),

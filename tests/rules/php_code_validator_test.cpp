@@ -208,6 +208,16 @@ TEST_F(ValidatorCore, VendorRowsGiveNoResultsExceptWhereAllRowsAreWalked) {
                         {"is_vendor", "1"}, {"object_type", "C"}, {"object_name", "vendorThing"}});
   add("DataSetProperty", {{"file_id", "1"}, {"name", "$Size"}, {"object_type", "c"},
                           {"object_name", "VENDORthing"}});
+  // After "get_" or "set_" the property name is the rest; a method without a property of
+  // that name in its type passes.
+  add("DataSetMethod", {{"id", "2"}, {"file_id", "1"}, {"name", "set_total"}, {"is_set", "1"},
+                        {"object_type", "C"}, {"object_name", "ownThing"}});
+  add("DataSetMethod", {{"id", "3"}, {"file_id", "1"}, {"name", "getColor"}, {"is_get", "1"},
+                        {"object_type", "C"}, {"object_name", "ownThing"}});
+  add("DataSetProperty", {{"file_id", "1"}, {"name", "$total"}, {"object_type", "C"},
+                          {"object_name", "ownThing"}});
+  add("DataSetProperty", {{"file_id", "1"}, {"name", "$color"}, {"object_type", "C"},
+                          {"object_name", "otherThing"}});
   set("class", "require_name_format", 2);
   set("method", "block_property_get_and_set_methods", 1);
   EXPECT_TRUE(sameResults(
@@ -215,6 +225,8 @@ TEST_F(ValidatorCore, VendorRowsGiveNoResultsExceptWhereAllRowsAreWalked) {
           "class/require_name_format | /a.php:0:0 | class ownThing is not formatted as PascalCase",
           "method/block_property_get_and_set_methods | /a.php:0:0 | Property set and get methods "
           "not allowed, found getSize",
+          "method/block_property_get_and_set_methods | /a.php:0:0 | Property set and get methods "
+          "not allowed, found set_total",
       },
       run()));
 }

@@ -155,8 +155,13 @@ inline fs::path familyFixture(const std::string& family) {
   return fs::path(QM_FIXTURES_DIR) / "rules" / family;
 }
 
+// How the tables reach the container: read whole by the checks, or read beforehand with
+// only the columns the switched-on checks name.
+enum class Load { Whole, RequiredColumns };
+
 // Imports the family's tree, runs the validator with its settings and returns the results.
-inline std::vector<std::string> validateFamily(Store store, const std::string& family) {
+inline std::vector<std::string> validateFamily(Store store, const std::string& family,
+                                               Load load = Load::Whole) {
   const fs::path scratch = scratchDir(family + (store == Store::MySql ? "-mysql" : ""));
   const fs::path project = scratch / "project";
   fs::copy(familyFixture(family) / "tree", project, fs::copy_options::recursive);
@@ -166,6 +171,11 @@ inline std::vector<std::string> validateFamily(Store store, const std::string& f
   configure(rules, readLines(familyFixture(family) / "settings.txt"));
   DataSetValidationResult results;
   PHPCodeValidator validator(snapshot.codeData(), rules, results);
+  if (load == Load::RequiredColumns) {
+    for (const TableUse& table : validator.requiredColumns())
+      snapshot.codeData().loadColumns(snapshot.codeData().getDataSet(table.dataSetName),
+                                      table.columns);
+  }
   validator.execute();
   return resultLines(results);
 }

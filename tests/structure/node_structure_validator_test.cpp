@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "structure_test_support.h"
+#include "common/mysql_test_env.h"
 #include "support/text.h"
 
 namespace qm::structure {
@@ -35,12 +36,39 @@ std::map<std::string, std::string> marks(store::DataSetNode& nodes) {
   return out;
 }
 
-TEST(NodeStructureValidator, ShopTreeGivesTheExpectedResults) {
-  ImportedTree tree("shop_tree");
+class NodeStructureGolden : public ::testing::TestWithParam<testing::Store> {};
+
+TEST_P(NodeStructureGolden, ShopTreeGivesTheExpectedResults) {
+  if (GetParam() == testing::Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;  // the tree's store reads the same settings
+  }
+  ImportedTree tree("shop_tree", GetParam());
   tree.loadDefinition("shop_structure.xml");
   NodeStructureValidator validator = tree.validator();
   validator.execute();
   EXPECT_EQ(testing::resultLines(tree.results), expectedLines("shop_structure.expected"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, NodeStructureGolden,
+                         ::testing::Values(testing::Store::Sqlite, testing::Store::MySql),
+                         [](const auto& info) { return info.param == testing::Store::Sqlite ? "Sqlite" : "MySql"; });
+
+TEST(NodeStructureValidator, PatternsThatDoNotParseOrCompileMatchNothing) {
+  ImportedTree tree("shop_tree");
+  const std::string xml =
+      "  <structure>\r\n    <nodes>\r\n"
+      "    <node id=\"1\" parent_id=\"0\" node_type=\"dir\" name=\"root\" />\r\n"
+      "    <node id=\"2\" parent_id=\"1\" node_type=\"dir\" name=\"s[+](\" />\r\n"
+      "    <node id=\"3\" parent_id=\"1\" node_type=\"dir\" name=\"li[b\" />\r\n"
+      "    </nodes>\r\n  </structure>\r\n";
+  ASSERT_EQ(structureXmlToDataSet(xml, tree.nodeDef, tree.nodeParam), "");
+  NodeStructureValidator validator = tree.validator();
+  validator.execute();
+  EXPECT_EQ(testing::resultLines(tree.results),
+            (std::vector<std::string>{
+                "structure/node_definition_not_found /lib:0:0 [dir 'lib' def 1 file 0] dir 'lib' not found",
+                "structure/node_definition_not_found /src:0:0 [dir 'src' def 1 file 0] dir 'src' not found"}));
 }
 
 TEST(NodeStructureValidator, MarksOnTheNodeTree) {

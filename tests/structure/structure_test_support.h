@@ -20,8 +20,8 @@ namespace qm::structure::testing {
 namespace fs = std::filesystem;
 using import::testing::Store;
 
-// A fixture tree imported through the real import into a store, its node tree, dpc and file
-// tables loaded, and a structure definition to validate it against.
+// A fixture tree imported through the real import into a store, a container on it (the
+// validator loads the tables it walks), and a structure definition to validate it against.
 class ImportedTree {
  public:
   ImportedTree(const std::string& fixture, Store store = Store::Sqlite)
@@ -32,7 +32,6 @@ class ImportedTree {
         import::testing::runImport(store_.db(), import::testing::settingsFor(dir_ / "tree", store_.name(), 1), false);
     EXPECT_TRUE(imported.success) << imported.errorMsg;
     codeData_ = std::make_unique<store::CodeDbData>(store_.db(), store::SnapshotProjectInfo{store_.name(), {"php"}, ""});
-    codeData_->loadWholeTable(codeData_->dataSetNode());
   }
 
   // Loads a structure.xml of the fixtures folder.
