@@ -1,5 +1,6 @@
 // Validation of a generated PHP tree's snapshot (embedded store), at 1x, 2x and 4x the tree:
-//   validation_bench [--dir DIR] [--files 3000] [--mb 20] [--scales 1,2,4]
+//   validation_bench [--dir DIR] [--files 3000] [--mb 20] [--scales 1,2,4] [--keep 1]
+// (--keep 1 leaves the trees with their project files in DIR, for timing the command itself.)
 // Per scale: the load of the tables the checks need, code validation with every rule switched
 // on plus structure validation against a definition of a few dozen nodes (one thread), the
 // file-change check, and the whole check after an update that finds nothing changed (update,
@@ -93,7 +94,7 @@ struct Figures {
   double mb = 0;
 };
 
-Figures runScale(const fs::path& base, size_t files, size_t mb, int scale) {
+Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool keep) {
   fs::path tree = base / ("tree-x" + std::to_string(scale));
   fs::remove_all(tree);
   fs::create_directories(tree);
@@ -109,6 +110,9 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale) {
   project.saveProject();
   switchEveryRuleOn(project.dataSetValidationRule());
   writeDefinition(project);
+  // Saved too, so that a kept tree can be checked with the quillmark command itself.
+  project.saveValidationConfig();
+  project.saveStructure();
 
   db::DataBaseConfig config;
   config.storageDir = project.getStorageDir();
@@ -185,7 +189,7 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale) {
     validation::writeReport(validation::ReportFormat::Text, validation::ValidationRun::findings(results), context, out);
     f.checkWall = since(start);
   }
-  fs::remove_all(tree);
+  if (!keep) fs::remove_all(tree);
   return f;
 }
 
@@ -195,7 +199,8 @@ int main(int argc, char** argv) {
   fs::path base = fs::temp_directory_path() / "qm-validation-bench";
   size_t files = 3000, mb = 20;
   std::string scales = "1,2,4";
-  const char* usage = "usage: validation_bench [--dir DIR] [--files N] [--mb MB] [--scales 1,2,4]\n";
+  bool keep = false;
+  const char* usage = "usage: validation_bench [--dir DIR] [--files N] [--mb MB] [--scales 1,2,4] [--keep 1]\n";
   if (argc % 2 == 0) {
     std::cerr << usage;
     return 2;
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
     else if (arg == "--files") files = std::stoul(value);
     else if (arg == "--mb") mb = std::stoul(value);
     else if (arg == "--scales") scales = value;
+    else if (arg == "--keep") keep = value == "1";
     else {
       std::cerr << usage;
       return 2;
@@ -214,7 +220,7 @@ int main(int argc, char** argv) {
   fs::create_directories(base);
   for (const auto& s : text::split(scales, ',')) {
     int scale = std::stoi(s);
-    Figures f = runScale(base, files, mb, scale);
+    Figures f = runScale(base, files, mb, scale, keep);
     std::printf("x%d: %zu files %.1f MB | load %.3fs | code+structure validation %.3fs (1 core) | file check %.3fs | "
                 "%zu results (%zu structure) | check after no-change update %.3fs (2 cores) | peak RSS %.0f MB\n",
                 scale, f.files, f.mb, f.load, f.validate, f.fileCheck, f.results, f.structureResults, f.checkWall,
