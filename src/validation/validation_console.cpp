@@ -22,12 +22,14 @@ std::string phaseCaption(const std::string& phase) {
 
 void ValidationConsole::attach(ValidationEvents& events) {
   if (quiet_ || !isTerminal_) return;
+  // Structure and code validation show a bar per process and per rule instead of one for
+  // the phase.
   events.onPhaseStart = [this](const std::string& phase, int max) {
-    // The code phase shows a bar per rule instead.
-    if (phase != "Code") start(phaseCaption(phase), max);
+    phase_ = phase;
+    if (hasPhaseBar()) start(phaseCaption(phase), max);
   };
   events.onPhaseProgress = [this](int position) {
-    if (caption_.rfind("Code", 0) != 0) progress(position);
+    if (hasPhaseBar()) progress(position);
   };
   events.onProcessStart = [this](const std::string& process, int max) { start("Structure: " + process, max); };
   events.onProcessProgress = [this](int position) { progress(position); };
@@ -43,7 +45,8 @@ void ValidationConsole::start(std::string caption, int max) {
   caption_ = std::move(caption);
   max_ = max;
   index_ = 0;
-  draw(false);
+  // A new bar shows at once; only its progress is paced.
+  draw(true);
 }
 
 void ValidationConsole::progress(int index) {

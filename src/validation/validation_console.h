@@ -24,11 +24,13 @@ class ValidationConsole {
   void start(std::string caption, int max);
   void progress(int index);
   void draw(bool force);
+  bool hasPhaseBar() const { return phase_ == "Load" || phase_ == "Files"; }
 
   std::ostream& err_;
   bool isTerminal_;
   bool quiet_;
   rules::CodeRuleSpec spec_;
+  std::string phase_;
   bool barShown_ = false;
   std::string caption_;
   int max_ = 0;
