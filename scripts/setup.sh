@@ -7,7 +7,7 @@ QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QM_PACKAGES=(g++ cmake ninja-build pkg-config libmariadb-dev libsqlite3-dev libssl-dev
   nlohmann-json3-dev libcli11-dev libpcre2-dev uuid-dev)
 # Further packages for the test suite and its throwaway MariaDB server.
-QM_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev mariadb-server mariadb-client)
+QM_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev mariadb-server mariadb-client libxml2-dev)
 
 qm_log() { printf '%s\n' "$*" >&2; }
 

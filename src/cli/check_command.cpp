@@ -1,25 +1,17 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "cli/cli_context.h"
-#include "cli/import_cli.h"
-#include "import/import_project.h"
+#include "cli/validation_cli.h"
 #include "project/app_project.h"
+#include "support/text.h"
+#include "validation/report_writer.h"
 
 namespace qm::cli {
 
 namespace {
-
-struct CheckOptions {
-  std::string dir = ".";
-  bool quiet = false;
-  bool stats = false;
-  int jobs = 0;
-  std::string format = "text";
-};
 
 // Makes Dir a project with the defaults, as "init --yes" does. Returns "" or the message.
 std::string createDefaultProject(const std::string& dir, const CliContext& context) {
@@ -36,33 +28,29 @@ std::string createDefaultProject(const std::string& dir, const CliContext& conte
 }  // namespace
 
 void registerCheckCommand(CLI::App& app, CliContext& context) {
-  auto* cmd = app.add_subcommand(
-      "check", "Update the snapshot of DIR (creating the project and the snapshot when needed) and print its summary");
-  auto options = std::make_shared<CheckOptions>();
+  auto* cmd = app.add_subcommand("check",
+                                 "Update the snapshot of DIR (creating the project and the snapshot when needed), "
+                                 "validate it and print the results");
+  auto options = std::make_shared<ValidateOptions>();
+  options->update = true;
   cmd->add_option("dir", options->dir, "Project directory (default: the current folder)");
-  cmd->add_flag("-q,--quiet", options->quiet, "No progress, messages or report");
-  cmd->add_flag("--stats", options->stats, "Print files/s, MB/s, rows per table and peak memory on stderr");
+  cmd->add_option("--format", options->format, "Report format: " + text::join(validation::reportFormatNames(), ", "))
+      ->check(CLI::IsMember(validation::reportFormatNames()));
+  cmd->add_option("-o,--output", options->output, "Write the report to FILE instead of stdout");
+  cmd->add_flag("--include-ignored", options->includeIgnored, "Also list ignored results (marked as such)");
+  cmd->add_flag("-q,--quiet", options->quiet, "No progress, messages or import report on stderr");
   cmd->add_option("-j,--jobs", options->jobs, "Parser threads (default: one per core)")->check(CLI::NonNegativeNumber);
-  cmd->add_option("--format", options->format, "Summary format: text or json")->check(CLI::IsMember({"text", "json"}));
   cmd->callback([options, &context] {
-    std::string dir = project::canonicalProjectDir(options->dir);
-    if (!project::AppProject::isProjectDir(dir)) {
-      std::string message = createDefaultProject(dir, context);
+    options->dir = project::canonicalProjectDir(options->dir);
+    if (!project::AppProject::isProjectDir(options->dir)) {
+      std::string message = createDefaultProject(options->dir, context);
       if (!message.empty()) {
         std::cerr << "quillmark check: " << message << "\n";
         context.exitCode = kExitUsage;
         return;
       }
     }
-    import::ImportProject project;
-    int code = runImportCommand("check", dir, true, false, options->quiet, options->stats, options->jobs, context,
-                                project);
-    if (code != kExitOk && code != kExitFindings) {
-      context.exitCode = code;
-      return;
-    }
-    int summary = printSummary(project, options->format, {});
-    context.exitCode = summary != kExitOk ? summary : code;
+    context.exitCode = runValidateCommand("check", *options, context);
   });
 }
 

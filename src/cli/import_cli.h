@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <string>
 
 #include "cli/cli_context.h"
@@ -11,9 +12,11 @@ struct ImportProject;
 namespace qm::cli {
 
 // Runs an import for the import and check commands: opens the project, imports, prints the
-// messages and the report. Returns the exit code; `project` receives the opened project.
+// messages and the report ("Import ready" and the figures, on `reportOut`). Returns the exit
+// code; `project` receives the opened project.
 int runImportCommand(const std::string& command, const std::string& dir, bool isUpdate, bool yes, bool quiet,
-                     bool stats, int jobs, const CliContext& context, import::ImportProject& project);
+                     bool stats, int jobs, const CliContext& context, import::ImportProject& project,
+                     std::ostream& reportOut = std::cout);
 
 // Prints the summary of an opened project's snapshot (and writes the page when `html` is
 // set). Returns the exit code.

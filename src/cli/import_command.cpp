@@ -1,12 +1,11 @@
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <string>
 
 #include "cli/cli_context.h"
 #include "cli/import_cli.h"
+#include "cli/interrupt_stop.h"
 #include "db/data_base.h"
 #include "db/snapshot_lock.h"
 #include "import/import_console.h"
@@ -17,19 +16,6 @@
 namespace qm::cli {
 
 namespace {
-
-// Ctrl-C is the Stop button: the run ends at its next step and the project row stays not
-// completed.
-std::atomic<bool> gStop{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// A second Ctrl-C ends the program at once.
-extern "C" void onInterrupt(int) {
-  if (gStop.exchange(true)) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-  }
-}
 
 struct ImportOptions {
   std::string dir = ".";
@@ -57,7 +43,8 @@ bool askContinue(const ImportOptions& options) {
 }  // namespace
 
 int runImportCommand(const std::string& command, const std::string& dir, bool isUpdate, bool yes, bool quiet,
-                     bool stats, int jobs, const CliContext& context, import::ImportProject& project) {
+                     bool stats, int jobs, const CliContext& context, import::ImportProject& project,
+                     std::ostream& reportOut) {
   std::string message = import::openImportProject(dir, context.configFile, project);
   if (!message.empty()) {
     std::cerr << "quillmark " << command << ": " << message << "\n";
@@ -100,14 +87,11 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
 
   import::ImportConsole console(std::cerr, ::isatty(STDERR_FILENO) != 0, quiet);
   console.attach(run.events);
-  gStop = false;
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous {};
-  ::sigaction(SIGINT, &action, &previous);
-  import::ImportResult result = run.execute(isUpdate, gStop);
-  ::sigaction(SIGINT, &previous, nullptr);
+  import::ImportResult result;
+  {
+    ScopedInterruptStop interrupt;
+    result = run.execute(isUpdate, ScopedInterruptStop::flag());
+  }
   console.finish();
   printStatementErrors(db, context);
 
@@ -120,7 +104,11 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
       std::cerr << result.errorMsg << "\n";
     return result.stopped ? kExitInterrupted : kExitUsage;
   }
-  if (!quiet) std::cout << "Import ready\n" << text::replaceAll(result.report(), "\r\n", "\n") << "\n";
+  if (!quiet) reportOut << "Import ready
+" << text::replaceAll(result.report(), "
+", "
+") << "
+";
   // Whatever the run could not take is a finding, as a file it could not read is.
   return result.stats.errorFileCount > 0 || result.stats.skippedEntryCount > 0 ? kExitFindings : kExitOk;
 }

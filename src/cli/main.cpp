@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
   registerConfigCommand(app, context);
   registerImportCommand(app, context);
   registerCheckCommand(app, context);
+  registerValidateCommand(app, context);
+  registerIgnoreCommand(app, context);
+  registerRulesCommand(app, context);
+  registerStructureCommand(app, context);
   registerSummaryCommand(app, context);
   registerTokensCommand(app, context);
   registerParseCommand(app, context);

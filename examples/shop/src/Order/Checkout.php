@@ -40,4 +40,22 @@ class Checkout extends PaymentStep
     {
         return $this->status;
     }
+
+    // Eleven arguments: more than the argument limit allows.
+    public function shipTo(
+        string $name,
+        string $company,
+        string $street,
+        string $houseNumber,
+        string $postalCode,
+        string $city,
+        string $region,
+        string $country,
+        string $phone,
+        string $email,
+        string $note
+    ): string {
+        $this->logger->log('Ship to ' . $name . ', ' . $company . ', ' . $note);
+        return implode(', ', [$street, $houseNumber, $postalCode, $city, $region, $country, $phone, $email]);
+    }
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_context.h"
+#include "cli/project_cli.h"
+#include "validation/validation_finding.h"
+#include "validation/validation_run.h"
+
+namespace qm::rules {
+class DataSetValidationResult;
+}
+
+namespace qm::cli {
+
+// The options of validate (and of check, which always updates).
+struct ValidateOptions {
+  std::string dir = ".";
+  bool code = false;       // --code: code rules only
+  bool structure = false;  // --structure: structure only (neither flag: both)
+  std::string format = "text";
+  std::string output;
+  bool includeIgnored = false;
+  bool update = false;
+  bool quiet = false;
+  int jobs = 0;
+};
+
+// What one validation of a project gave: every result (ignored ones marked) in report
+// order, the run's outcome, and the files of the snapshot outside vendor code.
+struct ValidationReport {
+  std::vector<validation::ValidationFinding> findings;
+  validation::ValidationOutcome outcome;
+  std::vector<std::string> checkedFiles;
+};
+
+// Opens the snapshot of the opened project and runs one validation. Prints the refusals
+// ("Can't execute validation", no valid snapshot, a snapshot that cannot be read) on
+// stderr. Returns kExitOk with the report filled, or the exit code to leave.
+// `withResults`, when given, sees the run's result table before it goes.
+int validateOpenedProject(const std::string& command, OpenedProject& opened,
+                          const validation::ValidationRunOptions& options, bool quiet, ValidationReport& report,
+                          const std::function<void(rules::DataSetValidationResult&)>& withResults = {});
+
+// The whole validate command (also check): update when asked, validate, write the report.
+int runValidateCommand(const std::string& command, const ValidateOptions& options, const CliContext& context);
+
+}  // namespace qm::cli
