@@ -104,11 +104,7 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
       std::cerr << result.errorMsg << "\n";
     return result.stopped ? kExitInterrupted : kExitUsage;
   }
-  if (!quiet) reportOut << "Import ready
-" << text::replaceAll(result.report(), "
-", "
-") << "
-";
+  if (!quiet) reportOut << "Import ready\n" << text::replaceAll(result.report(), "\r\n", "\n") << "\n";
   // Whatever the run could not take is a finding, as a file it could not read is.
   return result.stats.errorFileCount > 0 || result.stats.skippedEntryCount > 0 ? kExitFindings : kExitOk;
 }

@@ -25,9 +25,6 @@ struct SummaryOptions {
   std::string format = "text";
 };
 
-// How long a reader waits for a running import before it refuses.
-constexpr std::chrono::milliseconds kLockWait{3000};
-
 constexpr const char* kNoData = "No data found, click on button \"Create Snapshot\" to import the project data";
 
 void printTable(const std::vector<import::SummaryRow>& rows) {
@@ -49,7 +46,7 @@ int printSummary(const import::ImportProject& project, const std::string& format
   try {
     // The snapshot is read whole: never while an import changes it.
     db::SnapshotLock lock(project.dbConfig);
-    if (!lock.tryLock(kLockWait)) {
+    if (!lock.tryLock(db::SnapshotLock::kReaderWait)) {
       std::cerr << "quillmark summary: " << db::SnapshotLock::kBusyMessage << "\n";
       return kExitUsage;
     }

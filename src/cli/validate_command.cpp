@@ -10,6 +10,7 @@
 #include "cli/interrupt_stop.h"
 #include "cli/validation_cli.h"
 #include "db/data_base.h"
+#include "db/snapshot_lock.h"
 #include "import/import_project.h"
 #include "qm_version.h"
 #include "rules/code_rule_spec.h"
@@ -65,6 +66,13 @@ int validateOpenedProject(const std::string& command, OpenedProject& opened,
   info.programVersion = kProgramVersion;
   store::CodeDbData codeData(db, info);
   try {
+    // The run reads the snapshot and checks its files against it: never while an import
+    // changes it.
+    db::SnapshotLock lock(opened.dbConfig);
+    if (!lock.tryLock(db::SnapshotLock::kReaderWait)) {
+      std::cerr << "quillmark " << command << ": " << db::SnapshotLock::kBusyMessage << "\n";
+      return kExitUsage;
+    }
     std::string message = openSnapshotForValidation(db, codeData);
     if (!message.empty()) {
       std::cerr << "quillmark " << command << ": " << message << "\n";

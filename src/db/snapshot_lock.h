@@ -17,6 +17,8 @@ class SnapshotLock {
  public:
   // What a run that cannot take the lock reports.
   static constexpr const char* kBusyMessage = "Another import of this project is running";
+  // How long a reader (summary, validation) waits for a running import before it refuses.
+  static constexpr std::chrono::milliseconds kReaderWait{3000};
 
   // `config` names the store and the database; nothing is taken yet.
   explicit SnapshotLock(DataBaseConfig config);

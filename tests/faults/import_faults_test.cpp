@@ -290,19 +290,20 @@ TEST(DiskFaultTest, AFullDiskStopsTheRun) {
 }
 
 // Two imports of one project started through the command line while the first runs: the
-// second refuses, a summary waits or refuses, and the first ends with a clean snapshot.
+// second refuses, a summary and a validation wait or refuse, and the first ends with a clean snapshot.
 TEST(ConcurrentRunsTest, TwoImportsOfOneProjectAtOnce) {
   fs::path tmp = scratchDir("faults-two-runs");
   fs::path project = tmp / "proj";
   writeProject(project, 3000, false);
   CliRun init = runCli({"init", project.string(), "--yes"}, tmp / "init");
   ASSERT_EQ(init.exitCode, 0) << init.err;
-  std::optional<CliRun> second, summary;
+  std::optional<CliRun> second, summary, validate;
   CliRun first = runCli({"import", project.string(), "--yes", "--jobs", "2"}, tmp / "first",
                         [&](const std::string& err, pid_t) {
                           if (second || err.find("File count: ") == std::string::npos) return;
                           second = runCli({"import", project.string(), "--update"}, tmp / "second");
                           summary = runCli({"summary", project.string()}, tmp / "summary");
+                          validate = runCli({"validate", project.string(), "--quiet"}, tmp / "validate");
                         });
   EXPECT_EQ(first.exitCode, 0) << first.err;
   ASSERT_TRUE(second) << "the first run ended before the second started";
@@ -313,6 +314,11 @@ TEST(ConcurrentRunsTest, TwoImportsOfOneProjectAtOnce) {
     EXPECT_EQ(summary->err, "quillmark summary: Another import of this project is running\n");
   else
     EXPECT_EQ(summary->exitCode, 0) << summary->err;
+  // So does a validation, which finds results (1) or none (0) on a finished snapshot.
+  if (validate->exitCode == 2)
+    EXPECT_EQ(validate->err, "quillmark validate: Another import of this project is running\n");
+  else
+    EXPECT_LE(validate->exitCode, 1) << validate->err;
 
   std::string name;
   for (const auto& entry : fs::directory_iterator(project / ".code"))
