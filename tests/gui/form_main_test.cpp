@@ -1,20 +1,20 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "gui/main_window.h"
+#include "gui/form_main.h"
 #include "qm_version.h"
 
-class MainWindowTest : public QObject {
+class FormMainTest : public QObject {
   Q_OBJECT
 
  private slots:
   void startPageWithoutSettings() {
-    qm::gui::MainWindow window;
+    qm::gui::FormMain window;
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral(" Quillmark - ") + QString::fromUtf8(qm::kProgramVersion));
     QVERIFY(!window.reopenLastProjectButton()->isEnabled());
   }
 };
 
-QTEST_MAIN(MainWindowTest)
-#include "main_window_test.moc"
+QTEST_MAIN(FormMainTest)
+#include "form_main_test.moc"
