@@ -1,6 +1,7 @@
 #include "gui/form_php_code_import_main.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -184,6 +185,11 @@ void FormPHPCodeImportMain::setPhaseBold(import::ImportPhase phase, bool bold) {
 void FormPHPCodeImportMain::start() {
   if (active_) return;
   auto settings = importSettings(appData_);
+  // Checked before connecting: the embedded store would otherwise make the folder again.
+  if (!QFileInfo(QString::fromStdString(settings.dir)).isDir()) {
+    FormShowMessage::showModal(this, QStringLiteral("Import stopped"), QStringLiteral("Project directory not found"));
+    return;
+  }
   db::DataBaseConfig config = appData_.dataBaseConfig();
   config.dataBaseName = settings.databaseName;
   auto dataBase = std::make_shared<db::DataBase>(config);

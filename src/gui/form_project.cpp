@@ -120,13 +120,15 @@ bool FormProject::setProject() {
     FormShowMessage::showModal(this, QStringLiteral("Can't read the snapshot"), QString::fromUtf8(e.what()));
   }
   if (hasValidSnapshot_) {
-    if (loader_->showModal({"DataSetNode", "DataSetFile", "DataSetSummary"}) == QDialog::Accepted) {
+    if (loader_->showModal({"DataSetNode", "DataSetFile", "DataSetSummary"}) == QDialog::Accepted && codeData_->isValid) {
       tabs_->setTabVisible(NodeStructureTab, true);
       tabs_->setTabVisible(DataTab, true);
     } else {
       hasValidSnapshot_ = false;
       codeData_->clear();
-      FormShowMessage::showModal(this, QStringLiteral("Can't load the snapshot data"), loader_->errorText());
+      FormShowMessage::showModal(this, QStringLiteral("Can't load the snapshot data"),
+                                 loader_->errorText().isEmpty() ? QStringLiteral("A table of the snapshot is missing")
+                                                                : loader_->errorText());
     }
   }
   resetDataBrowser();

@@ -1,18 +1,187 @@
+#include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
+
+#include "gui/form_confirm.h"
 #include "gui/form_main.h"
+#include "gui/form_project.h"
+#include "gui/form_select_dir.h"
+#include "gui_test_support.h"
 #include "qm_version.h"
+
+using namespace qm;
+using namespace qm::gui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every confirmation with Yes.
+void confirmYes(ModalDriver& driver) {
+  driver.addHandler([](QWidget* modal) {
+    auto* confirm = qobject_cast<FormConfirm*>(modal);
+    if (!confirm) return false;
+    confirm->accept();
+    return true;
+  });
+}
+
+}  // namespace
 
 class FormMainTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void startPageWithoutSettings() {
-    qm::gui::FormMain window;
-    window.show();
-    QCOMPARE(window.windowTitle(), QStringLiteral(" Quillmark - ") + QString::fromUtf8(qm::kProgramVersion));
-    QVERIFY(!window.reopenLastProjectButton()->isEnabled());
+  void initTestCase() { testing::useTestSettings(); }
+
+  void reopenLastProjectFollowsTheSettings() {
+    auto dir = testing::shopCopy("gui_main", "reopen");
+    const auto config = dir.parent_path() / "config.ini";
+    {
+      auto window = testing::mainWindow(config);
+      QCOMPARE(window->windowTitle(), QString(" Quillmark - ") + QString(kProgramVersion));
+      QSignalSpy loaded(window.get(), &FormMain::settingsLoaded);
+      QVERIFY(loaded.wait(2000));
+      QVERIFY(!window->reopenLastProjectButton()->isEnabled());
+      ModalDriver driver;
+      confirmYes(driver);
+      QVERIFY(window->createProject(testing::qpath(dir)));
+      QVERIFY(window->isWorkspaceShown());
+      for (auto* button : {window->createProjectButton(), window->openProjectButton(), window->reopenLastProjectButton()})
+        QVERIFY(!button->isEnabled());
+    }
+    {
+      auto window = testing::mainWindow(config);
+      QTRY_VERIFY(window->reopenLastProjectButton()->isEnabled());
+      window->reopenLastProjectButton()->click();
+      QVERIFY(window->isWorkspaceShown());
+      QCOMPARE(window->workspace()->projectLabel()->text(), QString("Project: shop"));
+    }
+    fs::rename(dir, dir.parent_path() / "moved");
+    auto window = testing::mainWindow(config);
+    QSignalSpy loaded(window.get(), &FormMain::settingsLoaded);
+    QVERIFY(loaded.wait(2000));
+    QVERIFY(!window->reopenLastProjectButton()->isEnabled());
+  }
+
+  void createProjectThroughTheDialogs() {
+    auto dir = testing::shopCopy("gui_main", "create");
+    auto window = testing::mainWindow(dir.parent_path() / "config.ini");
+    ModalDriver driver;
+    QStringList asked;
+    QString title;
+    driver.addHandler([&](QWidget* modal) {
+      auto* select = qobject_cast<FormSelectDir*>(modal);
+      if (!select) return false;
+      title = select->windowTitle();
+      if (select->selectedDirName() != testing::qpath(dir))
+        select->showDir(testing::qpath(dir));
+      else
+        select->selectButton()->click();
+      return true;
+    });
+    driver.addHandler([&](QWidget* modal) {
+      auto* confirm = qobject_cast<FormConfirm*>(modal);
+      if (!confirm) return false;
+      asked << confirm->question() + "|" + confirm->infoText();
+      confirm->accept();
+      return true;
+    });
+    window->createProjectButton()->click();
+    QCOMPARE(title, QString("Create project - select the root directory"));
+    QCOMPARE(asked, QStringList{"Create project?|Create project with root dir \"" + testing::qpath(dir) + "\""});
+    QVERIFY(window->isWorkspaceShown());
+    for (const char* file : {"project.xml", "coderules.xml", "structure.xml"})
+      QVERIFY2(fs::exists(dir / ".code" / file), file);
+    FormProject* workspace = window->workspace();
+    QVERIFY(!workspace->hasValidSnapshot());
+    QVERIFY(!workspace->tabs()->isTabVisible(FormProject::DataTab));
+    QVERIFY(!workspace->validateSnapshotButton()->isEnabled());
+    QVERIFY(workspace->summaryBrowser()->toPlainText().contains(
+        "No data found, click on button \"Create Snapshot\" to import the project data"));
+  }
+
+  void createProjectRefusals() {
+    auto dir = testing::shopCopy("gui_main", "refusals");
+    auto window = testing::mainWindow(dir.parent_path() / "config.ini");
+    ModalDriver driver;
+    bool answerYes = false;
+    driver.addHandler([&](QWidget* modal) {
+      auto* confirm = qobject_cast<FormConfirm*>(modal);
+      if (!confirm) return false;
+      answerYes ? confirm->accept() : confirm->reject();
+      return true;
+    });
+    QVERIFY(!window->createProject(testing::qpath(dir)));
+    QVERIFY(!fs::exists(dir / ".code"));
+    QVERIFY(driver.messages().isEmpty());
+
+    fs::create_directories(dir / ".code");
+    answerYes = true;
+    QVERIFY(!window->createProject(testing::qpath(dir)));
+    QCOMPARE(driver.messages(), QStringList{"Selected dir is already a project root, remove '.code' to start again\n"});
+    QVERIFY(!window->isWorkspaceShown());
+  }
+
+  void projectThatCannotBeReadIsNotOpened_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bad coderules.xml") << "coderules" << "is not a whole number";
+    QTest::newRow("project.xml unreadable") << "project" << "project.xml";
+    QTest::newRow("folder vanished") << "vanished" << "Project directory not found";
+  }
+  void projectThatCannotBeReadIsNotOpened() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    auto dir = testing::shopCopy("gui_main", "unreadable_" + fault.toStdString());
+    const auto config = dir.parent_path() / "config.ini";
+    {
+      auto window = testing::mainWindow(config);
+      ModalDriver driver;
+      confirmYes(driver);
+      QVERIFY(window->createProject(testing::qpath(dir)));
+    }
+    const std::string ignore = "<ignore>\r\n  <file name=\"/src/a.php\" rule=\"max_line_count\"/>\r\n</ignore>\r\n";
+    std::ofstream(dir / ".code" / "ignore.xml", std::ios::binary) << ignore;
+    if (fault == "coderules") {
+      std::ofstream(dir / ".code" / "coderules.xml", std::ios::binary)
+          << "<config><group name=\"method\"><rule name=\"max_line_count\">lots</rule></group></config>";
+    } else if (fault == "project") {
+      fs::remove(dir / ".code" / "project.xml");
+      fs::create_directories(dir / ".code" / "project.xml");
+    } else {
+      fs::rename(dir, dir.parent_path() / "elsewhere");
+    }
+
+    auto window = testing::mainWindow(config);
+    ModalDriver driver;
+    QVERIFY(!window->openProject(testing::qpath(dir)));
+    QCOMPARE(driver.messages().size(), 1);
+    QVERIFY2(driver.messages().first().contains(message), qPrintable(driver.messages().first()));
+    QVERIFY(!window->isWorkspaceShown());
+    QVERIFY(window->createProjectButton()->isEnabled());
+    QVERIFY(window->openProjectButton()->isEnabled());
+    if (fault != "vanished") QCOMPARE(testing::readBytes(dir / ".code" / "ignore.xml"), ignore);
+  }
+
+  void updateAnswer_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("ok, trimmed") << 200 << "OK" << " 1.2.3.4\r\n" << "1.2.3.4";
+    QTest::newRow("not found") << 404 << "Not Found" << "page" << "HTTP 404 - Not Found";
+  }
+  void updateAnswer() {
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFETCH(QString, body);
+    QFETCH(QString, answer);
+    QCOMPARE(FormMain::updateAnswer(status, reason, body), answer);
   }
 };
 
