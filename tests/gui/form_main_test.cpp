@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -166,6 +167,31 @@ class FormMainTest : public QObject {
     QVERIFY(window->createProjectButton()->isEnabled());
     QVERIFY(window->openProjectButton()->isEnabled());
     if (fault != "vanished") QCOMPARE(testing::readBytes(dir / ".code" / "ignore.xml"), ignore);
+  }
+
+  void summaryPageReadsOnADarkPalette() {
+    auto dir = qm::testing::shopCopy("gui_main", "dark");
+    const QPalette original = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    QApplication::setPalette(dark);
+    auto window = qm::testing::mainWindow(dir.parent_path() / "config.ini");
+    ModalDriver driver;
+    confirmYes(driver);
+    QVERIFY(window->createProject(qm::testing::qpath(dir)));
+    QTextBrowser* page = window->workspace()->summaryBrowser();
+    const QImage image = page->viewport()->grab().toImage();
+    if (qEnvironmentVariableIsSet("QM_GUI_TEST_SHOTS")) image.save(qEnvironmentVariable("QM_GUI_TEST_SHOTS") + "/dark-summary.png");
+    QApplication::setPalette(original);
+    // The page's background follows the palette, and its text is drawn in a light colour.
+    QVERIFY(QColor(image.pixel(image.width() - 5, image.height() - 5)).lightness() < 60);
+    int lightPixels = 0;
+    for (int y = 0; y < qMin(image.height(), 60); ++y)
+      for (int x = 0; x < qMin(image.width(), 400); ++x) lightPixels += QColor(image.pixel(x, y)).lightness() > 180;
+    QVERIFY(lightPixels > 20);
   }
 
   void updateAnswer_data() {

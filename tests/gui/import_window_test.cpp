@@ -305,16 +305,14 @@ class ImportWindowTest : public QObject {
       });
       workspace->setProject();
       QVERIFY(killed);
-      // The connection either comes back for the load, which then holds every table, or the
-      // load fails with a message and the data stay hidden.
-      if (workspace->hasValidSnapshot()) {
-        QVERIFY(workspace->tabs()->isTabVisible(FormProject::DataTab));
-        QVERIFY(workspace->codeData().dataSetFile().isLoaded);
-      } else {
-        QVERIFY2(driver.messages().value(0).startsWith("Can't load the snapshot data\n"), qPrintable(driver.messages().join('|')));
-        QVERIFY(!workspace->tabs()->isTabVisible(FormProject::DataTab));
-      }
+      QVERIFY(!workspace->hasValidSnapshot());
+      QVERIFY2(driver.messages().value(0).startsWith("Can't load the snapshot data\n"), qPrintable(driver.messages().join('|')));
+      QVERIFY(!workspace->tabs()->isTabVisible(FormProject::DataTab));
     }
+    // Nothing was lost: with the server back, the project shows its snapshot again.
+    QVERIFY(workspace->setProject());
+    QVERIFY(workspace->hasValidSnapshot());
+    QVERIFY(workspace->tabs()->isTabVisible(FormProject::DataTab));
     killer.execSql("DROP DATABASE IF EXISTS `" + dataBaseName + "`");
   }
 };
