@@ -327,6 +327,7 @@ void FormMain::keyReleaseEvent(QKeyEvent* event) {
 
 void FormMain::closeEvent(QCloseEvent* event) {
   guiSettings().setValue(kGeometryKey, saveGeometry());
+  if (isWorkspaceShown()) workspace_->saveLastTab();
   QMainWindow::closeEvent(event);
 }
 

@@ -86,9 +86,6 @@ FormProject::FormProject(project::AppData& appData, QWidget* parent)
   // The validation, code rule and node structure screens are not part of this version.
   for (int tab : {NodeStructureTab, NodeStructureConfigTab, CodeRulesTab, ValidationResultTab})
     tabs_->setTabEnabled(tab, false);
-  connect(tabs_, &QTabWidget::currentChanged, this, [](int index) {
-    if (index >= 0) guiSettings().setValue(kLastTabKey, index);
-  });
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(header);
@@ -143,6 +140,8 @@ void FormProject::restoreLastTab() {
   if (tab >= 0 && tab < tabs_->count() && tabs_->isTabVisible(tab) && tabs_->isTabEnabled(tab))
     tabs_->setCurrentIndex(tab);
 }
+
+void FormProject::saveLastTab() const { guiSettings().setValue(kLastTabKey, tabs_->currentIndex()); }
 
 void FormProject::resetDataBrowser() {}
 

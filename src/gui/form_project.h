@@ -60,6 +60,7 @@ class FormProject : public QWidget {
 
   // The tab last shown, remembered across runs.
   void restoreLastTab();
+  void saveLastTab() const;
 
  signals:
   // The project has been shown again (after opening, an import or new options).

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 
@@ -29,8 +31,13 @@ inline std::filesystem::path shopCopy(const std::string& area, const std::string
 
 inline QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-// The view settings go to a test folder, never to the user's.
-inline void useTestSettings() { QStandardPaths::setTestModeEnabled(true); }
+// The view settings go to a folder of this test program, never to the user's. Call before
+// the first window is made.
+inline void useTestSettings() {
+  QStandardPaths::setTestModeEnabled(true);
+  const auto dir = scratchDir("gui_settings", QCoreApplication::applicationName().toStdString());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.string()));
+}
 
 inline std::unique_ptr<gui::FormMain> mainWindow(const std::filesystem::path& configFile) {
   auto window = std::make_unique<gui::FormMain>(qpath(configFile));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/cli_run.h"
 #include "common/mysql_test_env.h"
 #include "db/data_base.h"
 #include "gui/form_code_data_loader.h"
@@ -20,6 +21,8 @@
 #include "gui/form_php_code_import_main.h"
 #include "gui/form_project.h"
 #include "gui_test_support.h"
+#include "import/import_project.h"
+#include "import/summary_data.h"
 #include "project/app_data.h"
 #include "store/code_db_data.h"
 
@@ -94,6 +97,29 @@ void executeSql(FormMain& window, const std::string& sql) {
   connection.execute(sql);
 }
 
+// The rows that tell two snapshots of the same tree apart: per-table counts, and the files and
+// classes with their ids in order.
+QStringList snapshotRows(const fs::path& dir, const fs::path& configFile) {
+  import::ImportProject project;
+  if (!import::openImportProject(dir.string(), configFile.string(), project).empty()) return {"cannot open"};
+  db::DataBase connection(project.dbConfig);
+  if (!connection.connect()) return {"cannot connect"};
+  connection.setDatabaseName(project.settings.databaseName);
+  QStringList rows;
+  for (const auto& row : import::loadSummaryRows(connection))
+    rows << QString("summary %1 %2 %3 %4").arg(QString::fromStdString(row.name)).arg(row.tValue).arg(row.pValue).arg(row.vValue);
+  for (const char* sql : {"SELECT id, name, md5 FROM file ORDER BY id", "SELECT id, namespace, name FROM class ORDER BY id",
+                          "SELECT id, name, error_msg FROM file_error ORDER BY id"}) {
+    auto cursor = connection.openQuery(sql);
+    while (cursor->next()) {
+      QStringList fields;
+      for (int c = 0; c < cursor->columnCount(); ++c) fields << QString::fromStdString(std::string(cursor->text(c)));
+      rows << fields.join('|');
+    }
+  }
+  return rows;
+}
+
 std::unique_ptr<FormMain> createdProject(const fs::path& dir) {
   auto window = qm::testing::mainWindow(dir.parent_path() / "config.ini");
   ModalDriver driver;
@@ -145,6 +171,18 @@ class ImportWindowTest : public QObject {
     QVERIFY2(summary.contains(qm::testing::qpath(dir)), qPrintable(summary));
     QVERIFY(summary.contains("Class"));
 
+    // The window runs the same import as the command line: a CLI run over a copy of the same
+    // tree writes the same rows with the same ids.
+    auto cliDir = qm::testing::shopCopy("gui_import", "progress_cli");
+    addGeneratedFiles(cliDir, 1500);
+    const auto cliConfig = cliDir.parent_path() / "config.ini";
+    auto cli = qm::testing::runProgram(QM_CLI_PATH, {"--config", cliConfig.string(), "check", cliDir.string()},
+                                       cliDir.parent_path() / "run");
+    QVERIFY2(cli.exitCode == 1, cli.err.c_str());  // 1: the example's broken file
+    const QStringList guiRows = snapshotRows(dir, dir.parent_path() / "config.ini");
+    QVERIFY(guiRows.size() > 3000);
+    QCOMPARE(guiRows, snapshotRows(cliDir, cliConfig));
+
     // Nothing changed since: an update reads again only the file that had an error (it has no
     // file row to compare with) and keeps the snapshot.
     ModalDriver updateDriver;
@@ -154,6 +192,15 @@ class ImportWindowTest : public QObject {
     QCOMPARE(update.foundPath, QString(" Changed file count: 1"));
     QVERIFY(updateDriver.messages().value(0).startsWith("Import ready\n"));
     QVERIFY(workspace->hasValidSnapshot());
+
+    // The tab last shown comes back with the project in the next run.
+    workspace->tabs()->setCurrentIndex(FormProject::DataTab);
+    window->close();
+    window.reset();
+    auto again = qm::testing::mainWindow(dir.parent_path() / "config.ini");
+    QTRY_VERIFY(again->reopenLastProjectButton()->isEnabled());
+    again->reopenLastProjectButton()->click();
+    QCOMPARE(again->workspace()->tabs()->currentIndex(), int(FormProject::DataTab));
   }
 
   void stoppedImportLeavesNoValidSnapshot() {
