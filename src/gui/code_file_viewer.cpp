@@ -218,6 +218,10 @@ QString CodeFileViewer::openFile() {
 void CodeFileViewer::setTokensShown(bool shown) {
   if (shown && !tokensFilled_) fillTokens();
   tokenView_->setVisible(shown);
+  if (shown && splitter_->sizes().value(1) == 0) {
+    const int width = splitter_->width();
+    splitter_->setSizes({width * 3 / 5, width - width * 3 / 5});
+  }
   if (shown) selectTokenOfLine(code_->currentLineNr());
 }
 

@@ -86,6 +86,9 @@ QString DpcTypeRenderer::kindWords(const QString& letter) {
   if (letter == QLatin1String("U")) return QStringLiteral("use trait");
   if (letter == QLatin1String("A")) return QStringLiteral("argument type");
   if (letter == QLatin1String("O")) return QStringLiteral("object create");
+  // The dependency table also holds result and property types.
+  if (letter == QLatin1String("R")) return QStringLiteral("result type");
+  if (letter == QLatin1String("P")) return QStringLiteral("property type");
   return QStringLiteral("?");
 }
 

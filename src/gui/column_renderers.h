@@ -76,7 +76,7 @@ class FileSizeRenderer : public ColumnRenderer {
   static QString sizeText(qlonglong bytes);
 };
 
-// Dependency kinds (dpc_type) as words: "extend class", "use trait" ...
+// Dependency kinds (dpc_type) as words: "extend class", "use trait" ..., "?" for others.
 class DpcTypeRenderer : public ColumnRenderer {
  public:
   using ColumnRenderer::ColumnRenderer;

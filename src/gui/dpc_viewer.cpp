@@ -35,7 +35,7 @@ DpcViewer::DpcViewer(store::CodeDbData& codeData, project::AppData& app, QWidget
   grid_ = new GridListItem(view_, model_, "dpc_path", true, "dpc_level");
   grid_->addColumn("object_name", QStringLiteral("Name"), 200);
   grid_->addColumn("object_type", QStringLiteral("Type"), 70, new ObjectTypeRenderer);
-  grid_->addColumn("dpc_type", QStringLiteral("Dpc type"), 120, new DpcTypeRenderer);
+  grid_->addColumn("dpc_type", QStringLiteral("Dpc type"), 150, new DpcTypeRenderer);
   grid_->addColumn("dpc_level", QStringLiteral("Level"), 50);
   grid_->addColumn("dpc_path", QStringLiteral("Path"), 250);
   summary_ = new QLabel(this);

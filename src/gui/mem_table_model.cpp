@@ -100,7 +100,9 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Vertical) return QAbstractTableModel::headerData(section, orientation, role);
-  if (role == Qt::DisplayRole && section >= 0 && section < titles_.size()) return titles_[section];
+  if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && section >= 0 &&
+      section < titles_.size())
+    return titles_[section];
   if (role == Qt::FontRole && section == boldColumn_) {
     QFont font;
     font.setBold(true);

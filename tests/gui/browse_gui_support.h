@@ -62,6 +62,7 @@ struct ImportedShop {
 inline void grabTo(QWidget* widget, const QString& name) {
   const QByteArray dir = qgetenv("QM_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;
+  QApplication::processEvents();
   widget->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

@@ -96,6 +96,7 @@ class DataBrowserTest : public QObject {
     QTest::keyClicks(name, "CART");  // any case
     QCOMPARE(columnTexts(grid, "name"), (QStringList{"Cart", "CartLine"}));
     QCOMPARE(browser_->rowCountLabel()->text(), QStringLiteral("2 of 7 rows"));
+    qm::gui::testing::grabTo(browser_.get(), "data-browser-filter");
     QTest::keyClick(name, Qt::Key_L);
     QCOMPARE(columnTexts(grid, "name"), (QStringList{"CartLine"}));
 
