@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QHeaderView>
@@ -254,6 +255,33 @@ class DataBrowserTest : public QObject {
     QTest::keyClick(viewer->codeView()->findInput(), Qt::Key_Return);
     QVERIFY(viewer->codeView()->lineText(viewer->codeView()->currentLineNr()).contains("getPrice"));
     qm::gui::testing::grabTo(viewer, "code-viewer");
+  }
+
+  void openFileStartsTheEditorWithFileAndLine() {
+    // An editor command that records the arguments it gets.
+    const std::filesystem::path script = shop_->root / "my editor.sh";
+    const std::filesystem::path record = shop_->root / "arguments.txt";
+    {
+      std::ofstream out(script);
+      out << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << record.string() << "\"\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    shop_->app->config().editorCommand = "\"" + script.string() + "\" --line {line} {file}";
+
+    qm::gui::CodeFileViewer* viewer = browser_->showCode("/src/Order/Checkout.php", 22);
+    QTest::mouseClick(viewer->button("Open File"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(record) && std::filesystem::file_size(record) > 0, 5000);
+    std::ifstream in(record);
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(in, line);) arguments.push_back(line);
+    QCOMPARE(arguments, (std::vector<std::string>{"--line", "22", (shop_->dir / "src/Order/Checkout.php").string()}));
+    QVERIFY(messages_.isEmpty());
+
+    QTest::mouseClick(viewer->button("Copy Filename"), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString::fromStdString((shop_->dir / "src/Order/Checkout.php").string()));
+    QTest::mouseClick(viewer->button("Copy Line"), Qt::LeftButton);
+    QVERIFY(QApplication::clipboard()->text().contains("public function pay(Cart $cart): bool"));
   }
 
   void aFileChangedOrGoneSinceTheImportIsNotShown() {
