@@ -8,8 +8,10 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "gui/data_browser_widget.h"
 #include "gui/form_code_data_loader.h"
 #include "gui/form_edit_project.h"
+#include "gui/form_confirm.h"
 #include "gui/form_php_code_import_main.h"
 #include "gui/form_show_message.h"
 #include "gui/gui_settings.h"
@@ -70,12 +72,22 @@ FormProject::FormProject(project::AppData& appData, QWidget* parent)
   header->addWidget(updateSnapshot_);
   header->addWidget(validateSnapshot_);
 
+  loader_ = new FormCodeDataLoader(*codeData_, this);
   tabs_ = new QTabWidget(this);
   summary_ = new QTextBrowser;
   summary_->setOpenExternalLinks(true);
   dataTab_ = new QWidget;
   (new QVBoxLayout(dataTab_))->setContentsMargins(0, 0, 0, 0);
-  dataBrowser_ = placeholder(QStringLiteral("The tables of the snapshot are shown here."));
+  dataBrowser_ = new DataBrowserWidget(*codeData_, appData_, dataTab_);
+  // The browser asks, tells and loads through the application's own windows.
+  dataBrowser_->confirm = [this](const QString& question, const QString& text) {
+    return FormConfirm::showModal(this, question, text);
+  };
+  dataBrowser_->showMessage = [this](const QString& msg, const QString& text) { FormShowMessage::showModal(this, msg, text); };
+  dataBrowser_->loadTables = [this](const std::vector<std::string>& names) {
+    if (loader_->showModal(names) != QDialog::Accepted)
+      FormShowMessage::showModal(this, QStringLiteral("Can't load the snapshot data"), loader_->errorText());
+  };
   dataTab_->layout()->addWidget(dataBrowser_);
   tabs_->addTab(summary_, QStringLiteral("Summary"));
   tabs_->addTab(dataTab_, QStringLiteral("Data"));
@@ -91,7 +103,6 @@ FormProject::FormProject(project::AppData& appData, QWidget* parent)
   layout->addLayout(header);
   layout->addWidget(tabs_, 1);
 
-  loader_ = new FormCodeDataLoader(*codeData_, this);
 }
 
 FormProject::~FormProject() = default;
@@ -143,7 +154,9 @@ void FormProject::restoreLastTab() {
 
 void FormProject::saveLastTab() const { guiSettings().setValue(kLastTabKey, tabs_->currentIndex()); }
 
-void FormProject::resetDataBrowser() {}
+void FormProject::resetDataBrowser() {
+  if (hasValidSnapshot_) dataBrowser_->resetControls();
+}
 
 void FormProject::updateSummary() {
   QString html;

@@ -18,6 +18,7 @@ class CodeDbData;
 
 namespace qm::gui {
 
+class DataBrowserWidget;
 class FormCodeDataLoader;
 class FormPHPCodeImportMain;
 
@@ -56,7 +57,7 @@ class FormProject : public QWidget {
   // The import window, while one is open.
   FormPHPCodeImportMain* importWindow() const { return importWindow_; }
   FormCodeDataLoader* loaderWindow() const { return loader_; }
-  QWidget* dataBrowser() const { return dataBrowser_; }
+  DataBrowserWidget* dataBrowser() const { return dataBrowser_; }
 
   // The tab last shown, remembered across runs.
   void restoreLastTab();
@@ -82,7 +83,7 @@ class FormProject : public QWidget {
   QTabWidget* tabs_ = nullptr;
   QTextBrowser* summary_ = nullptr;
   QWidget* dataTab_ = nullptr;
-  QWidget* dataBrowser_ = nullptr;
+  DataBrowserWidget* dataBrowser_ = nullptr;
   FormCodeDataLoader* loader_ = nullptr;
   FormPHPCodeImportMain* importWindow_ = nullptr;
 };

@@ -6,13 +6,20 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
 
 #include <cstdio>
 
+#include "gui/code_file_viewer.h"
+#include "gui/data_browser_widget.h"
+#include "gui/dpc_viewer.h"
+#include "gui/filter_panel.h"
 #include "gui/form_confirm.h"
+#include "gui/mem_table_model.h"
+#include "gui/object_viewer.h"
 #include "gui/form_main.h"
 #include "gui/form_php_code_import_main.h"
 #include "gui/form_project.h"
@@ -38,6 +45,49 @@ bool savePng(const QImage& image, const QString& outDir, const QString& name) {
 }
 
 QImage grabImage(QWidget* widget) { return widget->grab().toImage(); }
+
+void settle(int ms) { ModalDriver::waitUntil([] { return false; }, ms); }
+
+// The first row of a table's grid whose field holds the value, else the first row.
+int rowWith(MemTableModel* model, const char* fieldName, const char* value) {
+  for (int row = 0; row < model->rowCount(); ++row)
+    if (model->textAt(row, fieldName) == value) return row;
+  return 0;
+}
+
+// The browse screens over the imported snapshot: a filtered grid, a method in the code
+// viewer, a class in the object viewer with its dependencies.
+bool saveBrowseScreens(FormMain& window, const QString& outDir) {
+  FormProject* workspace = window.workspace();
+  DataBrowserWidget* browser = workspace->dataBrowser();
+  workspace->tabs()->setCurrentIndex(FormProject::DataTab);
+  bool ok = browser->showItem(QStringLiteral("Class"));
+  browser->sidePanel()->setCurrentWidget(browser->filterPanel());
+  browser->filterPanel()->setValue(QStringLiteral("name"), QStringLiteral("Cart"));
+  settle(300);
+  ok = savePng(grabImage(&window), outDir, QStringLiteral("data-browser-filter.png")) && ok;
+  browser->filterPanel()->setValue(QStringLiteral("name"), QString());
+
+  ok = browser->showItem(QStringLiteral("Method")) && ok;
+  QTableView* methods = browser->grid(QStringLiteral("Method"));
+  methods->selectRow(rowWith(browser->model(QStringLiteral("Method")), "name", "withDiscount"));
+  browser->openCurrentRow();
+  CodeFileViewer* code = browser->codeViewer();
+  code->resize(kWidth - 180, kHeight - 100);
+  settle(300);
+  ok = savePng(grabImage(code), outDir, QStringLiteral("code-viewer.png")) && ok;
+  code->close();
+
+  ObjectViewer* objects = browser->showObject("C", "Shop\\Order", "Checkout");
+  if (!objects) return false;
+  objects->resize(kWidth - 180, kHeight - 100);
+  objects->tabs()->setCurrentWidget(objects->dependencies());
+  settle(300);
+  ok = savePng(grabImage(objects), outDir, QStringLiteral("object-viewer.png")) && ok;
+  objects->close();
+  workspace->tabs()->setCurrentIndex(FormProject::SummaryTab);
+  return ok;
+}
 
 // A dialog drawn over the window it belongs to, centred, as the user sees it.
 QImage dialogOver(QWidget* window, QWidget* dialog) {
@@ -115,6 +165,7 @@ int runScreenshotTour(const QString& projectDir, const QString& outDir) {
   window.workspace()->tabs()->setCurrentIndex(FormProject::SummaryTab);
   ModalDriver::waitUntil([] { return false; }, 200);
   ok = savePng(grabImage(&window), outDir, QStringLiteral("workspace-summary.png")) && ok;
+  ok = saveBrowseScreens(window, outDir) && ok;
   return ok ? 0 : 2;
 }
 

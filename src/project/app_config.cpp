@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kFileName = "config.ini";
 constexpr const char* kDatabase = "database";
 constexpr const char* kProject = "project";
+constexpr const char* kEditor = "editor";
 
 }  // namespace
 
@@ -68,6 +69,7 @@ void AppConfig::load() {
     }
     database_.password = filePassword_;
     lastOpenedProjectDir = ini.readString(kProject, "dir", {});
+    editorCommand = ini.readString(kEditor, "command", editorCommand);
   }
   environmentPasswordSet_ = false;
   environmentPassword_.clear();
@@ -96,6 +98,9 @@ void AppConfig::save() {
   ini.writeString(kDatabase, "username", database_.userName);
   ini.writeString(kDatabase, "password", kx_encryption::encrypt(password, kx_encryption::kConfigKey));
   ini.writeString(kProject, "dir", lastOpenedProjectDir);
+  // Written once set, so a file that never had the setting keeps its shape.
+  if (!editorCommand.empty() || ini.valueExists(kEditor, "command"))
+    ini.writeString(kEditor, "command", editorCommand);
   const std::string error = ini.updateFile(0600);
   if (!error.empty()) throw std::runtime_error(error + " (" + fileName + ")");
   filePassword_ = password;

@@ -14,7 +14,9 @@
 #include "common/cli_run.h"
 #include "common/mysql_test_env.h"
 #include "db/data_base.h"
+#include "gui/data_browser_widget.h"
 #include "gui/form_code_data_loader.h"
+#include "gui/mem_table_model.h"
 #include "gui/form_confirm.h"
 #include "gui/form_edit_setup.h"
 #include "gui/form_main.h"
@@ -170,6 +172,9 @@ class ImportWindowTest : public QObject {
     const QString summary = workspace->summaryBrowser()->toPlainText();
     QVERIFY2(summary.contains(qm::testing::qpath(dir)), qPrintable(summary));
     QVERIFY(summary.contains("Class"));
+    // The data tab browses the workspace's own snapshot.
+    QVERIFY(workspace->dataBrowser()->showItem("Class"));
+    QCOMPARE(workspace->dataBrowser()->model("Class")->rowCount(), 1500 + 7);
 
     // The window runs the same import as the command line: a CLI run over a copy of the same
     // tree writes the same rows with the same ids.
