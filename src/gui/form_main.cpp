@@ -92,7 +92,7 @@ QWidget* FormMain::createTopBar() {
   checkForUpdates_->setProperty("helpKeyword", QStringLiteral("updates"));
   setup_ = new QPushButton(QStringLiteral("Setup"), bar);
   setup_->setProperty("helpKeyword", QStringLiteral("setup"));
-  connect(checkForUpdates_, &QPushButton::clicked, this, &FormMain::checkForUpdates);
+  connect(checkForUpdates_, &QPushButton::clicked, this, [this] { checkForUpdates(QString::fromUtf8(kUpdateUrlBase)); });
   connect(setup_, &QPushButton::clicked, this, &FormMain::showSetup);
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -279,19 +279,20 @@ QString FormMain::updateAnswer(int httpStatus, const QString& statusText, const 
   return QStringLiteral("HTTP ") + QString::number(httpStatus) + QStringLiteral(" - ") + statusText;
 }
 
-void FormMain::checkForUpdates() {
-  const QString base = QString::fromUtf8(kUpdateUrlBase);
-  if (base.isEmpty()) return;
-  QNetworkRequest request(QUrl(base + QStringLiteral("/get_version")));
+void FormMain::checkForUpdates(const QString& baseUrl) {
+  if (baseUrl.isEmpty()) return;
+  QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/get_version")));
   request.setTransferTimeout(kUpdateTimeoutMs);
+  const bool wasEnabled = checkForUpdates_->isEnabled();
   checkForUpdates_->setEnabled(false);
   QNetworkReply* reply = network_->post(request, QByteArray());
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, wasEnabled] {
     reply->deleteLater();
-    checkForUpdates_->setEnabled(true);
+    checkForUpdates_->setEnabled(wasEnabled);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
       FormShowMessage::showModal(this, QStringLiteral("Can't reach the update service"), reply->errorString());
+      emit updateChecked();
       return;
     }
     const QString answer = updateAnswer(status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
@@ -299,6 +300,7 @@ void FormMain::checkForUpdates() {
     FormShowMessage::showModal(this, answer != fromStd(appData_->version())
                                          ? QStringLiteral("New version available (") + answer + QStringLiteral(")")
                                          : QStringLiteral("No update available"));
+    emit updateChecked();
   });
 }
 

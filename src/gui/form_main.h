@@ -41,7 +41,9 @@ class FormMain : public QMainWindow {
   // Opens this folder once the settings are loaded (the command line's DIR).
   void setStartProject(const QString& dir) { startProject_ = dir; }
 
-  void checkForUpdates();
+  // "Check for updates": POST <base>/get_version and tell the answer; the base defaults to
+  // the build's update service.
+  void checkForUpdates(const QString& baseUrl);
   void showSetup();
   // F1: the help page, at the topic of the focused control when it names one.
   void openHelp(const QWidget* control);
@@ -57,6 +59,9 @@ class FormMain : public QMainWindow {
   static QString updateAnswer(int httpStatus, const QString& statusText, const QString& body);
 
  signals:
+  // The update check's message has been shown.
+  void updateChecked();
+
   void settingsLoaded();
 
  protected:

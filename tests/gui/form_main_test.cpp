@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <filesystem>
@@ -133,6 +135,7 @@ class FormMainTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("bad coderules.xml") << "coderules" << "is not a whole number";
     QTest::newRow("project.xml unreadable") << "project" << "project.xml";
+    QTest::newRow("bad structure.xml") << "structure" << "structure.xml";
     QTest::newRow("folder vanished") << "vanished" << "Project directory not found";
   }
   void projectThatCannotBeReadIsNotOpened() {
@@ -151,6 +154,10 @@ class FormMainTest : public QObject {
     if (fault == "coderules") {
       std::ofstream(dir / ".code" / "coderules.xml", std::ios::binary)
           << "<config><group name=\"method\"><rule name=\"max_line_count\">lots</rule></group></config>";
+    } else if (fault == "structure") {
+      std::ofstream(dir / ".code" / "structure.xml", std::ios::binary)
+          << "<structure><nodes><node id=\"x\" parent_id=\"0\" node_type=\"dir\" name=\"root\" /></nodes>"
+             "<params></params></structure>";
     } else if (fault == "project") {
       fs::remove(dir / ".code" / "project.xml");
       fs::create_directories(dir / ".code" / "project.xml");
@@ -192,6 +199,44 @@ class FormMainTest : public QObject {
     for (int y = 0; y < qMin(image.height(), 60); ++y)
       for (int x = 0; x < qMin(image.width(), 400); ++x) lightPixels += QColor(image.pixel(x, y)).lightness() > 180;
     QVERIFY(lightPixels > 20);
+  }
+
+  void checkForUpdatesTellsTheAnswer_data() {
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("message");
+    const QByteArray sameVersion = QByteArray(" ") + kProgramVersion + "\r\n";  // the body is trimmed
+    QTest::newRow("same version") << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(sameVersion.size()) +
+                                         "\r\n\r\n" + sameVersion
+                                  << "No update available";
+    QTest::newRow("newer") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n9.0.0.0")
+                           << "New version available (9.0.0.0)";
+    QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+                         << "New version available (HTTP 404 - Not Found)";
+  }
+  void checkForUpdatesTellsTheAnswer() {
+    QFETCH(QByteArray, response);
+    QFETCH(QString, message);
+    // A one-answer HTTP server on a free loopback port.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray request;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+      QTcpSocket* socket = server.nextPendingConnection();
+      connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n")) return;
+        socket->write(response);
+        socket->disconnectFromHost();
+      });
+    });
+    auto dir = qm::testing::scratchDir("gui_main", "update");
+    auto window = qm::testing::mainWindow(dir / "config.ini");
+    ModalDriver driver;
+    QSignalSpy checked(window.get(), &FormMain::updateChecked);
+    window->checkForUpdates(QString("http://127.0.0.1:%1").arg(server.serverPort()));
+    QVERIFY(checked.wait(10000));
+    QVERIFY2(request.startsWith("POST /get_version HTTP/1.1"), request.constData());
+    QCOMPARE(driver.messages(), QStringList{message + "\n"});
   }
 
   void updateAnswer_data() {

@@ -48,6 +48,7 @@ void addGeneratedFiles(const fs::path& dir, int count) {
 struct ImportWatch {
   bool sawActiveRun = false;
   bool stopAlwaysEnabled = true;
+  bool escapeKeptWindow = false;
   int largestFileBarMax = 0;
   bool sawBoldCaption = false;
   QString foundPath;
@@ -74,6 +75,11 @@ void driveImport(ModalDriver& driver, ImportWatch& watch, bool stopDuringRun) {
       return true;
     }
     if (window->isActive()) {
+      if (!watch.sawActiveRun) {
+        // Escape does not close the window while a run is active.
+        QTest::keyClick(window, Qt::Key_Escape);
+        watch.escapeKeptWindow = window->isVisible();
+      }
       watch.sawActiveRun = true;
       watch.stopAlwaysEnabled &= window->stopButton()->isEnabled();
       watch.largestFileBarMax = qMax(watch.largestFileBarMax, window->fileBar()->maximum());
@@ -158,6 +164,7 @@ class ImportWindowTest : public QObject {
 
     QVERIFY(watch.sawActiveRun);
     QVERIFY(watch.stopAlwaysEnabled);
+    QVERIFY(watch.escapeKeptWindow);
     QVERIFY(watch.sawBoldCaption);
     QVERIFY(watch.largestFileBarMax > 1500);
     QCOMPARE(messages.size(), 1);
