@@ -8,6 +8,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "browse/browser_tables.h"
 #include "gui/data_browser_widget.h"
 #include "gui/form_code_data_loader.h"
 #include "gui/form_edit_project.h"
@@ -15,6 +16,7 @@
 #include "gui/form_php_code_import_main.h"
 #include "gui/form_show_message.h"
 #include "gui/gui_settings.h"
+#include "gui/mem_table_model.h"
 #include "gui/summary_page.h"
 #include "import/import_project.h"
 #include "import/summary_data.h"
@@ -85,7 +87,7 @@ FormProject::FormProject(project::AppData& appData, QWidget* parent)
   };
   dataBrowser_->showMessage = [this](const QString& msg, const QString& text) { FormShowMessage::showModal(this, msg, text); };
   dataBrowser_->loadTables = [this](const std::vector<std::string>& names) {
-    if (loader_->showModal(names) != QDialog::Accepted)
+    if (!loadTables(names))
       FormShowMessage::showModal(this, QStringLiteral("Can't load the snapshot data"), loader_->errorText());
   };
   dataTab_->layout()->addWidget(dataBrowser_);
@@ -128,7 +130,7 @@ bool FormProject::setProject() {
     FormShowMessage::showModal(this, QStringLiteral("Can't read the snapshot"), QString::fromUtf8(e.what()));
   }
   if (hasValidSnapshot_) {
-    if (loader_->showModal({"DataSetNode", "DataSetFile", "DataSetSummary"}) == QDialog::Accepted && codeData_->isValid) {
+    if (loadTables({"DataSetNode", "DataSetFile", "DataSetSummary"}) && codeData_->isValid) {
       tabs_->setTabVisible(NodeStructureTab, true);
       tabs_->setTabVisible(DataTab, true);
     } else {
@@ -144,6 +146,23 @@ bool FormProject::setProject() {
   tabs_->setCurrentIndex(SummaryTab);
   emit projectShown(hasValidSnapshot_);
   return true;
+}
+
+bool FormProject::loadTables(const std::vector<std::string>& dataSetNames) {
+  // While the loader's worker fills the tables, the browser's grids neither read nor paint
+  // them; they read them again once it is done.
+  std::vector<MemTableModel*> frozen;
+  for (const auto& table : browse::browserTables()) {
+    if (MemTableModel* model = dataBrowser_->model(QString::fromStdString(table.item))) {
+      model->freeze();
+      frozen.push_back(model);
+    }
+  }
+  dataBrowser_->setUpdatesEnabled(false);
+  const bool loaded = loader_->showModal(dataSetNames) == QDialog::Accepted;
+  dataBrowser_->setUpdatesEnabled(true);
+  for (MemTableModel* model : frozen) model->thaw();
+  return loaded;
 }
 
 void FormProject::restoreLastTab() {

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -68,6 +70,8 @@ class FormProject : public QWidget {
   void projectShown(bool hasValidSnapshot);
 
  private:
+  // Loads the datasets through the loader window; false when the load failed.
+  bool loadTables(const std::vector<std::string>& dataSetNames);
   void updateSummary();
   void resetDataBrowser();
 

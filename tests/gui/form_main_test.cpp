@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include "gui/form_project.h"
 #include "gui/form_select_dir.h"
 #include "gui_test_support.h"
+#include "qm_gui_urls.h"
 #include "qm_version.h"
 
 using namespace qm;
@@ -22,6 +24,17 @@ using namespace qm::gui;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Receives the addresses the program hands to the desktop's default handler.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
 
 // Answers every confirmation with Yes.
 void confirmYes(ModalDriver& driver) {
@@ -237,6 +250,24 @@ class FormMainTest : public QObject {
     QVERIFY(checked.wait(10000));
     QVERIFY2(request.startsWith("POST /get_version HTTP/1.1"), request.constData());
     QCOMPARE(driver.messages(), QStringList{message + "\n"});
+  }
+
+  void helpAndLinksOpenWithTheDefaultHandler() {
+    auto dir = qm::testing::scratchDir("gui_main", "help");
+    auto window = qm::testing::mainWindow(dir / "config.ini");
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->setupButton()->setFocus();
+    QTest::keyClick(window->setupButton(), Qt::Key_F1);
+    QLabel* download = nullptr;
+    for (auto* label : window->startPage()->findChildren<QLabel*>())
+      if (label->text().contains(">Download<")) download = label;
+    QVERIFY(download);
+    emit download->linkActivated(QString(kDbDownloadUrl));
+    for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QString(kHelpUrl) + "#setup"), QUrl(QString(kDbDownloadUrl))}));
   }
 
   void updateAnswer_data() {
