@@ -107,7 +107,12 @@ FormProject::FormProject(project::AppData& appData, QWidget* parent)
 
 }
 
-FormProject::~FormProject() = default;
+FormProject::~FormProject() {
+  // The browser's models and the loader read the container, which goes with this object's
+  // members, before the child widgets would be deleted.
+  delete dataBrowser_;
+  delete loader_;
+}
 
 bool FormProject::setProject() {
   tabs_->setTabVisible(ValidationResultTab, false);
