@@ -107,7 +107,8 @@ class DataBrowserWidget : public QWidget {
     GridListItem* decorated = nullptr;
   };
 
-  void setGrid(const Page& page, const std::vector<std::string>& columns,
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void setGrid(Page& page, const std::vector<std::string>& columns,
                const std::string& expandFieldName);
   void tabChanged();
   void refreshDetails();

@@ -110,7 +110,7 @@ void GridListItem::refresh() {
 void GridListItem::clickTitle(int column) {
   if (column < 0 || column >= static_cast<int>(fieldNames_.size())) return;
   MemTable& table = model_->table();
-  if (!table.active()) return;
+  if (!table.active() || model_->isFrozen()) return;
   const std::string& field = fieldNames_[static_cast<size_t>(column)];
   model_->setBoldColumn(column);
   table.disableControls();
