@@ -45,6 +45,7 @@ class DataBrowserWidget : public QWidget {
   // Tables of at least this many rows are filtered on a worker thread.
   static constexpr int kWorkerFilterRows = 200000;
 
+  // The container must outlive the widget: the grids listen to its tables.
   DataBrowserWidget(store::CodeDbData& data, project::AppData& app, QWidget* parent = nullptr);
   ~DataBrowserWidget() override;
 

@@ -35,7 +35,8 @@ GridListItem::GridListItem(QTableView* grid, MemTableModel* model, std::string e
   grid_->horizontalHeader()->setSectionsClickable(useSortFieldNames_);
   grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  grid_->viewport()->installEventFilter(this);
+  viewport_ = grid_->viewport();
+  viewport_->installEventFilter(this);
   if (useSortFieldNames_)
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &GridListItem::clickTitle);
@@ -130,7 +131,8 @@ void GridListItem::clickTitle(int column) {
 }
 
 bool GridListItem::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_->viewport() && event->type() == QEvent::Resize) refresh();
+  // Compared by address only: the grid may be half destroyed when its children go.
+  if (watched == viewport_ && event->type() == QEvent::Resize) refresh();
   return QObject::eventFilter(watched, event);
 }
 
