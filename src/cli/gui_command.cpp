@@ -24,12 +24,16 @@ std::filesystem::path guiProgramPath() {
 }
 
 // Replaces this process by the desktop program, handing over an argument list (no shell).
-int startGui(const std::string& dir, const CliContext& context) {
+int startGui(const std::string& dir, const std::string& screenshotDir, const CliContext& context) {
   auto program = guiProgramPath();
   std::vector<std::string> args{program.string()};
   if (!context.configFile.empty()) {
     args.emplace_back("--config");
     args.push_back(context.configFile);
+  }
+  if (!screenshotDir.empty()) {
+    args.emplace_back("--screenshot");
+    args.push_back(screenshotDir);
   }
   if (!dir.empty()) {
     args.emplace_back("--");
@@ -49,8 +53,12 @@ int startGui(const std::string& dir, const CliContext& context) {
 void registerGuiCommand(CLI::App& app, CliContext& context) {
   auto* cmd = app.add_subcommand("gui", "Start the desktop program, opening DIR as a project when given");
   auto dir = std::make_shared<std::string>();
+  auto screenshotDir = std::make_shared<std::string>();
   cmd->add_option("dir", *dir, "Project directory to open");
-  cmd->callback([dir, &context] { context.exitCode = startGui(*dir, context); });
+  cmd->add_option("--screenshot", *screenshotDir,
+                  "Import DIR with settings of its own, write PNGs of the main screens into FOLDER and quit")
+      ->type_name("FOLDER");
+  cmd->callback([dir, screenshotDir, &context] { context.exitCode = startGui(*dir, *screenshotDir, context); });
 }
 
 }  // namespace qm::cli
