@@ -127,6 +127,12 @@ CodeFileViewer::CodeFileViewer(store::CodeDbData& codeData, project::AppData& ap
   resize(scaledPixels(this, 1000), scaledPixels(this, 700));
 }
 
+// The token grid and its model go before the token table they read.
+CodeFileViewer::~CodeFileViewer() {
+  delete tokenView_;
+  delete tokenModel_;
+}
+
 QPushButton* CodeFileViewer::button(const QString& text) const {
   for (QPushButton* b : {copyFileName_, copyLine_, openFile_, prev_, next_, close_})
     if (b->text() == text) return b;

@@ -38,6 +38,7 @@ class CodeFileViewer : public QDialog {
  public:
   CodeFileViewer(store::CodeDbData& codeData, project::AppData& app, QWidget* parent = nullptr,
                  bool embedded = false);
+  ~CodeFileViewer() override;
 
   // Shows the current row of the table (named as in the container, "DataSetClass"); Prev
   // and Next move through it.

@@ -139,11 +139,16 @@ void CodeView::paintLineNumbers(QPaintEvent* event) {
   QTextBlock block = firstVisibleBlock();
   int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
   const int current = textCursor().blockNumber();
+  // Between text and background, so the numbers stay readable but quiet on any palette.
+  const QColor text = pal.color(QPalette::Text);
+  const QColor base = pal.color(QPalette::Base);
+  const QColor dimmed((text.red() * 11 + base.red() * 9) / 20, (text.green() * 11 + base.green() * 9) / 20,
+                      (text.blue() * 11 + base.blue() * 9) / 20);
   while (block.isValid() && top <= event->rect().bottom()) {
     const int height = qRound(blockBoundingRect(block).height());
     if (block.isVisible()) {
       const bool isCurrent = block.blockNumber() == current;
-      painter.setPen(isCurrent ? pal.color(QPalette::Text) : pal.color(QPalette::PlaceholderText));
+      painter.setPen(isCurrent ? pal.color(QPalette::Text) : dimmed);
       QFont f = font();
       f.setBold(isCurrent);
       painter.setFont(f);

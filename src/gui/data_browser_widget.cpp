@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +78,7 @@ DataBrowserWidget::DataBrowserWidget(store::CodeDbData& data, project::AppData& 
     QApplication::restoreOverrideCursor();
   };
 
+  pages_.reserve(browse::browserTables().size());
   tabs_ = new QTabWidget;
   tabs_->setDocumentMode(true);
   tabs_->setUsesScrollButtons(true);
@@ -144,13 +146,13 @@ DataBrowserWidget::~DataBrowserWidget() {
   if (worker_) worker_->wait();
 }
 
-void DataBrowserWidget::setGrid(const Page& page, const std::vector<std::string>& columns,
+void DataBrowserWidget::setGrid(Page& page, const std::vector<std::string>& columns,
                                 const std::string& expandFieldName) {
   store::DataSetBase& table = tableOf(page);
   const std::string sortField = table.hasField("name") ? "name" : "id";
   GridListItem* item =
       gridList_->add(page.item, page.grid, page.model, expandFieldName, true, sortField);
-  const_cast<Page&>(page).decorated = item;
+  page.decorated = item;
   for (const std::string& column : columns) {
     const browse::FieldInfoItem info = FieldInfo::instance().describe(column);
     item->addColumn(column, QString::fromStdString(info.columnTitle), info.columnWidth,
@@ -158,6 +160,7 @@ void DataBrowserWidget::setGrid(const Page& page, const std::vector<std::string>
     if (info.columnShow == FieldInfoColumnShow::False) item->hideColumn(column);
   }
   connect(page.grid, &QTableView::doubleClicked, this, [this] { openCurrentRow(); });
+  page.grid->installEventFilter(this);
   connect(page.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this, grid = page.grid] {
             if (const Page* p = currentPage(); p && p->grid == grid) refreshDetails();
@@ -326,9 +329,23 @@ void DataBrowserWidget::runFilterOnWorker(const QString& item, const QString& fi
   worker_->start();
 }
 
+bool DataBrowserWidget::eventFilter(QObject* watched, QEvent* event) {
+  // Enter on a grid opens its row, as a double click does.
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const Page* p = currentPage();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && p && watched == p->grid) {
+      openCurrentRow();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void DataBrowserWidget::openCurrentRow() {
   const Page* p = currentPage();
-  if (!p) return;
+  // While a worker filters the table, its rows are not to be read.
+  if (!p || worker_) return;
   store::DataSetBase& table = tableOf(*p);
   if (!table.active() || table.isEmpty()) return;
   if (p->item == QLatin1String("NameSpace")) {

@@ -45,6 +45,7 @@ class DataBrowserWidget : public QWidget {
   // Tables of at least this many rows are filtered on a worker thread.
   static constexpr int kWorkerFilterRows = 200000;
 
+  // The container must outlive the widget: the grids listen to its tables.
   DataBrowserWidget(store::CodeDbData& data, project::AppData& app, QWidget* parent = nullptr);
   ~DataBrowserWidget() override;
 
@@ -107,7 +108,8 @@ class DataBrowserWidget : public QWidget {
     GridListItem* decorated = nullptr;
   };
 
-  void setGrid(const Page& page, const std::vector<std::string>& columns,
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void setGrid(Page& page, const std::vector<std::string>& columns,
                const std::string& expandFieldName);
   void tabChanged();
   void refreshDetails();

@@ -35,7 +35,8 @@ GridListItem::GridListItem(QTableView* grid, MemTableModel* model, std::string e
   grid_->horizontalHeader()->setSectionsClickable(useSortFieldNames_);
   grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  grid_->viewport()->installEventFilter(this);
+  viewport_ = grid_->viewport();
+  viewport_->installEventFilter(this);
   if (useSortFieldNames_)
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &GridListItem::clickTitle);
@@ -110,7 +111,7 @@ void GridListItem::refresh() {
 void GridListItem::clickTitle(int column) {
   if (column < 0 || column >= static_cast<int>(fieldNames_.size())) return;
   MemTable& table = model_->table();
-  if (!table.active()) return;
+  if (!table.active() || model_->isFrozen()) return;
   const std::string& field = fieldNames_[static_cast<size_t>(column)];
   model_->setBoldColumn(column);
   table.disableControls();
@@ -130,7 +131,8 @@ void GridListItem::clickTitle(int column) {
 }
 
 bool GridListItem::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_->viewport() && event->type() == QEvent::Resize) refresh();
+  // Compared by address only: the grid may be half destroyed when its children go.
+  if (watched == viewport_ && event->type() == QEvent::Resize) refresh();
   return QObject::eventFilter(watched, event);
 }
 

@@ -50,6 +50,7 @@ class GridListItem : public QObject {
 
  private:
   QTableView* grid_;
+  QWidget* viewport_;
   MemTableModel* model_;
   std::string expandFieldName_;
   std::string sortFieldName_;

@@ -97,6 +97,12 @@ DetailsPanel::DetailsPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(info_);
 }
 
+// The grid and its model go before the table they read.
+DetailsPanel::~DetailsPanel() {
+  delete view_;
+  delete model_;
+}
+
 void DetailsPanel::setDetails(const QString& item, MemTable& table, GridListItem* grid) {
   if (!item_.isEmpty()) lineOfItem_[item_] = lines_.recNo();
   item_ = item;

@@ -21,6 +21,7 @@ class DetailsPanel : public QWidget {
 
  public:
   explicit DetailsPanel(QWidget* parent = nullptr);
+  ~DetailsPanel() override;
 
   // Lists the grid's columns with the table's current row; the line shown last for this
   // item is selected again.

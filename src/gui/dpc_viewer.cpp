@@ -43,6 +43,13 @@ DpcViewer::DpcViewer(store::CodeDbData& codeData, project::AppData& app, QWidget
   connect(view_, &QTableView::doubleClicked, this, [this] { openCurrent(); });
 }
 
+// The grid, its model and the code viewer on the result go before the result table.
+DpcViewer::~DpcViewer() {
+  delete codeViewer_;
+  delete view_;
+  delete model_;
+}
+
 void DpcViewer::setObject(const std::string& objectType, const std::string& objectNameSpace,
                           const std::string& objectName) {
   counts_ = browse::DpcFinder(codeData_, result_)
@@ -78,6 +85,12 @@ WhereUsedViewer::WhereUsedViewer(store::CodeDbData& codeData, project::AppData& 
   summary_ = new QLabel(this);
   viewerLayout(this, summary_, view_);
   connect(view_, &QTableView::doubleClicked, this, [this] { openCurrent(); });
+}
+
+WhereUsedViewer::~WhereUsedViewer() {
+  delete codeViewer_;
+  delete view_;
+  delete model_;
 }
 
 void WhereUsedViewer::setObject(const std::string& objectType, const std::string& objectNameSpace,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -30,6 +31,7 @@ class DpcViewer : public QWidget {
 
  public:
   DpcViewer(store::CodeDbData& codeData, project::AppData& app, QWidget* parent = nullptr);
+  ~DpcViewer() override;
 
   // objectType is the type letter ("C", "I", "T", "E").
   void setObject(const std::string& objectType, const std::string& objectNameSpace,
@@ -51,7 +53,7 @@ class DpcViewer : public QWidget {
   QTableView* view_;
   GridListItem* grid_;
   QLabel* summary_;
-  CodeFileViewer* codeViewer_ = nullptr;
+  QPointer<CodeFileViewer> codeViewer_;
 };
 
 // The places that use a class ("Where used"); a double click opens the code viewer there.
@@ -60,6 +62,7 @@ class WhereUsedViewer : public QWidget {
 
  public:
   WhereUsedViewer(store::CodeDbData& codeData, project::AppData& app, QWidget* parent = nullptr);
+  ~WhereUsedViewer() override;
 
   void setObject(const std::string& objectType, const std::string& objectNameSpace,
                  const std::string& objectName);
@@ -77,7 +80,7 @@ class WhereUsedViewer : public QWidget {
   QTableView* view_;
   GridListItem* grid_;
   QLabel* summary_;
-  CodeFileViewer* codeViewer_ = nullptr;
+  QPointer<CodeFileViewer> codeViewer_;
 };
 
 }  // namespace qm::gui

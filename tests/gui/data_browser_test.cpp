@@ -117,6 +117,35 @@ class DataBrowserTest : public QObject {
     QCOMPARE(isAbstract->currentIndex(), 0);
   }
 
+  void aLargeTableIsFilteredOnAWorkerThread() {
+    qm::store::DataSetBase& functions = shop_->data->getDataSet("DataSetFunction", true);
+    const int rows = DataBrowserWidget::kWorkerFilterRows;
+    functions.disableControls();
+    for (int i = 0; i < rows; ++i) {
+      functions.append();
+      functions.fieldByName("name").setAsString((i % 10 == 0 ? "render" : "load") + std::to_string(i));
+      functions.post();
+    }
+    functions.enableControls();
+    browser_->showItem(QStringLiteral("Function"));
+    QTableView* grid = browser_->grid(QStringLiteral("Function"));
+    const int before = grid->model()->rowCount();
+    QVERIFY(before >= rows);
+
+    QSignalSpy applied(browser_.get(), &DataBrowserWidget::filterApplied);
+    auto* name = qobject_cast<QLineEdit*>(browser_->filterPanel()->input("Function", "name"));
+    name->setText("render");
+    QVERIFY(browser_->isFiltering());
+    QCOMPARE(grid->model()->rowCount(), before);  // the grid keeps its rows meanwhile
+    name->setText("render1");                       // typed on while the worker runs
+    QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, 20000);
+    QVERIFY(!browser_->isFiltering());
+    const QStringList shown = columnTexts(grid, "name");
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(std::all_of(shown.begin(), shown.end(), [](const QString& n) { return n.startsWith("render1"); }));
+    QCOMPARE(browser_->rowCountLabel()->text().section(' ', 0, 0), QLocale().toString(shown.size()));
+  }
+
   void aFilterThatDoesNotParseLeavesTheGridAsItWas() {
     browser_->showItem(QStringLiteral("Method"));
     QTableView* grid = browser_->grid(QStringLiteral("Method"));
