@@ -76,8 +76,9 @@ void FormEditSetup::testConnection() {
   settings.userName = user_->text().toStdString();
   settings.password = password_->text().toStdString();
   auto outcome = std::make_shared<std::pair<bool, std::string>>(false, std::string());
-  test_->setEnabled(false);
-  save_->setEnabled(false);
+  // The try ends within the connection's time-out; until then the dialog stays.
+  testing_ = true;
+  for (auto* button : {test_, cancel_, save_}) button->setEnabled(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   runOnWorker(
       this,
@@ -88,8 +89,8 @@ void FormEditSetup::testConnection() {
       },
       [this, outcome](std::exception_ptr error) {
         QApplication::restoreOverrideCursor();
-        test_->setEnabled(true);
-        save_->setEnabled(true);
+        testing_ = false;
+        for (auto* button : {test_, cancel_, save_}) button->setEnabled(true);
         const bool success = !error && outcome->first;
         if (success)
           FormShowMessage::showModal(this, QStringLiteral("Successfully connected to the database."));
@@ -98,6 +99,10 @@ void FormEditSetup::testConnection() {
                                      error ? exceptionText(error) : QString::fromStdString(outcome->second));
         emit connectionTested(success);
       });
+}
+
+void FormEditSetup::reject() {
+  if (!testing_) QDialog::reject();
 }
 
 void FormEditSetup::saveSettings() {

@@ -30,6 +30,9 @@ class FormEditSetup : public QDialog {
   QPushButton* testConnectionButton() const { return test_; }
   QPushButton* saveButton() const { return save_; }
 
+  // Escape and "Cancel" wait while a connection is being tried.
+  void reject() override;
+
  signals:
   // The answer of "Test Connection" has been shown.
   void connectionTested(bool success);
@@ -46,6 +49,7 @@ class FormEditSetup : public QDialog {
   QPushButton* test_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* save_ = nullptr;
+  bool testing_ = false;
 };
 
 }  // namespace qm::gui

@@ -33,7 +33,6 @@ class Application : public QApplication {
 int main(int argc, char** argv) {
   Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessellan"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tessellan"));
   QApplication::setDesktopFileName(QStringLiteral("quillmark"));
   QApplication::setWindowIcon(qm::gui::AppIcons::application());
 
