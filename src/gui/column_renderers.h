@@ -2,7 +2,11 @@
 
 #include <QColor>
 #include <QString>
+#include <QPixmap>
 #include <QStyledItemDelegate>
+
+#include <utility>
+#include <vector>
 
 namespace qm::gui {
 
@@ -86,6 +90,35 @@ class DpcTypeRenderer : public ColumnRenderer {
 
 // The value; an empty one as "empty" in italics.
 class ValueRenderer : public ColumnRenderer {
+ public:
+  using ColumnRenderer::ColumnRenderer;
+  Cell render(const QModelIndex& index) const override;
+};
+
+}  // namespace qm::gui
+
+namespace qm::gui {
+
+// The icon of a node type: the directory-and-file images for "dir", "file" and "doc",
+// else the type image chosen by the type. Drawn for the size and pixel ratio asked for.
+QPixmap nodeIcon(const QString& nodeType, int size, qreal devicePixelRatio);
+
+// A node of a node tree: indented by level, its icon, its kind words in grey italics
+// ("abstract class", "public static function" ...) and its name, with parameter and value
+// groups ("[name]", "{module}") in red.
+class NodeNameRenderer : public ColumnRenderer {
+ public:
+  using ColumnRenderer::ColumnRenderer;
+  Cell render(const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  // The kind words drawn before the name, each with the room it takes (at 96 DPI; 0 means
+  // its text width + 5).
+  static std::vector<std::pair<QString, int>> kindWords(const QModelIndex& index);
+};
+
+// A node's description, or its error message in red italics when the node has an error.
+class NodeDescriptionRenderer : public ColumnRenderer {
  public:
   using ColumnRenderer::ColumnRenderer;
   Cell render(const QModelIndex& index) const override;

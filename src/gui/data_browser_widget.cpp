@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -79,10 +80,12 @@ DataBrowserWidget::DataBrowserWidget(store::CodeDbData& data, project::AppData& 
   };
 
   pages_.reserve(browse::browserTables().size());
+  hiddenPages_ = new QWidget(this);
+  hiddenPages_->hide();
   tabs_ = new QTabWidget;
-  tabs_->setDocumentMode(true);
   tabs_->setUsesScrollButtons(true);
   tabs_->setElideMode(Qt::ElideNone);
+  tabs_->tabBar()->setExpanding(false);
   for (const browse::BrowserTable& table : browse::browserTables()) {
     Page page;
     page.item = QString::fromStdString(table.item);
@@ -94,8 +97,14 @@ DataBrowserWidget::DataBrowserWidget(store::CodeDbData& data, project::AppData& 
     auto* tabLayout = new QVBoxLayout(tab);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->addWidget(page.grid);
-    const int index = tabs_->addTab(tab, QString::fromStdString(table.caption));
-    if (table.hidden) tabs_->setTabVisible(index, false);
+    // Hidden tables keep their grid on a page that is never shown, so they are set up like
+    // the others without a tab the user could select (and the visible tabs are the first
+    // pages, in order).
+    if (table.hidden) {
+      tab->setParent(hiddenPages_);
+    } else {
+      tabs_->addTab(tab, QString::fromStdString(table.caption));
+    }
     page.model = new MemTableModel(data_.getDataSet(page.dataSetName), this);
     pages_.push_back(page);
     setGrid(pages_.back(), table.columns, table.expandFieldName);
@@ -227,6 +236,7 @@ void DataBrowserWidget::resetControls() {
 bool DataBrowserWidget::showItem(const QString& item) {
   for (size_t i = 0; i < pages_.size(); ++i) {
     if (pages_[i].item != item) continue;
+    if (static_cast<int>(i) >= tabs_->count()) return false;  // a table without a tab
     if (tabs_->currentIndex() == static_cast<int>(i)) tabChanged();
     else tabs_->setCurrentIndex(static_cast<int>(i));
     return true;

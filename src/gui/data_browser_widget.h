@@ -54,7 +54,8 @@ class DataBrowserWidget : public QWidget {
 
   // The item of the active tab ("Class").
   QString currentItem() const;
-  // Makes a table's tab active (loading the table when needed); false for an unknown item.
+  // Makes a table's tab active (loading the table when needed); false for an unknown item
+  // and for the tables without a tab.
   bool showItem(const QString& item);
   QTabWidget* tabs() const { return tabs_; }
   QTabWidget* sidePanel() const { return side_; }
@@ -123,6 +124,7 @@ class DataBrowserWidget : public QWidget {
   store::CodeDbData& data_;
   project::AppData& app_;
   QTabWidget* tabs_;
+  QWidget* hiddenPages_;
   QTabWidget* side_;
   QSplitter* splitter_;
   FilterPanel* filters_;

@@ -43,6 +43,7 @@ QWidget* FilterPanel::buildCard(store::CodeDbData& codeData, const QString& item
   scroll->setObjectName(QStringLiteral("Card") + item);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget;
   auto* form = new QFormLayout(body);
   form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -78,6 +79,9 @@ QWidget* FilterPanel::buildCard(store::CodeDbData& codeData, const QString& item
     widget->setObjectName(item + QStringLiteral("__") + QString::fromStdString(info.fieldName));
     widget->setFixedWidth(inputWidth);
     auto* label = new QLabel(QString::fromStdString(info.detailLabel));
+    // Long labels wrap instead of widening the panel.
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setBuddy(widget);
     form->addRow(label, widget);
     input.fieldName = info.fieldName;

@@ -84,7 +84,8 @@ class DataBrowserTest : public QObject {
   void browsesTablesAndTypingFiltersTheGrid() {
     QCOMPARE(browser_->currentItem(), QStringLiteral("FileError"));
     QCOMPARE(browser_->tabs()->tabText(1), QStringLiteral("Files"));
-    QVERIFY(!browser_->tabs()->isTabVisible(browser_->tabs()->count() - 1));  // "Trait Use"
+    QCOMPARE(browser_->tabs()->count(), 23);  // "Dependency data" and "Trait Use" have no tab
+    QVERIFY(browser_->grid("TraitUse") && browser_->grid("TraitUse")->model()->columnCount() == 8);
     QVERIFY(browser_->showItem(QStringLiteral("Class")));
     QTableView* grid = browser_->grid(QStringLiteral("Class"));
     QCOMPARE(grid->model()->rowCount(), 7);

@@ -3,6 +3,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "browse_gui_support.h"
 #include "gui/column_renderers.h"
 #include "gui/db_grid_list.h"
 #include "gui/mem_table_model.h"
@@ -122,6 +123,60 @@ class GridPresentationTest : public QObject {
     QCOMPARE(qm::gui::DpcTypeRenderer::kindWords("U"), QStringLiteral("use trait"));
     QCOMPARE(qm::gui::DpcTypeRenderer::kindWords("R"), QStringLiteral("result type"));
     QCOMPARE(qm::gui::DpcTypeRenderer::kindWords("X"), QStringLiteral("?"));
+  }
+
+  void nodeNamesShowKindWordsAndRedGroups() {
+    MemTable t("DataSetNode");
+    t.addField("level", FieldType::Integer);
+    t.addField("node_type", FieldType::String, 14);
+    t.addField("name", FieldType::String, 255);
+    t.addField("access", FieldType::String, 10);
+    t.addField("is_static", FieldType::Boolean);
+    t.addField("is_abstract", FieldType::Boolean);
+    t.addField("is_readonly", FieldType::Boolean);
+    t.createDataSet();
+    auto add = [&](int level, const char* type, const char* name, const char* access, bool isStatic) {
+      t.append();
+      t.fieldByName("level").setAsInteger(level);
+      t.fieldByName("node_type").setAsString(type);
+      t.fieldByName("name").setAsString(name);
+      t.fieldByName("access").setAsString(access);
+      t.fieldByName("is_static").setAsBoolean(isStatic);
+      t.post();
+    };
+    add(1, "file", "Controller[name].php", "", false);
+    add(2, "method", "handle", "protected", true);
+    add(2, "property", "items", "", false);
+    QTableView view;
+    auto* model = new MemTableModel(t, &view);
+    GridListItem grid(&view, model, "name", false, "name");
+    grid.addColumn("name", "Name", 300, new qm::gui::NodeNameRenderer);
+    view.resize(420, 200);
+    view.show();
+
+    using Words = std::vector<std::pair<QString, int>>;
+    QCOMPARE(qm::gui::NodeNameRenderer::kindWords(model->index(1, 0)),
+             (Words{{"protected", 0}, {"static", 30}, {"function", 45}}));
+    QCOMPARE(qm::gui::NodeNameRenderer::kindWords(model->index(2, 0)), (Words{{"public", 0}, {"property", 50}}));
+    QVERIFY(qm::gui::NodeNameRenderer::kindWords(model->index(0, 0)).empty());
+
+    // Only the group of the first name is drawn in red.
+    view.clearSelection();
+    const QImage image = view.viewport()->grab().toImage();
+    auto redPixels = [&](int row) {
+      const QRect cell = view.visualRect(model->index(row, 0));
+      int count = 0;
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+          const QColor c = image.pixelColor(x * image.width() / view.viewport()->width(),
+                                            y * image.height() / view.viewport()->height());
+          if (c.red() > 170 && c.green() < 80 && c.blue() < 80) ++count;
+        }
+      return count;
+    };
+    QVERIFY(redPixels(0) > 10);
+    QCOMPARE(redPixels(1), 0);
+    qm::gui::testing::grabTo(&view, "node-tree");
   }
 };
 
