@@ -8,6 +8,9 @@ QM_PACKAGES=(g++ cmake ninja-build pkg-config libmariadb-dev libsqlite3-dev libs
   nlohmann-json3-dev libcli11-dev libpcre2-dev uuid-dev)
 # Further packages for the test suite and its throwaway MariaDB server.
 QM_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev mariadb-server mariadb-client libxml2-dev)
+# Packages of the desktop program (installed by ./run-tests and on the first ./quillmark gui);
+# xvfb and xauth let its tests and screenshots run on a machine without a display.
+QM_GUI_PACKAGES=(qt6-base-dev fonts-dejavu-core xvfb xauth)
 
 qm_log() { printf '%s\n' "$*" >&2; }
 
@@ -45,14 +48,24 @@ qm_build() {
   shift 2
   local log="$dir/.build.log" stamp="$dir/.qm-options"
   mkdir -p "$dir"
-  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$*" ]; then
+  # The stamp lists the options the cache holds, one a line; a build is configured again only
+  # when an option asked for is not among them, so builds with fewer options share it.
+  local option missing=0
+  for option in "$@"; do
+    grep -qxF -- "$option" "$stamp" 2>/dev/null || missing=1
+  done
+  if [ ! -f "$dir/build.ninja" ] || [ $missing = 1 ]; then
+    local kept=()
+    if [ -f "$dir/build.ninja" ] && [ -f "$stamp" ]; then
+      mapfile -t kept < <(grep -v -F -f <(printf '%s\n' "${@%%=*}" | sed 's/$/=/') "$stamp")
+    fi
     rm -f "$stamp"
     if ! cmake -S "$QM_ROOT" -B "$dir" -G Ninja "$@" >"$log" 2>&1; then
       cat "$log" >&2
       qm_log "quillmark: configuring the build in $dir failed"
       return 2
     fi
-    printf '%s' "$*" >"$stamp"
+    printf '%s\n' "${kept[@]}" "$@" | sed '/^$/d' >"$stamp"
   fi
   if ! cmake --build "$dir" --target "$target" -j "$(nproc)" >"$log" 2>&1; then
     cat "$log" >&2

@@ -45,5 +45,6 @@ void registerStructureCommand(CLI::App& app, CliContext& context);
 void registerSummaryCommand(CLI::App& app, CliContext& context);
 void registerTokensCommand(CLI::App& app, CliContext& context);
 void registerParseCommand(CLI::App& app, CliContext& context);
+void registerGuiCommand(CLI::App& app, CliContext& context);
 
 }  // namespace qm::cli

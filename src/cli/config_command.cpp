@@ -20,9 +20,10 @@ struct ConfigOptions {
   std::optional<std::string> user;
   bool passwordStdin = false;
   bool embedded = false;
+  std::optional<std::string> editor;
   CLI::App* test = nullptr;
 
-  bool changesSomething() const { return host || port || user || passwordStdin || embedded; }
+  bool changesSomething() const { return host || port || user || passwordStdin || embedded || editor; }
 };
 
 void printSettings(const project::AppConfig& config) {
@@ -39,6 +40,7 @@ void printSettings(const project::AppConfig& config) {
   std::string password = db.password.empty() ? "not set" : "set";
   if (config.passwordFromEnvironment()) password += " (from " + std::string(project::AppConfig::kPasswordVariable) + ")";
   std::cout << "password:    " << password << "\n";
+  if (!config.editorCommand.empty()) std::cout << "editor:      " << config.editorCommand << "\n";
 }
 
 // One line from stdin without its line end; false when stdin is closed.
@@ -93,6 +95,7 @@ int runConfig(const ConfigOptions& options, const CliContext& context) {
   if (options.host) db.host = *options.host;
   if (options.port) db.port = *options.port;
   if (options.user) db.userName = *options.user;
+  if (options.editor) config.editorCommand = *options.editor;
   if (options.passwordStdin) {
     std::string password;
     if (!readPassword(password)) {
@@ -122,6 +125,8 @@ void registerConfigCommand(CLI::App& app, CliContext& context) {
   cmd->add_option("--user", options->user, "User name");
   cmd->add_flag("--password-stdin", options->passwordStdin, "Read the password from the first line of stdin");
   cmd->add_flag("--embedded", options->embedded, "Use the embedded store (clears the host)")->excludes(host);
+  cmd->add_option("--editor", options->editor,
+                  "Command that opens a source file, with {file} and {line} placeholders (\"\" for the program associated with PHP files)");
   options->test = cmd->add_subcommand("test", "Open a separate connection with the settings and report the result");
   cmd->callback([options, &context] { context.exitCode = runConfig(*options, context); });
 }

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   registerSummaryCommand(app, context);
   registerTokensCommand(app, context);
   registerParseCommand(app, context);
+  registerGuiCommand(app, context);
 
   try {
     app.parse(argc, argv);

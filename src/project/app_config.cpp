@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kFileName = "config.ini";
 constexpr const char* kDatabase = "database";
 constexpr const char* kProject = "project";
+constexpr const char* kEditor = "editor";
 
 }  // namespace
 
@@ -70,6 +71,7 @@ void AppConfig::load() {
     }
     database_.password = filePassword_;
     lastOpenedProjectDir = ini.readString(kProject, "dir", {});
+    editorCommand = ini.readString(kEditor, "command", editorCommand);
   }
   environmentPasswordSet_ = false;
   environmentPassword_.clear();
@@ -98,6 +100,9 @@ void AppConfig::save() {
   ini.writeString(kDatabase, "username", database_.userName);
   ini.writeString(kDatabase, "password", kx_encryption::encrypt(password, kx_encryption::kConfigKey));
   ini.writeString(kProject, "dir", lastOpenedProjectDir);
+  // Written once set, so a file that never had the setting keeps its shape.
+  if (!editorCommand.empty() || ini.valueExists(kEditor, "command"))
+    ini.writeString(kEditor, "command", editorCommand);
   // The file holds the password: whatever mode it had, only its owner may read it now.
   const std::string error = ini.updatePrivateFile();
   if (!error.empty()) throw std::runtime_error(error + " (" + fileName + ")");

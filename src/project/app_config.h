@@ -44,6 +44,9 @@ class AppConfig {
   AppConfigDatabase& database() { return database_; }
   const AppConfigDatabase& database() const { return database_; }
   std::string lastOpenedProjectDir;
+  // The program that opens a source file at a line, as words with the placeholders {file}
+  // and {line}; empty: the program associated with PHP files.
+  std::string editorCommand;
 
   // Forgets the stored password: the next save writes none. A password taken from
   // QUILLMARK_DB_PASSWORD stays in memory.

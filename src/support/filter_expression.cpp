@@ -147,7 +147,7 @@ size_t sequenceLength(unsigned char c) {
 
 }  // namespace
 
-bool likeMatch(std::string_view s, std::string_view p, bool caseInsensitive) {
+bool likeMatch(std::string_view s, std::string_view p, bool caseInsensitive, char escape) {
   size_t si = 0;
   size_t pi = 0;
   size_t starP = std::string_view::npos;
@@ -155,6 +155,8 @@ bool likeMatch(std::string_view s, std::string_view p, bool caseInsensitive) {
   auto same = [&](char a, char b) {
     return caseInsensitive ? text::asciiLower(a) == text::asciiLower(b) : a == b;
   };
+  // An escape character makes the pattern character after it a plain one.
+  auto isEscape = [&](size_t i) { return escape != '\0' && p[i] == escape && i + 1 < p.size(); };
   while (si < s.size()) {
     if (pi < p.size() && p[pi] == '%') {
       starP = ++pi;
@@ -166,9 +168,10 @@ bool likeMatch(std::string_view s, std::string_view p, bool caseInsensitive) {
       ++pi;
       continue;
     }
-    if (pi < p.size() && same(p[pi], s[si])) {
+    const size_t literal = pi < p.size() && isEscape(pi) ? pi + 1 : pi;
+    if (literal < p.size() && same(p[literal], s[si])) {
       ++si;
-      ++pi;
+      pi = literal + 1;
       continue;
     }
     if (starP == std::string_view::npos) return false;
@@ -201,6 +204,7 @@ struct FilterExpression::Node {
   std::string text;  // TextCmp constant, Like pattern
   bool caseInsensitive = false;
   bool negate = false;  // Like
+  char escape = '\0';   // Like
   std::vector<int> children;
   Operand a, b;  // Generic
 };
@@ -498,7 +502,15 @@ class FilterCompiler {
       if (tok_.kind != Tok::String && tok_.kind != Tok::Number)
         fail(tok_.start, "expected a quoted pattern after 'like'");
       Side pattern = parseOperand();
-      return like(left, pattern, negate);
+      char escape = '\0';
+      if (isKeyword("escape")) {
+        advance();
+        if (tok_.kind != Tok::String || tok_.value.size() != 1)
+          fail(tok_.start, "expected one quoted character after 'escape'");
+        escape = tok_.value[0];
+        advance();
+      }
+      return like(left, pattern, negate, escape);
     }
     if (isKeyword("in")) {
       advance();
@@ -663,9 +675,9 @@ class FilterCompiler {
     fail(opPos, "cannot compare these values");
   }
 
-  int like(const Side& l, const Side& pattern, bool negate) {
+  int like(const Side& l, const Side& pattern, bool negate, char escape) {
     if (!l.isField) {
-      bool v = likeMatch(l.lit.text, pattern.lit.text, ci_);
+      bool v = likeMatch(l.lit.text, pattern.lit.text, ci_, escape);
       return addConst(v != negate);
     }
     Node n;
@@ -674,6 +686,7 @@ class FilterCompiler {
     n.text = pattern.lit.text;
     n.caseInsensitive = ci_;
     n.negate = negate;
+    n.escape = escape;
     return add(std::move(n));
   }
 
@@ -757,7 +770,7 @@ bool leafMatch(const Node& n, const std::vector<FilterColumn>& cols, std::uint32
     case NodeKind::Like: {
       std::string buffer;
       std::string_view v = textFormAt(cols[static_cast<size_t>(n.field)], row, buffer);
-      return likeMatch(v, n.text, n.caseInsensitive) != n.negate;
+      return likeMatch(v, n.text, n.caseInsensitive, n.escape) != n.negate;
     }
     case NodeKind::Generic: return genericMatch(n, cols, row);
     case NodeKind::Const:

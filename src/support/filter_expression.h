@@ -33,7 +33,8 @@ struct FilterColumn {
 //   expr       := term { "or" term }
 //   term       := factor { "and" factor }
 //   factor     := "not" factor | "(" expr ")" | comparison
-//   comparison := operand [ op operand | ["not"] "like" text | ["not"] "in" "(" literal {"," literal} ")" ]
+//   comparison := operand [ op operand | ["not"] "like" text ["escape" char]
+//                         | ["not"] "in" "(" literal {"," literal} ")" ]
 //   op         := "=" | "<>" | "!=" | "<" | ">" | "<=" | ">="
 //   operand    := field name | [field name] | `field name` | 'text' ('' is a quote) | number
 //                 | -number | true | false
@@ -67,7 +68,8 @@ class FilterExpression {
 };
 
 // ASCII case-insensitive (on request) SQL-style match: % any run, _ one character (one
-// UTF-8 sequence).
-bool likeMatch(std::string_view text, std::string_view pattern, bool caseInsensitive);
+// UTF-8 sequence); a character after `escape` (when not NUL) matches only itself.
+bool likeMatch(std::string_view text, std::string_view pattern, bool caseInsensitive,
+               char escape = '\0');
 
 }  // namespace qm

@@ -64,6 +64,22 @@ TEST(ConfigCommand, SetsAndStoresTheSettingsWithTheScrambledPassword) {
   EXPECT_NE(run.out.find("password:    not set\n"), std::string::npos) << run.out;
 }
 
+TEST(ConfigCommand, EditorCommandIsStoredShownAndCleared) {
+  const fs::path dir = freshDir("editor");
+  auto run = config(dir, {"--editor", "code --goto {file}:{line}"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("editor:      code --goto {file}:{line}\n"), std::string::npos) << run.out;
+  project::AppConfig stored((dir / "config.ini").string());
+  stored.load();
+  EXPECT_EQ(stored.editorCommand, "code --goto {file}:{line}");
+
+  run = config(dir, {"--editor", ""});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("editor:"), std::string::npos) << run.out;
+  stored.load();
+  EXPECT_EQ(stored.editorCommand, "");
+}
+
 TEST(ConfigCommand, RefusesBadOptions) {
   const fs::path dir = freshDir("bad");
   const std::vector<std::vector<std::string>> cases = {

@@ -107,6 +107,10 @@ TEST(FilterExpression, SelectsTheRowsOfEachExpression) {
       {"name like 'caf_'", {6}},
       {"name like '%'", {1, 2, 3, 4, 5, 6}},
       {"name not like '%o%'", {4, 5, 6}},
+      {"name like '%!_m%' escape '!'", {4}},
+      {"name like '%g!_c%' escape '!'", {2}},
+      {"name like 'shop!%' escape '!'", {}},
+      {"name like '%o''n%' escape '!'", {3}},
       {"count like '1%'", {2}},
       {"kind in ('C','T')", {1, 2, 4, 6}},
       {"kind not in ('C')", {3, 4, 5}},
@@ -161,6 +165,7 @@ TEST(FilterExpression, MalformedTextsNameThePositionAndTheProblem) {
       {"(count = 3", "Filter error at position 11: expected ')' to close the '(' at position 1"},
       {"(count = 3 x", "Filter error at position 12: expected ')' but found 'x'"},
       {"count = 3)", "Filter error at position 10: unexpected ')' after the end of the expression"},
+      {"name like 'a' escape '!!'", "Filter error at position 22: expected one quoted character after 'escape'"},
       {"nope = 1", "Filter error at position 1: unknown field 'nope'"},
       {"name = '\xC3\xA9' and x = 1", "Filter error at position 16: unknown field 'x'"},
       {"name = 'abc", "Filter error at position 8: unterminated string"},
@@ -224,6 +229,14 @@ TEST(FilterExpression, LikePatterns) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(likeMatch(c.text, c.pattern, c.ci), c.matches) << c.text << " like " << c.pattern;
+  // With an escape character, an escaped "%", "_" or escape stands for itself.
+  const Case escaped[] = {
+      {"50%", "50!%", false, true},   {"500", "50!%", false, false}, {"a_b", "a!_b", false, true},
+      {"axb", "a!_b", false, false},  {"a!b", "a!!b", false, true},  {"x50%y", "%0!%%", false, true},
+      {"a!", "a!", false, true},
+  };
+  for (const Case& c : escaped)
+    EXPECT_EQ(likeMatch(c.text, c.pattern, c.ci, '!'), c.matches) << c.text << " like " << c.pattern;
 }
 
 // The block evaluation (used to build a view) and the per-row evaluation (used after an
