@@ -1,20 +1,11 @@
 #include "browse/data_set_to_csv_exporter.h"
 
+#include "support/text.h"
+
 namespace qm::browse {
 
 void DataSetExportConfig::addField(std::string fieldName, std::string columnTitle) {
   fields_.push_back({std::move(fieldName), std::move(columnTitle)});
-}
-
-std::string DataSetToCsvExporter::quoteField(std::string_view value) {
-  if (value.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(value);
-  std::string quoted = "\"";
-  for (char c : value) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
 }
 
 std::string DataSetToCsvExporter::execute(const DataSetExportConfig& config,
@@ -28,7 +19,7 @@ std::string DataSetToCsvExporter::execute(const DataSetExportConfig& config,
   std::string out;
   for (size_t i = 0; i < config.fields().size(); ++i) {
     if (i > 0) out += kSeparator;
-    out += quoteField(config.fields()[i].columnTitle);
+    out += text::csvField(config.fields()[i].columnTitle);
   }
   if (!dataSet.active()) return out;
   const int rows = dataSet.recordCount();
@@ -37,7 +28,7 @@ std::string DataSetToCsvExporter::execute(const DataSetExportConfig& config,
     out += "\r\n";
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out += kSeparator;
-      out += quoteField(dataSet.stringAt(row, columns[i]));
+      out += text::csvField(dataSet.stringAt(row, columns[i]));
     }
   }
   return out;

@@ -40,9 +40,6 @@ class DataSetToCsvExporter {
   // Throws CsvExportError "Field <name>not found in dataset" before writing anything. The
   // table's cursor is not moved.
   static std::string execute(const DataSetExportConfig& config, const MemTable& dataSet);
-
-  // One CSV field as written.
-  static std::string quoteField(std::string_view value);
 };
 
 }  // namespace qm::browse

@@ -264,4 +264,15 @@ std::string utf8Prefix(std::string_view s, size_t maxChars) {
   return std::string(s);
 }
 
+std::string csvField(std::string_view value) {
+  if (value.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(value);
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace qm::text

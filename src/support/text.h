@@ -49,4 +49,8 @@ std::string fileSystemPathToUtf8(std::string_view path);
 size_t utf8Length(std::string_view s);
 std::string utf8Prefix(std::string_view s, size_t maxChars);
 
+// A field of a ";"-separated CSV text: quoted, with doubled quotes, when it holds the
+// separator, a quote, CR or LF; otherwise as it is.
+std::string csvField(std::string_view value);
+
 }  // namespace qm::text

@@ -1,5 +1,6 @@
 #include "validation/text_reports.h"
 
+#include "support/text.h"
 #include "validation/report_counts.h"
 
 namespace qm::validation {
@@ -31,25 +32,14 @@ void writeTextReport(const std::vector<ValidationFinding>& findings, const Repor
   out << summaryLine(countFindings(findings, context)) << "\n";
 }
 
-std::string csvField(std::string_view value) {
-  if (value.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(value);
-  std::string quoted = "\"";
-  for (char c : value) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
 void writeCsvReport(const std::vector<ValidationFinding>& findings, std::ostream& out) {
   // The columns of the result screen's export, then the marks the run adds; each row line
   // is preceded by CR LF and the text has no line end after the last row.
   out << "Group;Rule;Info;Node path;Line;Char;File status;Ignored";
   for (const auto& f : findings) {
     out << "\r\n"
-        << csvField(f.groupName) << ";" << csvField(f.ruleName) << ";" << csvField(f.msg) << ";"
-        << csvField(f.fileName) << ";" << f.lineNr << ";" << f.charNr << ";" << csvField(f.fileStatus) << ";"
+        << text::csvField(f.groupName) << ";" << text::csvField(f.ruleName) << ";" << text::csvField(f.msg) << ";"
+        << text::csvField(f.fileName) << ";" << f.lineNr << ";" << f.charNr << ";" << text::csvField(f.fileStatus) << ";"
         << (f.isIgnored ? "1" : "0");
   }
 }

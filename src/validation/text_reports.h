@@ -23,8 +23,6 @@ void writeCsvReport(const std::vector<ValidationFinding>& findings, std::ostream
 void writeGithubReport(const std::vector<ValidationFinding>& findings, const ReportContext& context,
                        std::ostream& out);
 
-// A CSV field, quoted with doubled quotes when it holds the separator, a quote, CR or LF.
-std::string csvField(std::string_view value);
 // Escaping of GitHub workflow commands: the message escapes "%", CR and LF; a property
 // value also ":" and ",".
 std::string githubData(std::string_view value);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browse/data_set_to_csv_exporter.h"
+#include "support/text.h"
 
 namespace qm::browse {
 namespace {
@@ -89,8 +90,8 @@ TEST_F(CsvExporterTest, ValuesThatWouldBreakTheRowAreQuotedAndReadBack) {
     ASSERT_EQ(records[i + 1].size(), 2u) << names[i];
     EXPECT_EQ(records[i + 1][0], names[i]);
   }
-  EXPECT_EQ(DataSetToCsvExporter::quoteField("a;b"), "\"a;b\"");
-  EXPECT_EQ(DataSetToCsvExporter::quoteField("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(text::csvField("a;b"), "\"a;b\"");
+  EXPECT_EQ(text::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
 }
 
 TEST_F(CsvExporterTest, UnknownFieldFailsBeforeWriting) {
