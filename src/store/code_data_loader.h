@@ -8,6 +8,12 @@ namespace qm::store {
 
 class CodeDbData;
 
+// A table to read and the columns to read of it; no columns means every column.
+struct DataSetColumns {
+  std::string dataSetName;
+  std::vector<std::string> columns;
+};
+
 // Fills a chosen set of the container's datasets from the store in one go, reporting each
 // dataset as it goes. A table missing from the database clears the container's isValid.
 class CodeDataLoader {
@@ -20,6 +26,9 @@ class CodeDataLoader {
   std::function<void(bool isSuccess)> onComplete;
 
   void execute(const std::vector<std::string>& dataSetNames);
+  // The same with only the listed columns of each table (CodeDbData::loadColumns); the node
+  // tree is always read whole.
+  void executeColumns(const std::vector<DataSetColumns>& dataSets);
 
   // Reads the node tree: hidden directories and files of other extensions are left out,
   // the working columns are set, the top two levels are visible and the first unfolded.
