@@ -183,7 +183,9 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
     store::CodeDbData codeData(db, info);
     rules::DataSetValidationResult results;
     validation::ValidationRun run(codeData, project, results);
-    run.execute({}, stop);
+    validation::ValidationRunOptions options;
+    options.loadConnections = 2;  // as the command on two cores
+    run.execute(options, stop);
     rules::CodeRuleSpec spec;
     validation::ReportContext context;
     context.spec = &spec;

@@ -1,6 +1,10 @@
 #include "store/code_data_loader.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "db/data_base.h"
 #include "store/code_db_data.h"
@@ -32,38 +36,120 @@ void CodeDataLoader::executeColumns(const std::vector<DataSetColumns>& dataSets)
   codeData_.isValid = true;
   std::vector<std::string> tables;
   codeData_.dataBase().getTableNames(tables);
-  int nr = 0;
-  for (const DataSetColumns& wanted : dataSets) {
-    const std::string& name = wanted.dataSetName;
-    DataSetBase& dataSet = codeData_.getDataSet(name);
-    if (onProgress) onProgress(++nr, name.size() > 7 ? name.substr(7) : std::string());
-    std::string table = dataSet.getTableName();
-    if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
-      codeData_.isValid = false;
-      continue;
+  auto exists = [&tables](const DataSetBase& dataSet) {
+    return std::find(tables.begin(), tables.end(), dataSet.getTableName()) != tables.end();
+  };
+  const int connections = std::min(connectionCount, static_cast<int>(dataSets.size()));
+  if (connections <= 1) {
+    int nr = 0;
+    for (const DataSetColumns& wanted : dataSets) {
+      const std::string& name = wanted.dataSetName;
+      DataSetBase& dataSet = codeData_.getDataSet(name);
+      if (onProgress) onProgress(++nr, name.size() > 7 ? name.substr(7) : std::string());
+      if (!exists(dataSet)) {
+        codeData_.isValid = false;
+        continue;
+      }
+      loadTable(wanted, codeData_.dataBase());
     }
-    if (name == "DataSetNode") {
-      loadNodeTree();
-      continue;
-    }
-    dataSet.disableControls();
-    try {
-      if (wanted.columns.empty())
-        codeData_.loadWholeTable(dataSet);
-      else
-        codeData_.loadColumns(dataSet, wanted.columns);
-    } catch (...) {
-      dataSet.enableControls();
-      throw;
-    }
-    dataSet.enableControls();
+    if (onComplete) onComplete(true);
+    return;
   }
+
+  std::vector<const DataSetColumns*> present;
+  for (const DataSetColumns& wanted : dataSets) {
+    // Opened here, so the threads only fill tables that exist.
+    DataSetBase& dataSet = codeData_.getDataSet(wanted.dataSetName);
+    if (exists(dataSet))
+      present.push_back(&wanted);
+    else
+      codeData_.isValid = false;
+  }
+  loadInParallel(present, connections);
   if (onComplete) onComplete(true);
 }
 
-void CodeDataLoader::loadNodeTree() {
+void CodeDataLoader::loadTable(const DataSetColumns& wanted, db::DataBase& from) {
+  if (wanted.dataSetName == "DataSetNode") {
+    loadNodeTree(from);
+    return;
+  }
+  DataSetBase& dataSet = codeData_.getDataSet(wanted.dataSetName);
+  dataSet.disableControls();
+  try {
+    if (wanted.columns.empty())
+      codeData_.loadWholeTable(dataSet, from);
+    else
+      codeData_.loadColumns(dataSet, wanted.columns, from);
+  } catch (...) {
+    dataSet.enableControls();
+    throw;
+  }
+  dataSet.enableControls();
+}
+
+void CodeDataLoader::loadInParallel(const std::vector<const DataSetColumns*>& dataSets, int connections) {
+  // Views are told of the new rows once, on this thread, after every table is read.
+  std::vector<DataSetBase*> tables;
+  for (const DataSetColumns* wanted : dataSets) tables.push_back(&codeData_.getDataSet(wanted->dataSetName));
+  for (DataSetBase* table : tables) table->disableControls();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0;
+  std::vector<size_t> done;  // indexes in the order they completed
+  int running = connections;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      db::DataBase connection(codeData_.dataBase().config());
+      for (;;) {
+        size_t index;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (failure || next == dataSets.size()) break;
+          index = next++;
+        }
+        loadTable(*dataSets[index], connection);
+        std::lock_guard<std::mutex> lock(mutex);
+        done.push_back(index);
+        changed.notify_one();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    changed.notify_one();
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < connections; ++i) threads.emplace_back(work);
+
+  size_t reported = 0;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running > 0 || reported < done.size()) {
+      changed.wait(lock, [&] { return running == 0 || reported < done.size(); });
+      while (reported < done.size()) {
+        const std::string name = dataSets[done[reported]]->dataSetName;
+        ++reported;
+        if (!onProgress) continue;
+        lock.unlock();
+        onProgress(static_cast<int>(reported), name.size() > 7 ? name.substr(7) : std::string());
+        lock.lock();
+      }
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (DataSetBase* table : tables) table->enableControls();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CodeDataLoader::loadNodeTree() { loadNodeTree(codeData_.dataBase()); }
+
+void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   DataSetNode& nodes = codeData_.dataSetNode();
-  db::DataBase& dataBase = codeData_.dataBase();
   // Rows go straight from the query into the tree, with every field resolved once: the
   // tree is the largest table the validation reads.
   auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");

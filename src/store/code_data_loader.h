@@ -1,12 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace qm::db {
+class DataBase;
+}
 
 namespace qm::store {
 
 class CodeDbData;
+class DataSetBase;
 
 // A table to read and the columns to read of it; no columns means every column.
 struct DataSetColumns {
@@ -30,11 +36,20 @@ class CodeDataLoader {
   // tree is always read whole.
   void executeColumns(const std::vector<DataSetColumns>& dataSets);
 
+  // With more than one, executeColumns reads the tables on that many threads, each through a
+  // connection of its own (the rows of every table are the same either way); progress is
+  // then reported as tables complete, on the calling thread.
+  int connectionCount = 1;
+
   // Reads the node tree: hidden directories and files of other extensions are left out,
   // the working columns are set, the top two levels are visible and the first unfolded.
   void loadNodeTree();
 
  private:
+  void loadNodeTree(db::DataBase& from);
+  void loadTable(const DataSetColumns& wanted, db::DataBase& from);
+  void loadInParallel(const std::vector<const DataSetColumns*>& dataSets, int connections);
+
   CodeDbData& codeData_;
 };
 

@@ -114,6 +114,7 @@ ValidationOutcome ValidationRun::execute(const ValidationRunOptions& options, co
   auto loadStart = Clock::now();
   std::vector<store::DataSetColumns> tables = requiredColumns(options);
   store::CodeDataLoader loader(codeData_);
+  loader.connectionCount = options.loadConnections;
   if (events.onPhaseStart) loader.onStart = [this](int count) { events.onPhaseStart("Load", count); };
   if (events.onPhaseProgress) loader.onProgress = [this](int nr, const std::string&) { events.onPhaseProgress(nr); };
   loader.executeColumns(tables);

@@ -25,6 +25,8 @@ namespace qm::validation {
 struct ValidationRunOptions {
   bool validateStructure = true;
   bool validateCode = true;
+  // Connections (and threads) that read the snapshot tables at once before the checks.
+  int loadConnections = 1;
 };
 
 // Progress of a run, as plain callbacks (a front end may leave any of them empty).
