@@ -60,10 +60,14 @@ void CodeDataLoader::executeColumns(const std::vector<DataSetColumns>& dataSets)
   for (const DataSetColumns& wanted : dataSets) {
     // Opened here, so the threads only fill tables that exist.
     DataSetBase& dataSet = codeData_.getDataSet(wanted.dataSetName);
-    if (exists(dataSet))
-      present.push_back(&wanted);
-    else
+    if (!exists(dataSet)) {
       codeData_.isValid = false;
+      continue;
+    }
+    // A table named twice is read once: two threads must never fill the same table.
+    if (std::none_of(present.begin(), present.end(),
+                     [&](const DataSetColumns* p) { return p->dataSetName == wanted.dataSetName; }))
+      present.push_back(&wanted);
   }
   loadInParallel(present, connections);
   if (onComplete) onComplete(true);
@@ -153,11 +157,6 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   // Rows go straight from the query into the tree, with every field resolved once: the
   // tree is the largest table the validation reads.
   auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
-  std::vector<std::pair<int, int>> copies;  // field, column
-  for (int f = 0; f < nodes.fieldCount(); ++f) {
-    int c = cursor->columnIndex(nodes.fieldDefs()[static_cast<size_t>(f)].name);
-    if (c >= 0) copies.emplace_back(f, c);
-  }
   const int typeColumn = cursor->columnIndex("node_type");
   const int nameColumn = cursor->columnIndex("name");
   const int levelColumn = cursor->columnIndex("level");
@@ -168,6 +167,14 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   const int hasVisibleChilds = nodes.fieldIndex("has_visible_childs");
   const int nodeDefPath = nodes.fieldIndex("__node_def_path");
   const int errorMsg = nodes.fieldIndex("__error_msg");
+  // The working columns are set below, whatever the store holds for them.
+  const std::vector<int> working{fileDefId, isValid, isValidated, isVisible, hasVisibleChilds, nodeDefPath, errorMsg};
+  std::vector<std::pair<int, int>> copies;  // field, column
+  for (int f = 0; f < nodes.fieldCount(); ++f) {
+    if (std::find(working.begin(), working.end(), f) != working.end()) continue;
+    int c = cursor->columnIndex(nodes.fieldDefs()[static_cast<size_t>(f)].name);
+    if (c >= 0) copies.emplace_back(f, c);
+  }
 
   const std::vector<std::string>& extensions = codeData_.project().fileExtensions;
   nodes.disableControls();
