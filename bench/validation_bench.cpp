@@ -137,12 +137,14 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
     store::CodeDbData codeData(db, info);
     rules::DataSetValidationResult results;
     validation::ValidationRun run(codeData, project, results);
-    for (const auto& name : run.requiredDataSets({})) {
+    for (const auto& table : run.requiredColumns({})) {
       auto start = Clock::now();
       store::CodeDataLoader loader(codeData);
-      loader.execute({name});
+      loader.executeColumns({table});
+      const std::string& name = table.dataSetName;
+      size_t columns = table.columns.empty() ? codeData.getDataSet(name).fieldDefs().size() : table.columns.size();
       std::printf("  %-28s %8d rows %3zu columns %.3fs\n", name.c_str(), codeData.getDataSet(name).totalRowCount(),
-                  codeData.getDataSet(name).fieldDefs().size(), since(start));
+                  columns, since(start));
     }
   }
   {
@@ -181,7 +183,9 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
     store::CodeDbData codeData(db, info);
     rules::DataSetValidationResult results;
     validation::ValidationRun run(codeData, project, results);
-    run.execute({}, stop);
+    validation::ValidationRunOptions options;
+    options.loadConnections = 2;  // as the command on two cores
+    run.execute(options, stop);
     rules::CodeRuleSpec spec;
     validation::ReportContext context;
     context.spec = &spec;

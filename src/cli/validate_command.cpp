@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "db/data_base.h"
 #include "db/snapshot_lock.h"
 #include "import/import_project.h"
+#include "import/import_run.h"
 #include "qm_version.h"
 #include "rules/code_rule_spec.h"
 #include "rules/data_set_validation_result.h"
@@ -123,6 +125,8 @@ int runValidateCommand(const std::string& command, const ValidateOptions& option
   // Neither flag means both; either one alone narrows the run to it.
   runOptions.validateCode = options.code || !options.structure;
   runOptions.validateStructure = options.structure || !options.code;
+  // The tables are read on a few connections at once; more than four gain little.
+  runOptions.loadConnections = std::min(4, import::usableCoreCount());
   ValidationReport report;
   int code = validateOpenedProject(command, opened, runOptions, options.quiet, report);
   if (code != kExitOk) return code;

@@ -40,6 +40,8 @@ const FieldDef* findColumn(const std::vector<FieldDef>* columns, std::string_vie
   return nullptr;
 }
 
+}  // namespace
+
 void copyValue(MemTable& table, int field, const RowCursor& row, int column) {
   switch (table.fieldDefs()[static_cast<size_t>(field)].type) {
     case FieldType::AutoInc:
@@ -54,8 +56,6 @@ void copyValue(MemTable& table, int field, const RowCursor& row, int column) {
     case FieldType::Memo: table.setAsString(field, row.text(column)); return;
   }
 }
-
-}  // namespace
 
 std::string formatSqlFloat(double value) {
   if (!std::isfinite(value)) return "0";

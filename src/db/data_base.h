@@ -118,6 +118,10 @@ class RowCursor {
   int columnIndex(std::string_view name) const;
 };
 
+// Stores one non-null result column into a field of the table's pending row, converted to
+// the field's type (Booleans from "1" or "true").
+void copyValue(MemTable& table, int field, const RowCursor& row, int column);
+
 // The connection to the snapshot store: a MySQL/MariaDB server or the embedded SQLite
 // files, chosen by the config's host. Every statement-running operation connects on demand
 // and selects the configured database when it differs from the current one.

@@ -1,6 +1,10 @@
 #include "store/code_data_loader.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "db/data_base.h"
 #include "store/code_db_data.h"
@@ -22,64 +26,183 @@ bool hasProjectExtension(std::string_view fileName, const std::vector<std::strin
 }  // namespace
 
 void CodeDataLoader::execute(const std::vector<std::string>& dataSetNames) {
-  if (onStart) onStart(static_cast<int>(dataSetNames.size()));
+  std::vector<DataSetColumns> dataSets;
+  for (const std::string& name : dataSetNames) dataSets.push_back({name, {}});
+  executeColumns(dataSets);
+}
+
+void CodeDataLoader::executeColumns(const std::vector<DataSetColumns>& dataSets) {
+  if (onStart) onStart(static_cast<int>(dataSets.size()));
   codeData_.isValid = true;
   std::vector<std::string> tables;
   codeData_.dataBase().getTableNames(tables);
-  int nr = 0;
-  for (const std::string& name : dataSetNames) {
-    DataSetBase& dataSet = codeData_.getDataSet(name);
-    if (onProgress) onProgress(++nr, name.size() > 7 ? name.substr(7) : std::string());
-    std::string table = dataSet.getTableName();
-    if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
+  auto exists = [&tables](const DataSetBase& dataSet) {
+    return std::find(tables.begin(), tables.end(), dataSet.getTableName()) != tables.end();
+  };
+  const int connections = std::min(connectionCount, static_cast<int>(dataSets.size()));
+  if (connections <= 1) {
+    int nr = 0;
+    for (const DataSetColumns& wanted : dataSets) {
+      const std::string& name = wanted.dataSetName;
+      DataSetBase& dataSet = codeData_.getDataSet(name);
+      if (onProgress) onProgress(++nr, name.size() > 7 ? name.substr(7) : std::string());
+      if (!exists(dataSet)) {
+        codeData_.isValid = false;
+        continue;
+      }
+      loadTable(wanted, codeData_.dataBase());
+    }
+    if (onComplete) onComplete(true);
+    return;
+  }
+
+  std::vector<const DataSetColumns*> present;
+  for (const DataSetColumns& wanted : dataSets) {
+    // Opened here, so the threads only fill tables that exist.
+    DataSetBase& dataSet = codeData_.getDataSet(wanted.dataSetName);
+    if (!exists(dataSet)) {
       codeData_.isValid = false;
       continue;
     }
-    if (name == "DataSetNode") {
-      loadNodeTree();
-      continue;
-    }
-    dataSet.disableControls();
-    try {
-      codeData_.loadWholeTable(dataSet);
-    } catch (...) {
-      dataSet.enableControls();
-      throw;
-    }
-    dataSet.enableControls();
+    // A table named twice is read once: two threads must never fill the same table.
+    if (std::none_of(present.begin(), present.end(),
+                     [&](const DataSetColumns* p) { return p->dataSetName == wanted.dataSetName; }))
+      present.push_back(&wanted);
   }
+  loadInParallel(present, connections);
   if (onComplete) onComplete(true);
 }
 
-void CodeDataLoader::loadNodeTree() {
+void CodeDataLoader::loadTable(const DataSetColumns& wanted, db::DataBase& from) {
+  if (wanted.dataSetName == "DataSetNode") {
+    loadNodeTree(from);
+    return;
+  }
+  DataSetBase& dataSet = codeData_.getDataSet(wanted.dataSetName);
+  dataSet.disableControls();
+  try {
+    if (wanted.columns.empty())
+      codeData_.loadWholeTable(dataSet, from);
+    else
+      codeData_.loadColumns(dataSet, wanted.columns, from);
+  } catch (...) {
+    dataSet.enableControls();
+    throw;
+  }
+  dataSet.enableControls();
+}
+
+void CodeDataLoader::loadInParallel(const std::vector<const DataSetColumns*>& dataSets, int connections) {
+  // Views are told of the new rows once, on this thread, after every table is read.
+  std::vector<DataSetBase*> tables;
+  for (const DataSetColumns* wanted : dataSets) tables.push_back(&codeData_.getDataSet(wanted->dataSetName));
+  for (DataSetBase* table : tables) table->disableControls();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0;
+  std::vector<size_t> done;  // indexes in the order they completed
+  int running = connections;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      db::DataBase connection(codeData_.dataBase().config());
+      for (;;) {
+        size_t index;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (failure || next == dataSets.size()) break;
+          index = next++;
+        }
+        loadTable(*dataSets[index], connection);
+        std::lock_guard<std::mutex> lock(mutex);
+        done.push_back(index);
+        changed.notify_one();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    changed.notify_one();
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < connections; ++i) threads.emplace_back(work);
+
+  size_t reported = 0;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running > 0 || reported < done.size()) {
+      changed.wait(lock, [&] { return running == 0 || reported < done.size(); });
+      while (reported < done.size()) {
+        const std::string name = dataSets[done[reported]]->dataSetName;
+        ++reported;
+        if (!onProgress) continue;
+        lock.unlock();
+        onProgress(static_cast<int>(reported), name.size() > 7 ? name.substr(7) : std::string());
+        lock.lock();
+      }
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (DataSetBase* table : tables) table->enableControls();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CodeDataLoader::loadNodeTree() { loadNodeTree(codeData_.dataBase()); }
+
+void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   DataSetNode& nodes = codeData_.dataSetNode();
-  MemTable stored("node");
-  stored.copyStructure(nodes);
-  codeData_.dataBase().loadDataSet(stored, "node", {}, "*", "id");
+  // Rows go straight from the query into the tree, with every field resolved once: the
+  // tree is the largest table the validation reads.
+  auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
+  const int typeColumn = cursor->columnIndex("node_type");
+  const int nameColumn = cursor->columnIndex("name");
+  const int levelColumn = cursor->columnIndex("level");
+  const int fileDefId = nodes.fieldIndex("file_def_id");
+  const int isValid = nodes.fieldIndex("is_valid");
+  const int isValidated = nodes.fieldIndex("is_validated");
+  const int isVisible = nodes.fieldIndex("is_visible");
+  const int hasVisibleChilds = nodes.fieldIndex("has_visible_childs");
+  const int nodeDefPath = nodes.fieldIndex("__node_def_path");
+  const int errorMsg = nodes.fieldIndex("__error_msg");
+  // The working columns are set below, whatever the store holds for them.
+  const std::vector<int> working{fileDefId, isValid, isValidated, isVisible, hasVisibleChilds, nodeDefPath, errorMsg};
+  std::vector<std::pair<int, int>> copies;  // field, column
+  for (int f = 0; f < nodes.fieldCount(); ++f) {
+    if (std::find(working.begin(), working.end(), f) != working.end()) continue;
+    int c = cursor->columnIndex(nodes.fieldDefs()[static_cast<size_t>(f)].name);
+    if (c >= 0) copies.emplace_back(f, c);
+  }
 
   const std::vector<std::string>& extensions = codeData_.project().fileExtensions;
-  int typeField = stored.fieldIndex("node_type");
-  int nameField = stored.fieldIndex("name");
-  int levelField = stored.fieldIndex("level");
   nodes.disableControls();
   nodes.setFiltered(false);
   nodes.emptyDataSet();
-  for (stored.first(); !stored.eof(); stored.next()) {
-    std::string type = stored.asString(typeField);
-    std::string name = stored.asString(nameField);
-    if (type == "dir" && name.starts_with(".")) continue;
-    if (type == "file" && !hasProjectExtension(name, extensions)) continue;
-    std::int64_t level = stored.asInteger(levelField);
-    nodes.append();
-    nodes.copyFieldsFrom(stored);
-    nodes.fieldByName("file_def_id").setAsInteger(0);
-    nodes.fieldByName("is_valid").setAsBoolean(false);
-    nodes.fieldByName("is_validated").setAsBoolean(false);
-    nodes.fieldByName("is_visible").setAsBoolean(level <= 2);
-    nodes.fieldByName("has_visible_childs").setAsBoolean(level == 1);
-    nodes.fieldByName("__node_def_path").setAsString("-");
-    nodes.fieldByName("__error_msg").setAsString("-");
-    nodes.post();
+  try {
+    while (cursor->next()) {
+      std::string_view type = typeColumn < 0 ? std::string_view() : cursor->text(typeColumn);
+      std::string_view name = nameColumn < 0 ? std::string_view() : cursor->text(nameColumn);
+      if (type == "dir" && name.starts_with(".")) continue;
+      if (type == "file" && !hasProjectExtension(name, extensions)) continue;
+      std::int64_t level = levelColumn < 0 || cursor->isNull(levelColumn) ? 0 : cursor->integer(levelColumn);
+      nodes.append();
+      for (auto [f, c] : copies)
+        if (!cursor->isNull(c)) db::copyValue(nodes, f, *cursor, c);
+      nodes.setAsInteger(fileDefId, 0);
+      nodes.setAsBoolean(isValid, false);
+      nodes.setAsBoolean(isValidated, false);
+      nodes.setAsBoolean(isVisible, level <= 2);
+      nodes.setAsBoolean(hasVisibleChilds, level == 1);
+      nodes.setAsString(nodeDefPath, "-");
+      nodes.setAsString(errorMsg, "-");
+      nodes.post();
+    }
+  } catch (...) {
+    if (nodes.isEditing()) nodes.cancel();
+    nodes.enableControls();
+    throw;
   }
   nodes.isLoaded = true;
   nodes.setParentIds();

@@ -53,6 +53,9 @@ CodeDbData::CodeDbData(db::DataBase& dataBase, SnapshotProjectInfo project)
       dataSet = std::make_unique<DataSetBase>(table.dataSetName, loadTypeOf(table.dataSetName));
       dataSet->setFieldDefs(table.columns);
     }
+    // Counted from the start, so that loads of different tables on several threads only
+    // look their counters up.
+    loadCounts_[dataSet.get()] = 0;
     dataSets_[table.dataSetName] = std::move(dataSet);
   }
 }
@@ -93,24 +96,31 @@ std::string CodeDbData::getTableName(std::string_view dataSetName) {
   return tableNameOf(dataSetName);
 }
 
-void CodeDbData::loadWholeTable(DataSetBase& dataSet) {
+void CodeDbData::loadWholeTable(DataSetBase& dataSet) { loadWholeTable(dataSet, dataBase_); }
+
+void CodeDbData::loadWholeTable(DataSetBase& dataSet, db::DataBase& from) {
   ensureOpen(dataSet);
   ++loadCounts_[&dataSet];
-  dataSet.isLoaded = dataBase_.loadDataSet(dataSet, dataSet.getTableName(), {}, "*", "id");
+  dataSet.isLoaded = from.loadDataSet(dataSet, dataSet.getTableName(), {}, "*", "id");
   dataSet.hasColumnsLeftOut = false;
 }
 
 void CodeDbData::loadColumns(DataSetBase& dataSet, const std::vector<std::string>& columnNames) {
+  loadColumns(dataSet, columnNames, dataBase_);
+}
+
+void CodeDbData::loadColumns(DataSetBase& dataSet, const std::vector<std::string>& columnNames,
+                             db::DataBase& from) {
   ensureOpen(dataSet);
   std::string fields;
   for (const std::string& column : columnNames) {
     if (!dataSet.hasField(column)) throw CodeDbDataError("Field \"" + column + "\" not found");
     if (!fields.empty()) fields += ", ";
-    fields += dataBase_.quoteIdentifier(column);
+    fields += from.quoteIdentifier(column);
   }
   if (fields.empty()) fields = "*";
   ++loadCounts_[&dataSet];
-  dataSet.isLoaded = dataBase_.loadDataSet(dataSet, dataSet.getTableName(), {}, fields, "id");
+  dataSet.isLoaded = from.loadDataSet(dataSet, dataSet.getTableName(), {}, fields, "id");
   dataSet.hasColumnsLeftOut = static_cast<int>(columnNames.size()) < dataSet.fieldCount();
 }
 

@@ -81,10 +81,14 @@ class CodeDbData {
 
   // Reads the whole table into the dataset (rows in id order) and marks it loaded.
   void loadWholeTable(DataSetBase& dataSet);
+  // The same through another connection to this snapshot, so that several threads can each
+  // fill tables of their own at once.
+  void loadWholeTable(DataSetBase& dataSet, db::DataBase& from);
   // Reads every row but only these columns (the others read "" / 0), marks the table loaded
   // and hasColumnsLeftOut, so a later getDataSet(name, true) reads it whole. For a run that
   // owns the container and knows the columns it reads.
   void loadColumns(DataSetBase& dataSet, const std::vector<std::string>& columnNames);
+  void loadColumns(DataSetBase& dataSet, const std::vector<std::string>& columnNames, db::DataBase& from);
 
   // Filters in memory once the table is loaded; an OnRequest dataset that is not loaded
   // reads only the matching rows from the store. A leading "and " is dropped.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -42,23 +43,57 @@ class TableLock {
   store::CodeDbData& codeData_;
 };
 
+// Tables the run read with only some columns are marked not loaded when it ends, so the next
+// reader of the container reads them whole instead of seeing the left-out columns empty.
+class PartialTablesReset {
+ public:
+  explicit PartialTablesReset(store::CodeDbData& codeData) : codeData_(codeData) {}
+  ~PartialTablesReset() {
+    for (const std::string& name : codeData_.dataSetNames()) {
+      store::DataSetBase& dataSet = codeData_.getDataSet(name);
+      if (!dataSet.hasColumnsLeftOut) continue;
+      dataSet.isLoaded = false;
+      dataSet.hasColumnsLeftOut = false;
+    }
+  }
+  PartialTablesReset(const PartialTablesReset&) = delete;
+  PartialTablesReset& operator=(const PartialTablesReset&) = delete;
+
+ private:
+  store::CodeDbData& codeData_;
+};
+
 }  // namespace
 
 ValidationRun::ValidationRun(store::CodeDbData& codeData, project::AppProject& project,
                              rules::DataSetValidationResult& results)
     : codeData_(codeData), project_(project), results_(results) {}
 
-std::vector<std::string> ValidationRun::requiredDataSets(const ValidationRunOptions& options) {
-  std::set<std::string> wanted;
-  // The node tree and the dependencies the unit check follows.
-  if (options.validateStructure) wanted.insert({"DataSetNode", "DataSetDpc", "DataSetFile"});
+std::vector<store::DataSetColumns> ValidationRun::requiredColumns(const ValidationRunOptions& options) {
+  // The structure validation reads the node tree and the dependencies the unit check follows
+  // whole; the code checks name the columns they read.
+  std::set<std::string> whole;
+  if (options.validateStructure) whole.insert({"DataSetNode", "DataSetDpc", "DataSetFile"});
+  std::map<std::string, std::vector<std::string>> columns;
   if (options.validateCode) {
     rules::PHPCodeValidator validator(codeData_, project_.dataSetValidationRule(), results_);
-    for (auto& name : validator.requiredDataSets()) wanted.insert(name);
+    for (auto& table : validator.requiredColumns()) columns[table.dataSetName] = std::move(table.columns);
   }
+  std::vector<store::DataSetColumns> tables;
+  for (const std::string& name : codeData_.dataSetNames()) {
+    if (whole.count(name)) {
+      tables.push_back({name, {}});
+      continue;
+    }
+    auto it = columns.find(name);
+    if (it != columns.end()) tables.push_back({name, it->second});
+  }
+  return tables;
+}
+
+std::vector<std::string> ValidationRun::requiredDataSets(const ValidationRunOptions& options) {
   std::vector<std::string> names;
-  for (const std::string& name : codeData_.dataSetNames())
-    if (wanted.count(name)) names.push_back(name);
+  for (const auto& table : requiredColumns(options)) names.push_back(table.dataSetName);
   return names;
 }
 
@@ -72,15 +107,17 @@ ValidationOutcome ValidationRun::execute(const ValidationRunOptions& options, co
   }
 
   TableLock lock(codeData_);
+  PartialTablesReset partialTables(codeData_);
   results_.setFiltered(false);
   results_.emptyDataSet();
 
   auto loadStart = Clock::now();
-  std::vector<std::string> names = requiredDataSets(options);
+  std::vector<store::DataSetColumns> tables = requiredColumns(options);
   store::CodeDataLoader loader(codeData_);
+  loader.connectionCount = options.loadConnections;
   if (events.onPhaseStart) loader.onStart = [this](int count) { events.onPhaseStart("Load", count); };
   if (events.onPhaseProgress) loader.onProgress = [this](int nr, const std::string&) { events.onPhaseProgress(nr); };
-  loader.execute(names);
+  loader.executeColumns(tables);
   outcome.loadSeconds = secondsSince(loadStart);
 
   auto validateStart = Clock::now();

@@ -9,6 +9,7 @@
 
 namespace qm::store {
 class CodeDbData;
+struct DataSetColumns;
 }
 namespace qm::project {
 class AppProject;
@@ -24,6 +25,8 @@ namespace qm::validation {
 struct ValidationRunOptions {
   bool validateStructure = true;
   bool validateCode = true;
+  // Connections (and threads) that read the snapshot tables at once before the checks.
+  int loadConnections = 1;
 };
 
 // Progress of a run, as plain callbacks (a front end may leave any of them empty).
@@ -76,7 +79,9 @@ class ValidationRun {
 
   ValidationOutcome execute(const ValidationRunOptions& options, const std::atomic<bool>& stop);
 
-  // The snapshot tables the run reads for these options (loaded whole before the checks).
+  // The snapshot tables the run reads for these options, in schema order, each with the
+  // columns it needs (none: the whole table). The run loads just these before the checks.
+  std::vector<store::DataSetColumns> requiredColumns(const ValidationRunOptions& options);
   std::vector<std::string> requiredDataSets(const ValidationRunOptions& options);
 
   // Marks every result whose file name, set and rule equal an ignore entry. Returns the

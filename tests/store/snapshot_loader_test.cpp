@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -260,6 +261,55 @@ TEST_P(ContainerTest, LoaderReportsEachDataSetAndMissingTables) {
   loader.execute({"DataSetDpc", "DataSetFile"});
   EXPECT_FALSE(data_->isValid);
   EXPECT_FALSE(data_->dataSetDpc().isLoaded);
+}
+
+TEST_P(ContainerTest, ParallelLoadReadsTheSameRowsOnItsOwnConnections) {
+  sql("INSERT INTO file (id, name, md5) VALUES (1, '/a.php', 'x'), (2, '/b.inc', 'y')");
+  sql("INSERT INTO class (id, name, namespace, file_id) VALUES (1, 'A', 'Shop', 1), (2, 'B', 'Shop', 2)");
+  sql("INSERT INTO node (id, parent_id, level, node_type, name) VALUES "
+      "(1, 0, 1, 'dir', '/'), (2, 1, 2, 'dir', '.git'), (3, 1, 2, 'file', 'a.php')");
+  sql("DROP TABLE dpc");
+  const std::vector<DataSetColumns> wanted{
+      {"DataSetDpc", {}}, {"DataSetFile", {}}, {"DataSetNode", {}}, {"DataSetClass", {"id", "name", "file_id"}}};
+  auto rows = [this](const std::string& name) {
+    DataSetBase& table = data_->getDataSet(name);
+    Names all;
+    for (RowId row = 0; row < table.rowLimit(); ++row) {
+      std::string line;
+      for (int f = 0; f < table.fieldCount(); ++f) line += table.stringAt(row, f) + "|";
+      all.push_back(line);
+    }
+    return all;
+  };
+
+  CodeDataLoader serial(*data_);
+  serial.executeColumns(wanted);
+  std::map<std::string, Names> expected;
+  for (const char* name : {"DataSetFile", "DataSetNode", "DataSetClass"}) expected[name] = rows(name);
+  ASSERT_EQ(expected["DataSetNode"].size(), 2u);
+  EXPECT_EQ(column(data_->dataSetClass(), "namespace"), (Names{"", ""}));  // left out
+
+  data_->clear();
+  CodeDataLoader parallel(*data_);
+  parallel.connectionCount = 3;
+  Names progress;
+  parallel.onProgress = [&](int nr, const std::string& name) { progress.push_back(std::to_string(nr) + name); };
+  parallel.executeColumns(wanted);
+  EXPECT_FALSE(data_->isValid);  // no dpc table
+  EXPECT_EQ(progress.size(), 3u);
+  for (const char* name : {"DataSetFile", "DataSetNode", "DataSetClass"}) {
+    EXPECT_EQ(rows(name), expected[name]) << name;
+    EXPECT_TRUE(data_->getDataSet(name).isLoaded) << name;
+    EXPECT_FALSE(data_->getDataSet(name).controlsDisabled()) << name;
+  }
+  EXPECT_TRUE(data_->dataSetClass().hasColumnsLeftOut);
+
+  // A failure on one of the threads reaches the caller, with the tables usable again.
+  CodeDataLoader failing(*data_);
+  failing.connectionCount = 2;
+  EXPECT_THROW(failing.executeColumns({{"DataSetFile", {}}, {"DataSetClass", {"no_such_column"}}}), CodeDbDataError);
+  EXPECT_FALSE(data_->dataSetClass().controlsDisabled());
+  EXPECT_FALSE(data_->dataSetFile().controlsDisabled());
 }
 
 TEST_P(ContainerTest, NodeTreeDropsHiddenDirsAndForeignFilesAndShowsTwoLevels) {

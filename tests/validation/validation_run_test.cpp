@@ -9,6 +9,7 @@
 #include "qm_version.h"
 #include "rules/code_rule_store_xml.h"
 #include "rules/data_set_validation_result.h"
+#include "store/code_data_loader.h"
 #include "store/code_db_data.h"
 #include "support/text.h"
 #include "validation/validation_run.h"
@@ -90,6 +91,31 @@ TEST_F(RunFixture, DefinitionErrorsStopTheRunBeforeAnythingIsValidated) {
   ValidationRunOptions codeOnly;
   codeOnly.validateStructure = false;
   EXPECT_EQ(run.execute(codeOnly, stop).status, ValidationStatus::Completed);
+}
+
+TEST_F(RunFixture, CodeTablesAreReadInPartAndAreReadWholeAgainAfterTheRun) {
+  ValidationRun run(*codeData, project, results);
+  bool classInPart = false;
+  for (const auto& table : run.requiredColumns({})) {
+    // The structure validation reads these whole.
+    if (table.dataSetName == "DataSetNode" || table.dataSetName == "DataSetFile") EXPECT_TRUE(table.columns.empty());
+    if (table.dataSetName == "DataSetClass") {
+      classInPart = !table.columns.empty() && table.columns.size() < codeData->getFieldDefs("DataSetClass").size();
+    }
+  }
+  EXPECT_TRUE(classInPart);
+
+  std::atomic<bool> stop{false};
+  ASSERT_EQ(run.execute({}, stop).status, ValidationStatus::Completed);
+  store::DataSetBase& classes = codeData->getDataSet("DataSetClass");
+  EXPECT_FALSE(classes.isLoaded);
+  EXPECT_FALSE(classes.hasColumnsLeftOut);
+  EXPECT_EQ(classes.totalRowCount(), 0);
+  // A later reader gets every column, such as the namespace that no check reads.
+  store::DataSetBase& whole = codeData->getDataSet("DataSetClass", true);
+  ASSERT_EQ(whole.totalRowCount(), 2);
+  const int nameSpace = whole.fieldIndex("namespace");
+  for (RowId row = 0; row < whole.rowLimit(); ++row) EXPECT_EQ(whole.textAt(row, nameSpace), "Shop");
 }
 
 TEST_F(RunFixture, TheFileCheckComparesDigestsAndFolders) {
