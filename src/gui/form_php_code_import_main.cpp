@@ -310,7 +310,9 @@ void FormPHPCodeImportMain::finishRun(const import::ImportResult& result, std::e
   if (success) {
     FormShowMessage::showModal(this, QStringLiteral("Import ready"), fromText(lastResult_.report()));
   } else {
-    FormShowMessage::showModal(this, QStringLiteral("Import stopped"), fromText(lastResult_.errorMsg));
+    std::string lines;
+    for (const auto& line : lastResult_.stopLines()) lines += (lines.empty() ? "" : "\r\n") + line;
+    FormShowMessage::showModal(this, QStringLiteral("Import stopped"), fromText(lines));
   }
   close_->setFocus();
   emit runFinished(success);
