@@ -104,7 +104,9 @@ TEST_P(FaultTest, ProgramKilledAtEachPhase) {
       // A full import into the embedded store writes a new file beside the snapshot: killed,
       // it leaves the earlier snapshot untouched, and the next update updates that.
       const bool keptEarlier = embedded && !update;
-      if (keptEarlier) EXPECT_EQ(snapshotFileBytes(at_, db), bytesBefore);
+      if (keptEarlier) {
+        EXPECT_EQ(snapshotFileBytes(at_, db), bytesBefore);
+      }
       bool beforeAnyChange = update && std::string(point.phase) == "find";
       expectRecovered(at_, project, db, clean, !beforeAnyChange && !keptEarlier);
     }
