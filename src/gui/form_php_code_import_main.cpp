@@ -310,9 +310,9 @@ void FormPHPCodeImportMain::finishRun(const import::ImportResult& result, std::e
   if (success) {
     FormShowMessage::showModal(this, QStringLiteral("Import ready"), fromText(lastResult_.report()));
   } else {
-    std::string lines;
-    for (const auto& line : lastResult_.stopLines()) lines += (lines.empty() ? "" : "\r\n") + line;
-    FormShowMessage::showModal(this, QStringLiteral("Import stopped"), fromText(lines));
+    std::string text = lastResult_.errorMsg;
+    if (lastResult_.earlierSnapshotKept) text += (text.empty() ? "" : "\r\n") + std::string(import::kEarlierSnapshotKept);
+    FormShowMessage::showModal(this, QStringLiteral("Import stopped"), fromText(text));
   }
   close_->setFocus();
   emit runFinished(success);

@@ -205,6 +205,7 @@ class ImportRun::Impl {
       : settings_(std::move(settings)), db_(db), events_(events) {}
 
   bool hasValidSnapshot();
+  bool hasProjectTable();
   // Connects, creates the project's database when it is missing and selects it; true when
   // it existed before.
   bool openDatabase();
@@ -258,7 +259,7 @@ class ImportRun::Impl {
   std::unique_ptr<db::SnapshotLock> lock_;
   // The run writes its snapshot as a new file, which replaces the earlier one at its end.
   bool writingNewFile_ = false;
-  bool hadSnapshot_ = false;  // the database existed when the run started
+  bool hadSnapshot_ = false;  // the database held a snapshot, valid or not, when the run started
 };
 
 bool ImportRun::Impl::lockSnapshot(std::chrono::milliseconds wait) {
@@ -280,13 +281,17 @@ bool ImportRun::Impl::openDatabase() {
   return existed;
 }
 
-bool ImportRun::Impl::hasValidSnapshot() {
-  if (!openDatabase()) return false;
+bool ImportRun::Impl::hasProjectTable() {
   std::vector<std::string> tables;
   db_.getTableNames(tables);
-  bool hasProject = false;
-  for (const auto& t : tables) hasProject = hasProject || text::equalsIgnoreCase(t, "project");
-  if (!hasProject) return false;
+  for (const auto& t : tables)
+    if (text::equalsIgnoreCase(t, "project")) return true;
+  return false;
+}
+
+bool ImportRun::Impl::hasValidSnapshot() {
+  if (!openDatabase()) return false;
+  if (!hasProjectTable()) return false;
   auto cursor = db_.openQuery("SELECT version, is_completed FROM project ORDER BY id LIMIT 1");
   if (!cursor->next()) return false;
   return cursor->text(0) == settings_.programVersion && cursor->text(1) == "1";
@@ -375,11 +380,13 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       result.errorMsg = "Project directory not found";
       return;
     }
-    hadSnapshot_ = db_.connect() && db_.databaseExists(settings_.databaseName);
     full = !isUpdate || !hasValidSnapshot();
     result.wasFull = full;
     openDatabase();
-    if (full) writingNewFile_ = db_.beginNewSnapshotFile();
+    if (full) {
+      hadSnapshot_ = hasProjectTable();
+      writingNewFile_ = db_.beginNewSnapshotFile();
+    }
     store::CodeDataToSql::registerTableColumns(db_);
     // The run's commits only append to SQLite's log; a thread of its own copies the log into
     // the database file from the end of the file phase on, and the run's last checkpoint the
