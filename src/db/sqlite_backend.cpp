@@ -252,13 +252,14 @@ class SqliteBackend : public DbBackend {
     const bool newFile = stage_ != NewSnapshotFile::None;
     // The empty new file takes the page size of the connection that writes first.
     if (newFile) sqlite3_exec(db_, kPageSize, nullptr, nullptr, nullptr);
+    // First: switching the new file into the log syncs it under the default setting.
+    sqlite3_exec(db_, newFile ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     const char* journal = stage_ == NewSnapshotFile::BulkLoad ? "PRAGMA journal_mode=OFF" : "PRAGMA journal_mode=WAL";
     if (sqlite3_exec(db_, journal, nullptr, nullptr, nullptr) != SQLITE_OK && newFile) {
       DataBaseError error = errorOf(db_, path);
       closeFile();
       throw error;
     }
-    sqlite3_exec(db_, newFile ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (checkpointsDeferred_) sqlite3_exec(db_, kNoAutoCheckpoint, nullptr, nullptr, nullptr);
   }
 

@@ -394,7 +394,11 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     DeferredCheckpoints deferred(db_);
     // The rows go through the background writers' connections, which have the large page
     // cache; this one mostly reads rows back and deletes those of changed files.
-    if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
+    // A page cache is the open file's: the new file opened again takes it again.
+    auto sizePageCache = [this] {
+      if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
+    };
+    sizePageCache();
     std::vector<std::string> deferredIndexes;
     std::vector<std::pair<std::string, std::string>> asideIndexes;  // table, statement
     if (full) {
@@ -500,7 +504,10 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     // The file phase's writer has ended: the tables that follow are read beside their
     // writers.
-    db_.shareNewSnapshotFile();
+    if (writingNewFile_) {
+      db_.shareNewSnapshotFile();
+      sizePageCache();
+    }
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
