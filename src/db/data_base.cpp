@@ -137,10 +137,16 @@ bool DataBase::beginNewSnapshotFile() {
   if (!config_.isEmbedded()) return false;
   flush();
   if (!connect()) throw DataBaseError(lastConnectError_);
-  backend_->setNewFileStage(config_.dataBaseName, NewSnapshotFile::BulkLoad);
-  config_.newFile = NewSnapshotFile::BulkLoad;
-  // Made now, so that a file that cannot be made stops the run before it writes anything.
-  connectedBackend();
+  try {
+    backend_->setNewFileStage(config_.dataBaseName, NewSnapshotFile::BulkLoad);
+    config_.newFile = NewSnapshotFile::BulkLoad;
+    // Opened now, so that a file that cannot be made stops the run before it writes anything.
+    connectedBackend();
+  } catch (...) {
+    discardNewSnapshotFile();
+    backend_->setNewFileStage(config_.dataBaseName, NewSnapshotFile::None);
+    throw;
+  }
   return true;
 }
 

@@ -270,9 +270,9 @@ class SqliteBackend : public DbBackend {
     if (stage != NewSnapshotFile::BulkLoad) return;
     if (!isUsableDatabaseName(name)) throw DataBaseError("Invalid database name \"" + name + "\"");
     const std::string path = filePath(name);
-    refuseSymbolicLinks(path);
     // What a stopped or killed run left, a stale journal above all, must not reach the new
-    // file.
+    // file; a link left there goes itself, what it points at stays untouched.
+    refuseLinkedFolder();
     for (const char* suffix : kCompanionSuffixes) removeFile(path + suffix);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
@@ -646,10 +646,7 @@ class SqliteBackend : public DbBackend {
   // file or one of its journals) an import would drop and rewrite the tables of whatever
   // database the link points at, which a cloned repository's .code could arrange.
   void refuseSymbolicLinks(const std::string& path) const {
-    std::string folder = dir_.string();
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (isSymbolicLink(folder))
-      throw DataBaseError("The folder " + folder + " is a symbolic link; no snapshot is opened through it");
+    refuseLinkedFolder();
     for (const char* suffix : kCompanionSuffixes) {
       const std::string file = path + suffix;
       if (isSymbolicLink(file))
@@ -661,6 +658,13 @@ class SqliteBackend : public DbBackend {
   std::string filePath(const std::string& name) {
     std::string path = (dir_ / (fileNameOf(name) + kExtension)).string();
     return stage_ == NewSnapshotFile::None ? path : path + kNewFileSuffix;
+  }
+
+  void refuseLinkedFolder() const {
+    std::string folder = dir_.string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (isSymbolicLink(folder))
+      throw DataBaseError("The folder " + folder + " is a symbolic link; no snapshot is opened through it");
   }
 
   // An existing file whose name matches in another letter case is that database.

@@ -207,9 +207,14 @@ TEST_P(FaultTest, AFullImportThatDoesNotCompleteKeepsTheEarlierSnapshot) {
     EXPECT_TRUE(check.hasValidSnapshot());
     expectRecovered(at_, project, db, clean, false);
   }
-  // Completed, the new file takes the earlier one's place.
+  // Completed, the new file takes the earlier one's place. A link where the new file goes,
+  // which a crafted .code could hold, is removed and never written through.
+  const fs::path victim = tmp_ / "victim.sqlite";
+  writeFile(victim, "not to be touched");
+  fs::create_symlink(victim, newFile);
   ASSERT_TRUE(importInto(at_, project, db, false).success);
-  EXPECT_FALSE(fs::exists(newFile));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(newFile)));
+  EXPECT_EQ(qm::testing::readFileText(victim), "not to be touched");
   EXPECT_EQ(dumpOf(at_, db), clean.full);
   dropDatabase(at_, db);
 }
