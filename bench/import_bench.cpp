@@ -1,5 +1,7 @@
 // Full import and 1% update of a generated PHP tree, into SQLite and into a MariaDB server:
-//   import_bench [--dir DIR] [--files 3000] [--mb 20] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1]
+//   import_bench [--dir DIR] [--files 3000] [--mb 20] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1] [--keep-tree 0]
+// With --keep-tree 1 the generated tree stays in DIR/tree, for imports of one's own (--stores
+// none runs none).
 // The server comes from QM_TEST_MYSQL_HOST/PORT/USER/PASSWORD (source /tmp/qm-mysql.env).
 // Each run is a child process of its own, so its peak memory is its own. Jobs 0 = one per core
 // the process may run on (taskset counts). With several runs, the medians follow the runs.
@@ -186,8 +188,9 @@ int main(int argc, char** argv) {
   fs::path base = fs::temp_directory_path() / "qm-import-bench";
   size_t files = 3000, mb = 20;
   int runs = 1;
+  bool keepTree = false;
   std::string stores = "sqlite,mysql", jobsList = "1,0";
-  const char* usage = "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1]\n";
+  const char* usage = "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1] [--keep-tree 0]\n";
   if (argc % 2 == 0) {  // every option takes a value: a lone --help or a missing value
     std::cerr << usage;
     return 2;
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     else if (arg == "--stores") stores = value;
     else if (arg == "--jobs") jobsList = value;
     else if (arg == "--runs") runs = std::max(1, std::stoi(value));
+    else if (arg == "--keep-tree") keepTree = value == "1";
     else {
       std::cerr << usage;
       return 2;
@@ -213,6 +217,7 @@ int main(int argc, char** argv) {
   std::printf("tree: %zu files, %zu directories, %.1f MB, %d usable cores\n", t.files, t.directories,
               static_cast<double>(t.bytes) / (1024.0 * 1024.0), import::usableCoreCount());
   for (const auto& store : text::split(stores, ',')) {
+    if (store == "none") continue;
     // Without a server the connection would silently be the embedded store.
     if (store == "mysql" && env("QM_TEST_MYSQL_HOST").empty()) {
       std::printf("mysql: skipped, QM_TEST_MYSQL_HOST is not set (source /tmp/qm-mysql.env)\n");
@@ -220,6 +225,6 @@ int main(int argc, char** argv) {
     }
     for (const auto& jobs : text::split(jobsList, ',')) runConfiguration(store, base, tree, std::stoi(jobs), runs);
   }
-  fs::remove_all(tree);
+  if (!keepTree) fs::remove_all(tree);
   return 0;
 }

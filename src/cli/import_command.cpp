@@ -98,10 +98,7 @@ int runImportCommand(const std::string& command, const std::string& dir, bool is
   if (stats) std::cerr << import::ImportConsole::statsText(result.stats);
   if (!result.success) {
     std::cerr << "Import stopped\n";
-    if (result.stopped && result.errorMsg.empty())
-      std::cerr << "Stopped by the user\n";
-    else if (!result.errorMsg.empty())
-      std::cerr << result.errorMsg << "\n";
+    for (const auto& line : result.stopLines()) std::cerr << line << "\n";
     return result.stopped ? kExitInterrupted : kExitUsage;
   }
   if (!quiet) reportOut << "Import ready\n" << text::replaceAll(result.report(), "\r\n", "\n") << "\n";

@@ -133,6 +133,45 @@ void DataBase::setCheckpointsDeferred(bool deferred) {
   if (backend_) backend_->setCheckpointsDeferred(deferred);
 }
 
+bool DataBase::beginNewSnapshotFile() {
+  if (!config_.isEmbedded()) return false;
+  flush();
+  if (!connect()) throw DataBaseError(lastConnectError_);
+  try {
+    backend_->setNewFileStage(config_.dataBaseName, NewSnapshotFile::BulkLoad);
+    config_.newFile = NewSnapshotFile::BulkLoad;
+    // Opened now, so that a file that cannot be made stops the run before it writes anything.
+    connectedBackend();
+  } catch (...) {
+    discardNewSnapshotFile();
+    backend_->setNewFileStage(config_.dataBaseName, NewSnapshotFile::None);
+    throw;
+  }
+  return true;
+}
+
+void DataBase::shareNewSnapshotFile() {
+  if (config_.newFile != NewSnapshotFile::BulkLoad) return;
+  flush();
+  backend_->setNewFileStage(config_.dataBaseName, NewSnapshotFile::Shared);
+  config_.newFile = NewSnapshotFile::Shared;
+  connectedBackend();
+}
+
+void DataBase::replaceWithNewSnapshotFile() {
+  if (config_.newFile == NewSnapshotFile::None) return;
+  flush();
+  config_.newFile = NewSnapshotFile::None;
+  backend_->replaceWithNewFile(config_.dataBaseName);
+}
+
+void DataBase::discardNewSnapshotFile() {
+  if (config_.newFile == NewSnapshotFile::None) return;
+  config_.newFile = NewSnapshotFile::None;
+  // The rows still buffered belong to the file that goes.
+  if (backend_) backend_->removeNewFile(config_.dataBaseName);
+}
+
 void DataBase::checkpoint() {
   if (!isConnected()) return;
   connectedBackend().checkpoint();

@@ -18,6 +18,14 @@ namespace qm::db {
 class ActiveRecord;
 class DbBackend;
 
+// Where a full import into the embedded store stands with the new file it writes beside the
+// snapshot ("<name>.sqlite.new"), which nothing else reads until it replaces the snapshot.
+enum class NewSnapshotFile {
+  None,      // the snapshot file itself
+  BulkLoad,  // the new file, one writer at a time: no journal, no syncs
+  Shared,    // the new file, readers beside its writer (a write-ahead log), no syncs
+};
+
 // Connection settings. An empty host selects the embedded store: one SQLite file per
 // database, "<storageDir>/<name>.sqlite". A host selects a MySQL/MariaDB server.
 struct DataBaseConfig {
@@ -27,6 +35,9 @@ struct DataBaseConfig {
   std::string password;
   std::string dataBaseName;
   std::string storageDir;  // folder of the SQLite files (the project's .code folder)
+  // Copied with the config, so that every connection opened like another works on the
+  // same file.
+  NewSnapshotFile newFile = NewSnapshotFile::None;
 
   bool isEmbedded() const { return host.empty(); }
 };
@@ -205,6 +216,18 @@ class DataBase {
   void setCheckpointsDeferred(bool deferred);
   bool checkpointsDeferred() const { return checkpointsDeferred_; }
   void checkpoint();
+  // A full import into the embedded store writes its snapshot as a new file beside the old
+  // one, which stays as it was until the new one is complete. begin makes the (empty) new
+  // file of the configured database the one this connection and every connection opened
+  // like it work on; false for a server, which writes in place. shareNewFile ends the bulk
+  // load: from then on readers may work beside the writer (no other connection may have
+  // the file open while it changes). replace puts the new file in the old one's place (no
+  // other connection may have it open); discard deletes it. After either this connection
+  // works on the snapshot file again.
+  bool beginNewSnapshotFile();
+  void shareNewSnapshotFile();
+  void replaceWithNewSnapshotFile();
+  void discardNewSnapshotFile();
   // Batching is on by default; off, every insert is one statement (for comparisons).
   void setBatchWrites(bool on);
   bool batchWrites() const { return batchWrites_; }

@@ -100,6 +100,13 @@ class DbBackend {
   // connection that does not defer them) copies it into the database file.
   virtual void setCheckpointsDeferred(bool /*deferred*/) {}
   virtual void checkpoint() {}
+  // The embedded store's new snapshot file (DataBase::beginNewSnapshotFile): which file and
+  // mode the next selectDatabase opens, making it anew at BulkLoad; a stage change closes
+  // the open file. A server keeps None.
+  virtual void setNewFileStage(const std::string& /*name*/, NewSnapshotFile /*stage*/) {}
+  // The new file of `name` replaces its snapshot file, or is deleted; both close it first.
+  virtual void replaceWithNewFile(const std::string& /*name*/) {}
+  virtual void removeNewFile(const std::string& /*name*/) {}
   // The column list of a table changed: statements prepared for it are stale.
   virtual void forgetInsertStatement(const std::string& table) = 0;
   // The collation a column compares with when the store does not keep it through an

@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kExtension = ".sqlite";
+// The suffix of the file a full import writes before it replaces the snapshot.
+constexpr const char* kNewFileSuffix = ".new";
 // Rows written inside one transaction before it is committed.
 constexpr int kRowsPerTransaction = 50000;
 // Rows of one multi-row INSERT: fewer statement runs, and far below the parameter limit.
@@ -32,6 +39,32 @@ constexpr const char* kCompanionSuffixes[] = {"", "-wal", "-shm", "-journal"};
 bool isSymbolicLink(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string systemError(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Removes the file (a link itself, never what it points at); a missing file is fine.
+void removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw DataBaseError(systemError("Cannot delete", path));
+}
+
+// Writes what the file and folder hold to the disk, so that a rename made afterwards never
+// publishes a file whose pages were still in memory.
+void syncToDisk(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw DataBaseError(systemError("Cannot open", path));
+  int rc = ::fsync(fd);
+  int savedErrno = errno;
+  ::close(fd);
+  errno = savedErrno;
+  if (rc != 0) throw DataBaseError(systemError("Cannot write", path));
 }
 
 bool isDuplicateKeyCode(int extendedCode) {
@@ -143,7 +176,7 @@ class SqliteCursor : public RowCursor {
 // The embedded store: database N is the file "<storage folder>/N.sqlite".
 class SqliteBackend : public DbBackend {
  public:
-  explicit SqliteBackend(const DataBaseConfig& config) : dir_(config.storageDir) {}
+  explicit SqliteBackend(const DataBaseConfig& config) : dir_(config.storageDir), stage_(config.newFile) {}
   ~SqliteBackend() override { closeFile(); }
 
   SqlDialect dialect() const override { return SqlDialect::Sqlite; }
@@ -199,7 +232,7 @@ class SqliteBackend : public DbBackend {
     closeFile();
     if (name.empty()) return;
     if (!isUsableDatabaseName(name)) throw DataBaseError("Invalid database name \"" + name + "\"");
-    std::string path = (dir_ / (fileNameOf(name) + kExtension)).string();
+    std::string path = filePath(name);
     refuseSymbolicLinks(path);
     // A connection serves one thread at a time (DataBase is not shared), so SQLite's own
     // connection mutex is only overhead on every call.
@@ -212,9 +245,92 @@ class SqliteBackend : public DbBackend {
     }
     current_ = name;
     sqlite3_busy_timeout(db_, 5000);
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // Nothing reads a new file before it is complete, and an incomplete one is deleted: it
+    // needs neither a journal to roll back nor syncs to survive a crash. Its readers beside
+    // the writer need the write-ahead log again, which only the file's one connection can
+    // switch on.
+    const bool newFile = stage_ != NewSnapshotFile::None;
+    // The empty new file takes the page size of the connection that writes first.
+    if (newFile) sqlite3_exec(db_, kPageSize, nullptr, nullptr, nullptr);
+    // First: switching the new file into the log syncs it under the default setting.
+    sqlite3_exec(db_, newFile ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    const char* journal = stage_ == NewSnapshotFile::BulkLoad ? "PRAGMA journal_mode=OFF" : "PRAGMA journal_mode=WAL";
+    if (sqlite3_exec(db_, journal, nullptr, nullptr, nullptr) != SQLITE_OK && newFile) {
+      DataBaseError error = errorOf(db_, path);
+      closeFile();
+      throw error;
+    }
     if (checkpointsDeferred_) sqlite3_exec(db_, kNoAutoCheckpoint, nullptr, nullptr, nullptr);
+  }
+
+  void setNewFileStage(const std::string& name, NewSnapshotFile stage) override {
+    if (db_) flushInserts();
+    closeFile();
+    stage_ = stage;
+    if (stage != NewSnapshotFile::BulkLoad) return;
+    if (!isUsableDatabaseName(name)) throw DataBaseError("Invalid database name \"" + name + "\"");
+    const std::string path = filePath(name);
+    // What a stopped or killed run left, a stale journal above all, must not reach the new
+    // file; a link left there goes itself, what it points at stays untouched.
+    refuseLinkedFolder();
+    for (const char* suffix : kCompanionSuffixes) removeFile(path + suffix);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+      DataBaseError error = db ? errorOf(db, path) : DataBaseError("Cannot create " + path);
+      sqlite3_close_v2(db);
+      removeFile(path);
+      throw error;
+    }
+    sqlite3_close_v2(db);
+  }
+
+  void replaceWithNewFile(const std::string& name) override {
+    if (stage_ == NewSnapshotFile::None) return;
+    const std::string newPath = filePath(name);
+    if (db_) {
+      flushInserts();
+      // Everything in the log goes into the file, and the log is emptied.
+      if (sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        DataBaseError error = errorOf(db_, newPath);
+        closeFile();
+        throw error;
+      }
+    }
+    closeFile();
+    stage_ = NewSnapshotFile::None;
+    const std::string oldPath = filePath(name);
+    struct stat st {};
+    if (::lstat((newPath + "-wal").c_str(), &st) == 0 && st.st_size > 0)
+      throw DataBaseError("The new snapshot file " + newPath + " was not completely written");
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) removeFile(newPath + suffix);
+    syncToDisk(newPath, O_RDONLY);
+    refuseSymbolicLinks(oldPath);
+    // The old file's log and journal would be read as the new file's: the old file takes
+    // in its log first, so that it is whole on its own until the rename replaces it.
+    if (exists(oldPath)) {
+      sqlite3* old = nullptr;
+      if (sqlite3_open_v2(oldPath.c_str(), &old, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK)
+        sqlite3_exec(old, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+      sqlite3_close_v2(old);
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) removeFile(oldPath + suffix);
+    if (::rename(newPath.c_str(), oldPath.c_str()) != 0)
+      throw DataBaseError(systemError("Cannot rename " + newPath + " to", oldPath));
+    syncToDisk(dir_.string(), O_RDONLY | O_DIRECTORY);
+  }
+
+  void removeNewFile(const std::string& name) override {
+    if (stage_ == NewSnapshotFile::None) return;
+    // Nothing of the run is written any more.
+    dropBufferedRows();
+    if (db_ && inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    closeFile();
+    const std::string path = filePath(name);
+    stage_ = NewSnapshotFile::None;
+    for (const char* suffix : kCompanionSuffixes) removeFile(path + suffix);
   }
 
   void setCheckpointsDeferred(bool deferred) override {
@@ -530,15 +646,25 @@ class SqliteBackend : public DbBackend {
   // file or one of its journals) an import would drop and rewrite the tables of whatever
   // database the link points at, which a cloned repository's .code could arrange.
   void refuseSymbolicLinks(const std::string& path) const {
-    std::string folder = dir_.string();
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (isSymbolicLink(folder))
-      throw DataBaseError("The folder " + folder + " is a symbolic link; no snapshot is opened through it");
+    refuseLinkedFolder();
     for (const char* suffix : kCompanionSuffixes) {
       const std::string file = path + suffix;
       if (isSymbolicLink(file))
         throw DataBaseError("The snapshot file " + file + " is a symbolic link; it is not opened");
     }
+  }
+
+  // The file of database `name` at the current stage: the snapshot or the new file beside it.
+  std::string filePath(const std::string& name) {
+    std::string path = (dir_ / (fileNameOf(name) + kExtension)).string();
+    return stage_ == NewSnapshotFile::None ? path : path + kNewFileSuffix;
+  }
+
+  void refuseLinkedFolder() const {
+    std::string folder = dir_.string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (isSymbolicLink(folder))
+      throw DataBaseError("The folder " + folder + " is a symbolic link; no snapshot is opened through it");
   }
 
   // An existing file whose name matches in another letter case is that database.
@@ -582,6 +708,7 @@ class SqliteBackend : public DbBackend {
   bool bulkWriting_ = false;
   bool checkpointsDeferred_ = false;
   int rowsInTransaction_ = 0;
+  NewSnapshotFile stage_;
 };
 
 }  // namespace

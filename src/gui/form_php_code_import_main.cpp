@@ -310,7 +310,9 @@ void FormPHPCodeImportMain::finishRun(const import::ImportResult& result, std::e
   if (success) {
     FormShowMessage::showModal(this, QStringLiteral("Import ready"), fromText(lastResult_.report()));
   } else {
-    FormShowMessage::showModal(this, QStringLiteral("Import stopped"), fromText(lastResult_.errorMsg));
+    std::string text = lastResult_.errorMsg;
+    if (lastResult_.earlierSnapshotKept) text += (text.empty() ? "" : "\r\n") + std::string(import::kEarlierSnapshotKept);
+    FormShowMessage::showModal(this, QStringLiteral("Import stopped"), fromText(text));
   }
   close_->setFocus();
   emit runFinished(success);

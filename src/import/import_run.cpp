@@ -178,6 +178,16 @@ int usableCoreCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+std::vector<std::string> ImportResult::stopLines() const {
+  std::vector<std::string> lines;
+  if (stopped && errorMsg.empty())
+    lines.emplace_back("Stopped by the user");
+  else if (!errorMsg.empty())
+    lines.push_back(errorMsg);
+  if (earlierSnapshotKept) lines.emplace_back(kEarlierSnapshotKept);
+  return lines;
+}
+
 std::string ImportResult::report() const {
   auto line = [](const char* caption, std::int64_t ms) {
     return std::string(caption) + std::to_string(roundedSeconds(ms)) + " seconds";
@@ -195,6 +205,7 @@ class ImportRun::Impl {
       : settings_(std::move(settings)), db_(db), events_(events) {}
 
   bool hasValidSnapshot();
+  bool hasProjectTable();
   // Connects, creates the project's database when it is missing and selects it; true when
   // it existed before.
   bool openDatabase();
@@ -246,6 +257,9 @@ class ImportRun::Impl {
   ImportEvents& events_;
   Clock::time_point started_;
   std::unique_ptr<db::SnapshotLock> lock_;
+  // The run writes its snapshot as a new file, which replaces the earlier one at its end.
+  bool writingNewFile_ = false;
+  bool hadSnapshot_ = false;  // the database held a snapshot, valid or not, when the run started
 };
 
 bool ImportRun::Impl::lockSnapshot(std::chrono::milliseconds wait) {
@@ -267,13 +281,17 @@ bool ImportRun::Impl::openDatabase() {
   return existed;
 }
 
-bool ImportRun::Impl::hasValidSnapshot() {
-  if (!openDatabase()) return false;
+bool ImportRun::Impl::hasProjectTable() {
   std::vector<std::string> tables;
   db_.getTableNames(tables);
-  bool hasProject = false;
-  for (const auto& t : tables) hasProject = hasProject || text::equalsIgnoreCase(t, "project");
-  if (!hasProject) return false;
+  for (const auto& t : tables)
+    if (text::equalsIgnoreCase(t, "project")) return true;
+  return false;
+}
+
+bool ImportRun::Impl::hasValidSnapshot() {
+  if (!openDatabase()) return false;
+  if (!hasProjectTable()) return false;
   auto cursor = db_.openQuery("SELECT version, is_completed FROM project ORDER BY id LIMIT 1");
   if (!cursor->next()) return false;
   return cursor->text(0) == settings_.programVersion && cursor->text(1) == "1";
@@ -322,7 +340,30 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     result.errorMsg = e.what();
     return result;
   }
+  writingNewFile_ = false;
   run(isUpdate, stop, result);
+  // Every connection of the run has ended; the lock is still held.
+  if (writingNewFile_) {
+    writingNewFile_ = false;
+    try {
+      if (result.success)
+        db_.replaceWithNewSnapshotFile();
+      else
+        db_.discardNewSnapshotFile();
+    } catch (const std::exception& e) {
+      if (result.success) {
+        result.success = false;
+        result.errorMsg = e.what();
+      }
+      try {
+        db_.discardNewSnapshotFile();
+      } catch (const std::exception&) {
+        // The earlier snapshot is untouched either way; a new file left behind is deleted
+        // by the next full import.
+      }
+    }
+    result.earlierSnapshotKept = !result.success && hadSnapshot_;
+  }
   lock_->unlock();
   result.stats.totalTimeInMs = msSince(started_);
   return result;
@@ -342,6 +383,10 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     full = !isUpdate || !hasValidSnapshot();
     result.wasFull = full;
     openDatabase();
+    if (full) {
+      hadSnapshot_ = hasProjectTable();
+      writingNewFile_ = db_.beginNewSnapshotFile();
+    }
     store::CodeDataToSql::registerTableColumns(db_);
     // The run's commits only append to SQLite's log; a thread of its own copies the log into
     // the database file from the end of the file phase on, and the run's last checkpoint the
@@ -349,7 +394,11 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     DeferredCheckpoints deferred(db_);
     // The rows go through the background writers' connections, which have the large page
     // cache; this one mostly reads rows back and deletes those of changed files.
-    if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
+    // A page cache is the open file's: the new file opened again takes it again.
+    auto sizePageCache = [this] {
+      if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
+    };
+    sizePageCache();
     std::vector<std::string> deferredIndexes;
     std::vector<std::pair<std::string, std::string>> asideIndexes;  // table, statement
     if (full) {
@@ -363,14 +412,17 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       // name indexes, whose text keys cost as much to keep as to sort, are built after the
       // rows. A server adds them all after the rows.
       for (const auto& index : store::fileStageIndexes()) {
+        const bool derivedTable = index.tableName == "node" || index.tableName == "dpc";
         std::string statement = store::addIndexSql(index, db_.dialect());
-        if (db_.dialect() == db::SqlDialect::Sqlite)
-          db_.execSql(statement);
-        else if (index.tableName == "node" || index.tableName == "dpc")
+        if (db_.dialect() == db::SqlDialect::Sqlite) {
+          // The new file has no earlier tree to index.
+          if (!derivedTable || !writingNewFile_) db_.execSql(statement);
+        } else if (derivedTable) {
           // The earlier tables, which the tree replaces: their statements run before it does.
           deferredIndexes.push_back(std::move(statement));
-        else
+        } else {
           asideIndexes.emplace_back(index.tableName, std::move(statement));
+        }
       }
     }
     projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
@@ -450,6 +502,12 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         return;
       }
     }
+    // The file phase's writer has ended: the tables that follow are read beside their
+    // writers.
+    if (writingNewFile_) {
+      db_.shareNewSnapshotFile();
+      sizePageCache();
+    }
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
@@ -511,7 +569,8 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     result.errorMsg = e.what();
     // The project row stays not completed; ending it may fail too when the server is gone.
     try {
-      if (full && projectId > 0 && projectRepository) writeProjectEnd(*projectRepository, projectId, false);
+      if (full && !writingNewFile_ && projectId > 0 && projectRepository)
+        writeProjectEnd(*projectRepository, projectId, false);
     } catch (const std::exception&) {
     }
   }

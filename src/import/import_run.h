@@ -41,6 +41,9 @@ struct ImportEvents {
   std::function<void(const std::string& text)> onMessage;
 };
 
+// What a full import that did not complete says of the snapshot it started from.
+inline constexpr const char* kEarlierSnapshotKept = "The earlier snapshot was kept";
+
 // Figures of one run, for the report and for --stats.
 struct ImportStats {
   std::int64_t timeInMsReadingFiles = 0;
@@ -69,9 +72,16 @@ struct ImportResult {
   bool stopped = false;    // the stop flag ended the run
   bool wasFull = false;    // ran as a full import
   std::string errorMsg;    // why the run failed ("Project directory not found", a server error ...)
+  // A full import that did not complete left the earlier snapshot as it was (the embedded
+  // store writes a new file beside it).
+  bool earlierSnapshotKept = false;
   ImportStats stats;
   // "Time reading files 1 seconds\r\n..." on success.
   std::string report() const;
+  // What a run that did not succeed says after "Import stopped", one line each: the reason
+  // ("Stopped by the user" when the stop flag ended it), then whether the earlier snapshot
+  // was kept.
+  std::vector<std::string> stopLines() const;
 };
 
 // The import run: turns the project directory into a snapshot in the connection's database,

@@ -58,9 +58,11 @@ TEST(ImportCommandTest, FullImportOverAValidSnapshotNeedsYesWithoutATerminal) {
   EXPECT_EQ(quiet.err, "");
 }
 
-TEST(ImportCommandTest, InterruptStopsTheRunWithExitCode130AndLeavesTheSnapshotIncomplete) {
+TEST(ImportCommandTest, InterruptStopsTheRunWithExitCode130AndKeepsTheEarlierSnapshot) {
   fs::path tmp;
   fs::path shop = checkedShop("cli-import-interrupt", tmp);
+  CliRun summaryBefore = runCli({"summary", shop.string(), "--format", "json"}, tmp / "summary-before");
+  ASSERT_EQ(summaryBefore.exitCode, 0) << summaryBefore.err;
   // Enough files that the file phase is still running when the signal arrives.
   for (int i = 0; i < 3000; ++i)
     writeFile(shop / ("gen/d" + std::to_string(i % 20) + "/F" + std::to_string(i) + ".php"),
@@ -74,10 +76,12 @@ TEST(ImportCommandTest, InterruptStopsTheRunWithExitCode130AndLeavesTheSnapshotI
   });
   ASSERT_TRUE(sent) << run.err;
   EXPECT_EQ(run.exitCode, 130) << run.err;
-  EXPECT_NE(run.err.find("Import stopped\nStopped by the user\n"), std::string::npos) << run.err;
-  CliRun summary = runCli({"summary", shop.string()}, tmp / "summary");
-  EXPECT_EQ(summary.exitCode, 2);
-  EXPECT_NE(summary.err.find("No data found"), std::string::npos) << summary.err;
+  EXPECT_NE(run.err.find("Import stopped\nStopped by the user\nThe earlier snapshot was kept\n"), std::string::npos)
+      << run.err;
+  // The snapshot of the check before is still there as it was.
+  CliRun summary = runCli({"summary", shop.string(), "--format", "json"}, tmp / "summary");
+  EXPECT_EQ(summary.exitCode, 0) << summary.err;
+  EXPECT_EQ(summary.out, summaryBefore.out);
 }
 
 TEST(ImportCommandTest, VerboseListsTheStatementErrorsThatWereIgnored) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fstream>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -103,12 +105,22 @@ inline std::vector<std::string> dumpOf(const StoreAddress& at, const std::string
 
 inline void dropDatabase(const StoreAddress& at, const std::string& name) {
   if (at.store == Store::Sqlite) {
-    for (const char* suffix : {".sqlite", ".sqlite-wal", ".sqlite-shm", ".lock"})
+    for (const char* suffix : {".sqlite", ".sqlite-wal", ".sqlite-shm", ".lock", ".sqlite.new"})
       fs::remove(fs::path(at.storageDir) / (name + suffix));
     return;
   }
   db::DataBase db(at.config());
   if (db.connect()) db.execSql("DROP DATABASE IF EXISTS `" + name + "`");
+}
+
+// The bytes of an embedded snapshot and of the journal files beside it ("" for a missing one).
+inline std::vector<std::string> snapshotFileBytes(const StoreAddress& at, const std::string& name) {
+  std::vector<std::string> files;
+  for (const char* suffix : {".sqlite", ".sqlite-wal", ".sqlite-journal"}) {
+    std::ifstream in(fs::path(at.storageDir) / (name + suffix), std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
 }
 
 // The rows a clean run leaves: a full import of the edited tree, and a full import of the

@@ -94,13 +94,21 @@ TEST_P(FaultTest, ProgramKilledAtEachPhase) {
       SCOPED_TRACE(std::string(update ? "update" : "full import") + " killed at " + point.phase + " " +
                    std::to_string(point.index));
       prepareRun(at_, project, db);
+      const bool embedded = GetParam() == Store::Sqlite;
+      const auto bytesBefore = embedded ? snapshotFileBytes(at_, db) : std::vector<std::string>{};
       std::vector<std::string> args{project.string(), db, update ? "update" : "full", point.phase,
                                     std::to_string(point.index)};
-      if (GetParam() == Store::Sqlite) args.push_back(at_.storageDir);
+      if (embedded) args.push_back(at_.storageDir);
       qm::testing::CliRun child = qm::testing::runProgram(QM_FAULT_CHILD_PATH, args, tmp_ / "child");
       ASSERT_EQ(child.exitCode, 128 + SIGKILL) << child.err;
+      // A full import into the embedded store writes a new file beside the snapshot: killed,
+      // it leaves the earlier snapshot untouched, and the next update updates that.
+      const bool keptEarlier = embedded && !update;
+      if (keptEarlier) {
+        EXPECT_EQ(snapshotFileBytes(at_, db), bytesBefore);
+      }
       bool beforeAnyChange = update && std::string(point.phase) == "find";
-      expectRecovered(at_, project, db, clean, !beforeAnyChange);
+      expectRecovered(at_, project, db, clean, !beforeAnyChange && !keptEarlier);
     }
   dropDatabase(at_, db);
 }
@@ -138,6 +146,76 @@ TEST_P(FaultTest, ARefusedStatementStopsTheRun) {
     EXPECT_FALSE(check.hasValidSnapshot());
     expectRecovered(at_, project, db, clean, true);
   }
+  dropDatabase(at_, db);
+}
+
+// A full import into the embedded store that is stopped or fails deletes the file it wrote
+// and leaves the earlier snapshot exactly as it was: the same bytes, valid, and updated by the
+// next run. One that completes replaces it.
+TEST_P(FaultTest, AFullImportThatDoesNotCompleteKeepsTheEarlierSnapshot) {
+  if (GetParam() == Store::MySql) GTEST_SKIP() << "a server's full import writes in place";
+  fs::path project = tmp_ / "proj";
+  const std::string db = name("kept");
+  CleanRuns clean = cleanRuns(at_, project, kFiles, db);
+  const fs::path newFile = fs::path(at_.storageDir) / (db + ".sqlite.new");
+  struct Ending {
+    const char* what;
+    ImportPhase phase;
+    bool injectError;  // a statement of the run fails; otherwise the stop flag ends it
+  } endings[] = {{"stopped in the file phase", ImportPhase::ParseFiles, false},
+                 {"stopped in the node tree", ImportPhase::NodeTree, false},
+                 {"failed in the dependency counts", ImportPhase::DpcCounts, true}};
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    prepareRun(at_, project, db);
+    const auto bytesBefore = snapshotFileBytes(at_, db);
+    const auto rowsBefore = dumpOf(at_, db);
+    db::DataBase conn(at_.config());
+    ASSERT_TRUE(conn.connect());
+    ImportRun run(settingsFor(project, db, 2), conn);
+    std::atomic<bool> stop{false};
+    bool ended = false;
+    auto end = [&](ImportPhase phase, int index) {
+      if (ended || phase != ending.phase || index < 2) return;
+      ended = true;
+      if (!ending.injectError) {
+        stop = true;
+        return;
+      }
+      // The counts update the class rows of the file being written.
+      db::DataBaseConfig config = at_.config();
+      config.dataBaseName = db;
+      config.newFile = db::NewSnapshotFile::Shared;
+      db::DataBase writer(config);
+      writer.execute("CREATE TRIGGER qm_fault BEFORE UPDATE ON \"class\" BEGIN SELECT RAISE(ABORT, 'injected fault'); END");
+    };
+    run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) { end(phase, index); };
+    run.events.onStart = [&](ImportPhase phase, int max) { end(phase, max > 2 ? 2 : 0); };
+    ImportResult result = run.execute(false, stop);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.stopped, !ending.injectError);
+    if (ending.injectError) {
+      EXPECT_NE(result.errorMsg.find("injected fault"), std::string::npos) << result.errorMsg;
+    }
+    EXPECT_TRUE(result.earlierSnapshotKept);
+    EXPECT_EQ(result.stopLines().back(), "The earlier snapshot was kept");
+    EXPECT_FALSE(fs::exists(newFile));
+    EXPECT_EQ(snapshotFileBytes(at_, db), bytesBefore);
+    EXPECT_EQ(dumpOf(at_, db), rowsBefore);
+    ImportRun check(settingsFor(project, db, 1), conn);
+    EXPECT_TRUE(check.hasValidSnapshot());
+    expectRecovered(at_, project, db, clean, false);
+  }
+  // Completed, the new file takes the earlier one's place. A link where the new file goes,
+  // which a crafted .code could hold, is removed and never written through.
+  const fs::path victim = tmp_ / "victim.sqlite";
+  writeFile(victim, "not to be touched");
+  fs::create_symlink(victim, newFile);
+  ASSERT_TRUE(importInto(at_, project, db, false).success);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(newFile)));
+  EXPECT_EQ(qm::testing::readFileText(victim), "not to be touched");
+  EXPECT_EQ(dumpOf(at_, db), clean.full);
   dropDatabase(at_, db);
 }
 

@@ -199,7 +199,7 @@ TEST(ImportRunTest, UnreadableOrVanishedFilesGetErrorRowsAndTheRunGoesOn) {
   EXPECT_EQ(column(store.db(), "SELECT name FROM file ORDER BY id"), (std::vector<std::string>{"/a.php", "/c.php"}));
 }
 
-TEST(ImportRunTest, StoppedRunLeavesTheProjectRowIncompleteAndTheNextUpdateIsFull) {
+TEST(ImportRunTest, AStoppedFirstImportLeavesNoSnapshotAndTheNextUpdateIsFull) {
   fs::path tmp = scratchDir("stop");
   fs::path shop = copyShop(tmp);
   TestStore store(Store::Sqlite, tmp, kSqliteName);
@@ -212,7 +212,11 @@ TEST(ImportRunTest, StoppedRunLeavesTheProjectRowIncompleteAndTheNextUpdateIsFul
   ImportResult stopped = run.execute(false, stop);
   EXPECT_FALSE(stopped.success);
   EXPECT_TRUE(stopped.stopped);
-  EXPECT_EQ(column(store.db(), "SELECT is_completed FROM project"), (std::vector<std::string>{"0"}));
+  // There was no earlier snapshot to keep, and none of the stopped run's rows were kept.
+  EXPECT_FALSE(stopped.earlierSnapshotKept);
+  std::vector<std::string> tables;
+  store.db().getTableNames(tables);
+  EXPECT_TRUE(tables.empty());
   EXPECT_FALSE(run.hasValidSnapshot());
 
   ImportResult next = runImport(store.db(), settings, true);
