@@ -487,6 +487,11 @@ RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier
     earlier.keptFileIds.erase(id);
     earlier.subtrees.erase(id);
   }
+  // The removal takes a removed file's own node with its members. A file read again may get
+  // its old id back, and its new node would then equal the earlier one in every column: it
+  // must not count as one the table still holds.
+  std::erase_if(earlier.structuralNodes,
+                [&](const NodeRow& n) { return n.nodeType == "file" && removed.count(n.codeFileId) > 0; });
   bool covered = true;
   for (int id : earlier.uncoveredFileIds) covered = covered && removed.count(id) > 0;
   earlier.dpcUsable = earlier.dpcReadable && covered;

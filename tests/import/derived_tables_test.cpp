@@ -259,6 +259,45 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
 INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesStoreTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
 
+// The file with the largest id, read again, gets that id back once its rows are gone: its file
+// node matches the earlier one in every column, yet the removal took it with the file's other
+// nodes. Every file keeps its id, so the tree is a full import's of the same files.
+TEST_P(DerivedTablesStoreTest, AFileReadAgainUnderItsOldIdKeepsItsFileNode) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "derived-sameid-mysql" : "derived-sameid-sqlite");
+  fs::path project = tmp / "proj";
+  Files files = withSameShapedFiles();
+  // Once index.php, the last file listed, is gone, the file with the largest id has members.
+  files["src/Util/zlast.php"] = "<?php\nfunction last(int $a) {}\n";
+  writeFiles(project, files);
+  std::string name = GetParam() == Store::MySql ? "qm_upd_sameid" : "tsn-00000000d6-sameid";
+  TestStore test(GetParam(), tmp, name);
+  auto& db = test.db();
+  auto settings = settingsFor(project, name, 2);
+  ASSERT_TRUE(runImport(db, settings, false).success);
+  for (const std::string edited : {"index.php", "src/Util/zlast.php"}) {
+    const std::string last = column(db, "SELECT name FROM file ORDER BY id DESC LIMIT 1").at(0);
+    ASSERT_EQ(last, "/" + edited);
+    std::ofstream(project / edited, std::ios::app) << "// edited\n";
+    ImportResult update = runImport(db, settings, true);
+    ASSERT_TRUE(update.success) << update.errorMsg;
+    ASSERT_EQ(column(db, "SELECT name FROM file ORDER BY id DESC LIMIT 1").at(0), last);
+
+    std::string freshName = GetParam() == Store::MySql ? "qm_upd_sameid_full" : "tsn-00000000d7-sameid";
+    TestStore fresh(GetParam(), tmp / ("fresh-" + edited.substr(0, 3)), freshName);
+    ASSERT_TRUE(runImport(fresh.db(), settingsFor(project, freshName, 2), false).success);
+    SCOPED_TRACE(edited);
+    expectSameTables({{"node", rows(db, "node")}}, {{"node", rows(fresh.db(), "node")}});
+    if (edited == "index.php") {
+      fs::remove(project / "index.php");
+      ASSERT_TRUE(runImport(db, settings, true).success);
+    }
+  }
+}
+
 // An earlier tree that placed two files the other way round (as trees ordered by file id did
 // after an update): the subtrees are still taken over, by copy, and the result is a fresh build's.
 TEST_P(DerivedTablesStoreTest, EarlierTreeWithAnotherFileOrderIsTakenOverByCopy) {
