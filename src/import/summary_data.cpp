@@ -32,13 +32,29 @@ std::string sqliteCountsSql(db::DataBase& db, const std::string& table) {
 
 std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
 
-// The statement of one table: a server's as the summary is defined, word for word; SQLite's equivalent.
+// A summary row's id is its table's place among the counted tables that can be counted, in
+// table order: the ids a refill into an empty table hands out, given by the program so that a
+// server, whose counter goes on after the refill's DELETE, gives the same ones as SQLite.
+// 0 for a table whose statement cannot count.
+int summaryRowId(const std::string& table) {
+  int id = 0;
+  for (const auto& t : store::snapshotTables()) {
+    if (!isCounted(t.tableName) || !t.hasColumn("is_vendor")) continue;
+    ++id;
+    if (t.tableName == table) return id;
+  }
+  return 0;
+}
+
+// The statement of one table: a server's as the summary is defined, with the row's id; SQLite's
+// equivalent.
 std::string refillSql(db::DataBase& db, const std::string& label, const std::string& name) {
+  const std::string id = std::to_string(summaryRowId(name));
   if (db.dialect() == db::SqlDialect::MySql)
-    return "INSERT INTO summary SET name=\"" + label + "\", " + "t_value = (select count(*) from " + name + ")," +
-           "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
+    return "INSERT INTO summary SET id=" + id + ", name=\"" + label + "\", " + "t_value = (select count(*) from " +
+           name + ")," + "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
            "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")";
-  return "INSERT INTO summary (name, t_value, p_value, v_value) SELECT '" + label + "', " +
+  return "INSERT INTO summary (id, name, t_value, p_value, v_value) SELECT " + id + ", '" + label + "', " +
          sqliteCountsSql(db, name).substr(std::string("SELECT ").size());
 }
 
@@ -69,8 +85,8 @@ void writeSummaryRows(db::DataBase& db, const SummaryRefill::Aside* aside) {
     if (aside) {
       if (auto it = aside->counts.find(name); it != aside->counts.end()) {
         const SummaryRow& c = it->second;
-        db.execute("INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
-                   {c.name, c.tValue, c.pValue, c.vValue});
+        db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
+                   {summaryRowId(name), c.name, c.tValue, c.pValue, c.vValue});
         continue;
       }
     }

@@ -296,7 +296,8 @@ TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
 }
 
 // The summary the run counts beside the tree and the dependencies is the one a plain refill
-// writes afterwards, row for row and in the same order, after a full import and an update.
+// writes afterwards, row for row, ids and order included, after a full import and an update;
+// the ids run from 1 in both stores, although a server's counter goes on after a DELETE.
 TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
   if (GetParam() == Store::MySql) {
     QM_REQUIRE_MYSQL_SERVER(server);
@@ -307,13 +308,15 @@ TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
   std::string name = GetParam() == Store::MySql ? "qm_h8_summary" : "tsn-00000000b9-summary";
   TestStore store(GetParam(), tmp, name);
   auto& db = store.db();
-  auto summary = [&] { return column(db, "SELECT name, t_value, p_value, v_value FROM summary ORDER BY id"); };
+  auto summary = [&] { return column(db, "SELECT id, name, t_value, p_value, v_value FROM summary ORDER BY id"); };
   for (bool isUpdate : {false, true}) {
     if (isUpdate) writeFile(shop / "src/Extra/More.php", "<?php\nclass More {}\nfunction more() {}\n");
     ImportResult result = runImport(db, settingsFor(shop, name, 2), isUpdate);
     ASSERT_TRUE(result.success) << result.errorMsg;
     auto counted = summary();
     ASSERT_EQ(counted.size(), 22u);
+    EXPECT_EQ(counted.front().substr(0, 2), "1|") << (isUpdate ? "update" : "full");
+    EXPECT_EQ(counted.back().substr(0, 3), "22|") << (isUpdate ? "update" : "full");
     updateSummaryData(db, true);
     EXPECT_EQ(counted, summary()) << (isUpdate ? "update" : "full");
   }
