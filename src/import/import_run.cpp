@@ -409,7 +409,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
       // Read while the files are compared, and before the removal below deletes the node and
       // dpc rows of changed files.
       auto earlierTables = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
-      FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
+      FileListChanges changes = FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored);
       earlier = earlierTables.get();
       if (changes.hasRemovals() || !changes.filesToImport.empty() || !changes.newDirs.empty())
         markUpdateCompleted(false);

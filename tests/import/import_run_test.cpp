@@ -126,9 +126,11 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   ImportResult unchanged = runImport(db, settings, true, &messages);
   ASSERT_TRUE(unchanged.success) << unchanged.errorMsg;
   EXPECT_FALSE(unchanged.wasFull);
-  // Only the file with a fault is read again: it has no file row to compare with.
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{" Changed file count: 1", " Number of files with import errors: 1"}));
+  // The file with a fault is unchanged too, by its error row's size and digest: nothing is
+  // read again and its row stays.
+  EXPECT_EQ(messages, (std::vector<std::string>{" No changed files found"}));
+  EXPECT_EQ(unchanged.stats.fileCount, 0);
+  EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
   fs::remove(shop / "public/broken.php");
   messages.clear();
   ASSERT_TRUE(runImport(db, settings, true, &messages).success);
@@ -150,7 +152,8 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   ImportResult update = runImport(db, settings, true, &messages);
   ASSERT_TRUE(update.success) << update.errorMsg;
   EXPECT_FALSE(update.wasFull);
-  EXPECT_NE(std::find(messages.begin(), messages.end(), " Changed file count: 3"), messages.end());
+  // Money.php and Tool.php; broken.php is as it was.
+  EXPECT_NE(std::find(messages.begin(), messages.end(), " Changed file count: 2"), messages.end());
 
   EXPECT_EQ(column(db, "SELECT name FROM class WHERE name IN ('Money', 'Monet', 'CartLine') ORDER BY id"),
             (std::vector<std::string>{"Monet"}));
@@ -160,7 +163,7 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   EXPECT_EQ(column(db, "SELECT name FROM dir WHERE name = '/src/Extra'"), (std::vector<std::string>{"/src/Extra"}));
   EXPECT_EQ(column(db, "SELECT count(*) FROM node WHERE node_type = 'class' AND name = 'Monet'"),
             (std::vector<std::string>{"1"}));
-  // broken.php was read again: still exactly one error row.
+  // broken.php keeps its one error row.
   EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
   // The removed types take their interface implementations along; vanished directories lose
   // their rows.
