@@ -46,7 +46,8 @@ std::vector<std::string> cleanImportRows(Store store, const fs::path& tmp, const
   return dumpSnapshot(clean.db());
 }
 
-void expectSameRows(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+void expectSameRows(const std::vector<std::string>& actualDump, const std::vector<std::string>& expectedDump) {
+  const auto actual = withDpcAsRowSet(actualDump), expected = withDpcAsRowSet(expectedDump);
   ASSERT_GT(expected.size(), 100u) << "the clean import wrote next to nothing";
   for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
     ASSERT_EQ(actual[i], expected[i]) << "row " << i;
