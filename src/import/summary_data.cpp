@@ -174,6 +174,76 @@ void SummaryRefill::finish(db::DataBase& db) {
   writeSummaryRows(db, done_.get());
 }
 
+namespace {
+
+// Adds the counts of the rows `where` selects (all, project, vendor) to `row`, `sign` times.
+void addCounts(db::DataBase& db, const std::string& table, const std::string& where, int sign, SummaryRow& row) {
+  auto cursor = db.openQuery(sqliteCountsSql(db, table) + " WHERE " + where);
+  if (!cursor->next()) return;
+  row.tValue += sign * cursor->integer(0);
+  row.pValue += sign * cursor->integer(1);
+  row.vValue += sign * cursor->integer(2);
+}
+
+std::string idList(const std::vector<int>& ids, size_t start, size_t count) {
+  std::string list;
+  for (size_t i = start; i < ids.size() && i < start + count; ++i) list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+  return list;
+}
+
+// "column IN (...)" terms of at most 500 ids each.
+std::vector<std::string> inLists(const std::string& column, const std::vector<int>& ids) {
+  std::vector<std::string> terms;
+  for (size_t start = 0; start < ids.size(); start += 500) terms.push_back(column + " IN (" + idList(ids, start, 500) + ")");
+  return terms;
+}
+
+}  // namespace
+
+SummaryUpdate::SummaryUpdate(db::DataBase& db) {
+  std::vector<SummaryRow> stored = loadSummaryRows(db);
+  for (const auto& table : store::snapshotTables())
+    if (countedAside(table)) counted_.push_back({table.tableName, {labelOf(table), 0, 0, 0}, -1});
+  usable_ = stored.size() == counted_.size();
+  for (size_t i = 0; usable_ && i < stored.size(); ++i) {
+    usable_ = stored[i].name == counted_[i].row.name;
+    counted_[i].row = stored[i];
+  }
+}
+
+void SummaryUpdate::removing(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<int>& dirIds) {
+  if (!usable_) return;
+  for (auto& c : counted_) {
+    const store::TableDef& table = *store::findTable(c.table);
+    std::vector<std::string> terms;
+    if (c.table == "file")
+      terms = inLists("id", fileIds);
+    else if (c.table == "dir")
+      terms = inLists("id", dirIds);
+    else if (table.hasColumn("file_id"))
+      terms = inLists("file_id", fileIds);
+    for (const auto& term : terms) addCounts(db, c.table, term, -1, c.row);
+  }
+}
+
+void SummaryUpdate::adding(db::DataBase& db) {
+  if (!usable_) return;
+  for (auto& c : counted_) c.lastIdBefore = db.getMaxId(c.table);
+}
+
+void SummaryUpdate::write(db::DataBase& db) {
+  if (!usable_) {
+    updateSummaryData(db, true);
+    return;
+  }
+  for (auto& c : counted_)
+    if (c.lastIdBefore >= 0) addCounts(db, c.table, "id > " + std::to_string(c.lastIdBefore), 1, c.row);
+  db.execute("DELETE FROM summary");
+  for (const auto& c : counted_)
+    db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
+               {summaryRowId(c.table), c.row.name, c.row.tValue, c.row.pValue, c.row.vValue});
+}
+
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db) {
   std::vector<SummaryRow> rows;
   auto cursor = db.openQuery("SELECT name, t_value, p_value, v_value FROM summary ORDER BY id");

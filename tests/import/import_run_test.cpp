@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -298,9 +299,10 @@ TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
   for (size_t i = 0; i < dumps[0].size(); ++i) ASSERT_EQ(dumps[0][i], dumps[1][i]) << "row " << i;
 }
 
-// The summary the run counts beside the tree and the dependencies is the one a plain refill
-// writes afterwards, row for row, ids and order included, after a full import and an update;
-// the ids run from 1 in both stores, although a server's counter goes on after a DELETE.
+// The summary the run counts beside the tree and the dependencies, or an update works out from
+// the stored one, is the one a plain refill writes afterwards, row for row, ids and order
+// included, after a full import and after updates that add, change and remove files and
+// folders; the ids run from 1 in both stores, although a server's counter goes on after a DELETE.
 TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
   if (GetParam() == Store::MySql) {
     QM_REQUIRE_MYSQL_SERVER(server);
@@ -312,16 +314,25 @@ TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
   TestStore store(GetParam(), tmp, name);
   auto& db = store.db();
   auto summary = [&] { return column(db, "SELECT id, name, t_value, p_value, v_value FROM summary ORDER BY id"); };
-  for (bool isUpdate : {false, true}) {
-    if (isUpdate) writeFile(shop / "src/Extra/More.php", "<?php\nclass More {}\nfunction more() {}\n");
-    ImportResult result = runImport(db, settingsFor(shop, name, 2), isUpdate);
+  const std::vector<std::function<void()>> edits = {
+      [] {},
+      [&] { writeFile(shop / "src/Extra/More.php", "<?php\nclass More {}\nfunction more() {}\n"); },
+      [&] {
+        writeFile(shop / "src/Order/Cart.php", "<?php\nnamespace Shop\\Order;\nclass Cart { public $a; }\n");
+        fs::remove_all(shop / "src/Catalog");
+        fs::remove(shop / "public/index.php");
+      }};
+  for (size_t run = 0; run < edits.size(); ++run) {
+    edits[run]();
+    ImportResult result = runImport(db, settingsFor(shop, name, 2), run > 0);
     ASSERT_TRUE(result.success) << result.errorMsg;
+    ASSERT_EQ(result.wasFull, run == 0);
     auto counted = summary();
     ASSERT_EQ(counted.size(), 22u);
-    EXPECT_EQ(counted.front().substr(0, 2), "1|") << (isUpdate ? "update" : "full");
-    EXPECT_EQ(counted.back().substr(0, 3), "22|") << (isUpdate ? "update" : "full");
+    EXPECT_EQ(counted.front().substr(0, 2), "1|") << "run " << run;
+    EXPECT_EQ(counted.back().substr(0, 3), "22|") << "run " << run;
     updateSummaryData(db, true);
-    EXPECT_EQ(counted, summary()) << (isUpdate ? "update" : "full");
+    EXPECT_EQ(counted, summary()) << "run " << run;
   }
 }
 
