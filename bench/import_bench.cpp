@@ -1,7 +1,10 @@
-// Full import and 1% update of a generated PHP tree, into SQLite and into a MariaDB server:
-//   import_bench [--dir DIR] [--files 3000] [--mb 20] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1] [--keep-tree 0]
-// With --keep-tree 1 the generated tree stays in DIR/tree, for imports of one's own (--stores
-// none runs none).
+// Full import of a generated PHP tree, then three updates: with nothing changed, after touching
+// one file and after touching 1% of the files; into SQLite and into a MariaDB server:
+//   import_bench [--dir DIR] [--files 3000] [--mb 20] [--rejected 0] [--stores sqlite,mysql] [--jobs 1,0]
+//                [--runs 1] [--keep 1]
+// --rejected N adds N files the import rejects (parse errors), as real trees have templates and
+// broken files. --keep 1 leaves the generated tree in DIR/tree, for timing the command itself
+// (--stores none runs no import).
 // The server comes from QM_TEST_MYSQL_HOST/PORT/USER/PASSWORD (source /tmp/qm-mysql.env).
 // Each run is a child process of its own, so its peak memory is its own. Jobs 0 = one per core
 // the process may run on (taskset counts). With several runs, the medians follow the runs.
@@ -118,32 +121,51 @@ import::ImportResult runOnce(const std::string& store, const fs::path& tree, con
   return result;
 }
 
-// Appends a comment to every hundredth file.
-int touchOnePercent(const fs::path& tree) {
+// The tree's PHP files in name order.
+std::vector<fs::path> phpFiles(const fs::path& tree) {
   std::vector<fs::path> files;
   for (const auto& e : fs::recursive_directory_iterator(tree))
     if (e.is_regular_file() && e.path().extension() == ".php") files.push_back(e.path());
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+void touch(const fs::path& file) {
+  std::ofstream(file, std::ios::app) << "\n// touched " << std::chrono::system_clock::now().time_since_epoch().count()
+                                     << "\n";
+}
+
+// One file in the middle of the tree.
+int touchOneFile(const fs::path& tree) {
+  auto files = phpFiles(tree);
+  if (files.empty()) return 0;
+  touch(files[files.size() / 2]);
+  return 1;
+}
+
+// Every hundredth file.
+int touchOnePercent(const fs::path& tree) {
+  auto files = phpFiles(tree);
   int touched = 0;
-  for (size_t i = 0; i < files.size(); i += 100) {
-    std::ofstream(files[i], std::ios::app) << "\n// touched " << std::chrono::system_clock::now().time_since_epoch().count()
-                                           << "\n";
-    ++touched;
-  }
+  for (size_t i = 0; i < files.size(); i += 100, ++touched) touch(files[i]);
   return touched;
 }
 
-// One configuration in a child process per run: full import, then the update after touching
-// 1%. The figures come back through shared memory for the medians.
+// The runs of one configuration, in order.
+const std::vector<std::string> kRunNames = {"full", "no change", "1 file", "1%"};
+
+// One configuration in a child process per run: full import, then an update with nothing
+// changed, after touching one file and after touching 1%. The figures come back through
+// shared memory for the medians.
 void runConfiguration(const std::string& store, const fs::path& base, const fs::path& tree, int jobs, int runs) {
   const int realJobs = jobs > 0 ? jobs : import::usableCoreCount();
   const std::string label = store + " jobs=" + std::to_string(realJobs);
-  const size_t perRun = 2;
+  const size_t perRun = kRunNames.size();
   void* shared = ::mmap(nullptr, sizeof(Figures) * perRun * static_cast<size_t>(runs), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) return;
   auto* figures = static_cast<Figures*>(shared);
-  std::vector<Figures> fulls, updates;
+  std::vector<std::vector<Figures>> done(perRun);
   for (int run = 0; run < runs; ++run) {
     std::fflush(stdout);
     pid_t pid = ::fork();
@@ -155,30 +177,31 @@ void runConfiguration(const std::string& store, const fs::path& base, const fs::
       fs::remove_all(storage);
       fs::create_directories(storage);
       std::string dbName = store == "mysql" ? "qm_h8_bench_" + std::to_string(jobs) : "tsn-00000000cc-bench";
-      double wall = 0;
-      auto full = runOnce(store, work, storage, dbName, jobs, false, wall);
-      printRun(label + " full", full, wall);
-      figures[run * perRun] = figuresOf(full, wall);
-      int touched = touchOnePercent(work);
-      auto update = runOnce(store, work, storage, dbName, jobs, true, wall);
-      printRun(label + " update " + std::to_string(touched), update, wall);
-      figures[run * perRun + 1] = figuresOf(update, wall);
+      bool ok = true;
+      for (size_t r = 0; r < perRun; ++r) {
+        std::string name = kRunNames[r];
+        if (r == 2) name += " (" + std::to_string(touchOneFile(work)) + ")";
+        if (r == 3) name += " (" + std::to_string(touchOnePercent(work)) + ")";
+        double wall = 0;
+        auto result = runOnce(store, work, storage, dbName, jobs, r > 0, wall);
+        printRun(label + " " + name, result, wall);
+        figures[static_cast<size_t>(run) * perRun + r] = figuresOf(result, wall);
+        ok = ok && result.success && (r == 0) == result.wasFull;
+      }
       if (store == "mysql") {
         db::DataBase db(configFor(store, storage));
         if (db.connect()) db.execSql("DROP DATABASE IF EXISTS `" + dbName + "`");
       }
       fs::remove_all(work);
       fs::remove_all(storage);
-      std::_Exit(full.success && update.success ? 0 : 1);
+      std::_Exit(ok ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) continue;
-    fulls.push_back(figures[run * perRun]);
-    updates.push_back(figures[run * perRun + 1]);
+    for (size_t r = 0; r < perRun; ++r) done[r].push_back(figures[static_cast<size_t>(run) * perRun + r]);
   }
-  printMedian(label + " full", fulls);
-  printMedian(label + " update", updates);
+  for (size_t r = 0; r < perRun; ++r) printMedian(label + " " + kRunNames[r], done[r]);
   ::munmap(shared, sizeof(Figures) * perRun * static_cast<size_t>(runs));
 }
 
@@ -186,11 +209,13 @@ void runConfiguration(const std::string& store, const fs::path& base, const fs::
 
 int main(int argc, char** argv) {
   fs::path base = fs::temp_directory_path() / "qm-import-bench";
-  size_t files = 3000, mb = 20;
+  size_t files = 3000, mb = 20, rejected = 0;
   int runs = 1;
-  bool keepTree = false;
+  bool keep = false;
   std::string stores = "sqlite,mysql", jobsList = "1,0";
-  const char* usage = "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--stores sqlite,mysql] [--jobs 1,0] [--runs 1] [--keep-tree 0]\n";
+  const char* usage =
+      "usage: import_bench [--dir DIR] [--files N] [--mb MB] [--rejected N] [--stores sqlite,mysql] [--jobs 1,0] "
+      "[--runs 1] [--keep 1]\n";
   if (argc % 2 == 0) {  // every option takes a value: a lone --help or a missing value
     std::cerr << usage;
     return 2;
@@ -200,10 +225,11 @@ int main(int argc, char** argv) {
     if (arg == "--dir") base = value;
     else if (arg == "--files") files = std::stoul(value);
     else if (arg == "--mb") mb = std::stoul(value);
+    else if (arg == "--rejected") rejected = std::stoul(value);
+    else if (arg == "--keep") keep = value == "1";
     else if (arg == "--stores") stores = value;
     else if (arg == "--jobs") jobsList = value;
     else if (arg == "--runs") runs = std::max(1, std::stoi(value));
-    else if (arg == "--keep-tree") keepTree = value == "1";
     else {
       std::cerr << usage;
       return 2;
@@ -214,8 +240,11 @@ int main(int argc, char** argv) {
   fs::create_directories(tree);
   bench::PhpTreeGenerator generator(1);
   auto t = generator.writeTree(tree, files, mb * 1024 * 1024);
-  std::printf("tree: %zu files, %zu directories, %.1f MB, %d usable cores\n", t.files, t.directories,
-              static_cast<double>(t.bytes) / (1024.0 * 1024.0), import::usableCoreCount());
+  // Rejected files of the tree's average size.
+  size_t rejectedBytes = generator.writeRejectedFiles(tree, rejected, t.files ? t.bytes / t.files : 4096);
+  std::printf("tree: %zu files, %zu directories, %.1f MB, %zu rejected files (%.1f MB), %d usable cores\n", t.files,
+              t.directories, static_cast<double>(t.bytes) / (1024.0 * 1024.0), rejected,
+              static_cast<double>(rejectedBytes) / (1024.0 * 1024.0), import::usableCoreCount());
   for (const auto& store : text::split(stores, ',')) {
     if (store == "none") continue;
     // Without a server the connection would silently be the embedded store.
@@ -225,6 +254,6 @@ int main(int argc, char** argv) {
     }
     for (const auto& jobs : text::split(jobsList, ',')) runConfiguration(store, base, tree, std::stoi(jobs), runs);
   }
-  if (!keepTree) fs::remove_all(tree);
+  if (!keep) fs::remove_all(tree);
   return 0;
 }

@@ -65,6 +65,23 @@ class PhpTreeGenerator {
     return out;
   }
 
+  // Writes `count` files that the import rejects (a parenthesis left open in a method body),
+  // of generated code otherwise, spread over template-like folders below `root`.
+  size_t writeRejectedFiles(const std::filesystem::path& root, size_t count, size_t bytesEach) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+      std::filesystem::path dir = root / "resources" / "views" / ("part" + std::to_string(i % 10));
+      std::filesystem::create_directories(dir);
+      std::string code = generateFile(bytesEach, "App\\Views", "View" + std::to_string(i + 1));
+      code += "\nfunction unfinished" + std::to_string(i + 1) + "(): int\n{\n    return 1 + (2 * 3;\n}\n";
+      std::ofstream out(dir / ("view" + std::to_string(i + 1) + ".php"), std::ios::binary);
+      if (!out) throw std::runtime_error("cannot write into " + dir.string());
+      out.write(code.data(), static_cast<std::streamsize>(code.size()));
+      bytes += code.size();
+    }
+    return bytes;
+  }
+
   struct TreeStats {
     size_t files = 0;
     size_t directories = 0;

@@ -1,5 +1,6 @@
 #include "browse/dpc_finder.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -16,19 +17,39 @@ constexpr size_t kPathBytes = 1024;
 
 using ObjectKey = std::tuple<std::string, std::string, std::string>;  // type, namespace, name
 
-// The dependency rows of every object, in table order, read once per search.
+// Where a kind of dependency comes in the order its rows are made: extends, result types,
+// property types, argument types, trait uses, interfaces, object creations.
+int kindRank(const std::string& kind) {
+  static const std::string kKinds = "ERPAUIO";
+  auto pos = kKinds.find(kind.empty() ? ' ' : kind[0]);
+  return pos == std::string::npos ? static_cast<int>(kKinds.size()) : static_cast<int>(pos);
+}
+
+// The dependency rows of every object, read once per search. Each object's rows are ordered by
+// what they say (kind, then where they are declared, then the dependency), never by id, which
+// an update hands out otherwise than a full import.
 class DpcIndex {
  public:
   explicit DpcIndex(const MemTable& dpc) {
     type_ = dpc.fieldIndex("object_type");
     nameSpace_ = dpc.fieldIndex("object_namespace");
     name_ = dpc.fieldIndex("object_name");
-    // Every stored row in table order, whatever filter a screen has set on the table.
+    // Every stored row, whatever filter a screen has set on the table.
     for (RowId row = 0; row < dpc.rowLimit(); ++row) {
       if (!dpc.rowExists(row)) continue;
       rows_[{dpc.stringAt(row, type_), dpc.stringAt(row, nameSpace_), dpc.stringAt(row, name_)}]
           .push_back(row);
     }
+    const int kind = dpc.fieldIndex("dpc_type"), file = dpc.fieldIndex("file_id"), line = dpc.fieldIndex("line_nr"),
+              column = dpc.fieldIndex("char_nr"), type = dpc.fieldIndex("dpc_object_type"),
+              nameSpace = dpc.fieldIndex("dpc_object_namespace"), name = dpc.fieldIndex("dpc_object_name");
+    auto key = [&](RowId row) {
+      return std::make_tuple(kindRank(dpc.stringAt(row, kind)), dpc.integerAt(row, file), dpc.integerAt(row, line),
+                             dpc.integerAt(row, column), dpc.stringAt(row, type), dpc.stringAt(row, nameSpace),
+                             dpc.stringAt(row, name));
+    };
+    for (auto& [object, rows] : rows_)
+      std::stable_sort(rows.begin(), rows.end(), [&](RowId a, RowId b) { return key(a) < key(b); });
   }
 
   const std::vector<RowId>& rowsOf(const ObjectKey& object) const {

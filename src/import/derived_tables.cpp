@@ -134,9 +134,10 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
   return true;
 }
 
-// Reads where the earlier dpc rows of each pass lie; false when they cannot stand for a fresh
-// derivation (gaps, passes out of order, names at the column limit whose lookup may have seen
-// a longer text).
+// Reads the file of every earlier dpc row; false when the rows cannot stand for a fresh
+// derivation (a kind no pass makes, names at the column limit whose lookup may have seen a
+// longer text). An update runs only on a snapshot whose last run completed, so the table holds
+// every row the passes made.
 bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
   if (!hasTable(db, "dpc")) return false;
   const store::TableDef& table = *store::findTable("dpc");
@@ -145,37 +146,10 @@ bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
   auto cursor = db.openQuery("SELECT id, file_id, dpc_type, CASE WHEN LENGTH(dpc_object_namespace) >= " +
                              limit("dpc_object_namespace") + " OR LENGTH(dpc_object_name) >= " +
                              limit("dpc_object_name") + " THEN 1 ELSE 0 END FROM dpc ORDER BY id");
-  struct Pass {
-    std::int64_t count = 0, first = 0, last = 0;
-  };
-  std::array<Pass, 8> found{};
   while (cursor->next()) {
-    std::int64_t id = cursor->integer(0);
-    earlier.dpcFileIds.emplace_back(static_cast<int>(id), static_cast<int>(cursor->integer(1)));
-    int pass = passOf(std::string(cursor->text(2)));
-    if (pass == 0 || cursor->integer(3) != 0) return false;
-    Pass& p = found[static_cast<size_t>(pass)];
-    if (p.count++ == 0) p.first = id;
-    p.last = id;
+    earlier.dpcFileIds.emplace_back(static_cast<int>(cursor->integer(0)), static_cast<int>(cursor->integer(1)));
+    if (passOf(std::string(cursor->text(2))) == 0 || cursor->integer(3) != 0) return false;
   }
-  std::int64_t seen = 0;
-  for (int pass = 1; pass <= 7; ++pass) {
-    const Pass& p = found[static_cast<size_t>(pass)];
-    if (p.count == 0) continue;
-    if (p.last - p.first + 1 != p.count) return false;
-    earlier.dpcPasses[static_cast<size_t>(pass)] = {static_cast<int>(p.first), static_cast<int>(p.last)};
-    seen += p.count;
-  }
-  // Each pass right after the one before, from id 1 on: no id is missing.
-  int next = 1;
-  for (int pass = 1; pass <= 7; ++pass) {
-    if (earlier.dpcPasses[pass].second == 0) continue;
-    if (earlier.dpcPasses[pass].first != next) return false;
-    next = earlier.dpcPasses[pass].second + 1;
-  }
-  const std::int64_t count = next - 1;
-  if (count == 0 || seen != count) return false;
-  earlier.dpcRowCount = static_cast<int>(count);
   return true;
 }
 
@@ -295,19 +269,6 @@ std::string resolveDpcSql(db::DataBase& db, const DpcTypeIndex& index, const std
          " END WHERE dpc_type IN ('A', 'R', 'P', 'E', 'O') AND dpc_object_type IN ('C', 'E')"
          " AND dpc_object_namespace = " + nsValue + " AND dpc_object_name = " + nameValue +
          exactly("dpc_object_namespace", nsValue) + exactly("dpc_object_name", nameValue);
-}
-
-// Copies earlier dpc rows to ids raised by `shift`.
-std::string copyDpcSql(db::DataBase& db, const store::TableDef& table, int first, int last, int shift) {
-  std::string columns, values;
-  for (const auto& column : table.sqlColumns()) {
-    std::string name = db.quoteIdentifier(column.name);
-    columns += (columns.empty() ? "" : ", ") + name;
-    values += (values.empty() ? "" : ", ") + (column.name == "id" ? name + " + (" + std::to_string(shift) + ")" : name);
-  }
-  return "INSERT INTO " + db.quoteIdentifier("dpc") + " (" + columns + ") SELECT " + values + " FROM " +
-         db.quoteIdentifier(kEarlierDpcTable) + " WHERE id BETWEEN " + std::to_string(first) + " AND " +
-         std::to_string(last);
 }
 
 struct CopyRun {
@@ -452,8 +413,6 @@ std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBa
     if (earlier.nodeCount == 0) return earlier;
     auto [readable, part] = dpc.get();
     earlier.dpcFileIds = std::move(part.dpcFileIds);
-    earlier.dpcPasses = part.dpcPasses;
-    earlier.dpcRowCount = part.dpcRowCount;
     settleDpcRows(earlier, readable);
     return earlier;
   });
@@ -487,39 +446,26 @@ RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier
     earlier.keptFileIds.erase(id);
     earlier.subtrees.erase(id);
   }
+  // The removal takes a removed file's own node with its members. A file read again may get
+  // its old id back, and its new node would then equal the earlier one in every column: it
+  // must not count as one the table still holds.
+  std::erase_if(earlier.structuralNodes,
+                [&](const NodeRow& n) { return n.nodeType == "file" && removed.count(n.codeFileId) > 0; });
   bool covered = true;
   for (int id : earlier.uncoveredFileIds) covered = covered && removed.count(id) > 0;
   earlier.dpcUsable = earlier.dpcReadable && covered;
   if (!earlier.dpcUsable) return known;
-  if (!removedFileIds.empty()) {
-    std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
-      std::vector<std::string> ids;
-      for (int id : removedFileIds) ids.push_back(std::to_string(id));
-      return ids;
-    }(), ",") + ")";
-    earlier.removedDpcIds = *known.dpcIds;
-    for (const char* type : {"class", "enum"}) {
-      auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
-      while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
-    }
-  }
-  int firstKept = 1;
-  for (int id : earlier.removedDpcIds)
-    if (id == firstKept) ++firstKept;
-  if (firstKept <= earlier.dpcRowCount) {
-    auto row = db.openQuery(
-        "SELECT object_type, object_namespace, object_name, dpc_object_type, dpc_object_namespace, dpc_object_name, "
-        "dpc_type, dpc_file_id, file_id, line_nr, char_nr FROM dpc WHERE id = " + std::to_string(firstKept));
-    if (!row->next()) {
-      earlier.dpcUsable = false;
-      return known;
-    }
-    earlier.firstKeptDpcId = firstKept;
-    earlier.firstKeptDpcRow = {std::string(row->text(0)), std::string(row->text(1)), std::string(row->text(2)),
-                               std::string(row->text(3)), std::string(row->text(4)), std::string(row->text(5)),
-                               std::string(row->text(6)), static_cast<int>(row->integer(7)),
-                               static_cast<int>(row->integer(8)), static_cast<int>(row->integer(9)),
-                               static_cast<int>(row->integer(10))};
+  for (const auto& [id, fileId] : earlier.dpcFileIds)
+    if (!removed.count(fileId)) earlier.keptDpcMaxId = std::max(earlier.keptDpcMaxId, id);
+  if (removedFileIds.empty()) return known;
+  std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
+    std::vector<std::string> ids;
+    for (int id : removedFileIds) ids.push_back(std::to_string(id));
+    return ids;
+  }(), ",") + ")";
+  for (const char* type : {"class", "enum"}) {
+    auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
+    while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
   }
   return known;
 }
@@ -545,11 +491,11 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
   const std::string dropEarlier = dropTableSql(db, kEarlierNodeTable);
   writer.run(dropEarlier, true);
-  // Dependency rows are derived after the tree: none may outlive a tree that is rebuilt.
+  // A table an earlier build set aside would hold the names of the dpc indexes.
   writer.run(dropTableSql(db, kEarlierDpcTable), true);
-  if (earlier && earlier->dpcUsable)
-    writer.run(renameSql(db, "dpc", kEarlierDpcTable), true);
-  else
+  // Dependency rows are derived after the tree: none may outlive a tree that is rebuilt, and
+  // usable ones stay where they are.
+  if (!earlier || !earlier->dpcUsable)
     writer.run(store::createTableStatements(*store::findTable("dpc"), db.dialect())[0], true);
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecord record("node", [&db](db::ActiveRecord& r) { db.save(r); });
@@ -676,8 +622,10 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
 
   const store::TableDef& table = *store::findTable("dpc");
   std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
-  writer.run(statements[0], true);
-  writer.run(statements[1], true);
+  if (!reuse) {
+    writer.run(statements[0], true);
+    writer.run(statements[1], true);
+  }
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecordRepository repository(db);
   auto& record = repository.activeRecordDpc();
@@ -699,50 +647,19 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
     builder.execute(source, *index);
     addDpcIndexes(db, writer, statements);
   } else {
-    // Within a pass the rows follow their source rows' ids, and a new file's rows have
-    // higher ids than every kept one: each pass is its kept rows, then the new files' rows.
-    std::vector<std::vector<DpcRow>> fresh(8);
-    builder.onRow = [&](const DpcRow& row) { fresh[static_cast<size_t>(passOf(row.dpcType))].push_back(row); };
+    // The kept rows keep their ids; the rows of new and re-read files follow the largest of
+    // them, in the order the passes make them.
+    builder.onRow = [&](const DpcRow& row) { setDpcFields(record, earlier->keptDpcMaxId + ++made, row); };
     builder.execute(source, *index);
-    std::vector<CopyRun> runs;
-    std::vector<std::pair<int, DpcRow>> posted;
-    auto removed = earlier->removedDpcIds.begin();
-    for (int pass = 1; pass <= 7; ++pass) {
-      auto [firstOld, lastOld] = earlier->dpcPasses[static_cast<size_t>(pass)];
-      for (int oldId = firstOld; lastOld > 0 && oldId <= lastOld; ++oldId) {
-        while (removed != earlier->removedDpcIds.end() && *removed < oldId) ++removed;
-        if (removed != earlier->removedDpcIds.end() && *removed == oldId) continue;
-        int id = ++made;
-        if (id == 1) {
-          first = earlier->firstKeptDpcRow;
-          index->resolve(*first);
-          continue;
-        }
-        if (!runs.empty() && runs.back().last + 1 == oldId && runs.back().shift == id - oldId)
-          runs.back().last = oldId;
-        else
-          runs.push_back({oldId, oldId, id - oldId});
-      }
-      for (auto& row : fresh[static_cast<size_t>(pass)]) {
-        if (++made == 1)
-          first = std::move(row);
-        else
-          posted.emplace_back(made, std::move(row));
-      }
-    }
-    for (const auto& run : runs) writer.run(copyDpcSql(db, table, run.first, run.last, run.shift), true);
-    for (const auto& [id, row] : posted) setDpcFields(record, id, row);
     // A kept row's dependency code and file change only with the classes and enums of its
     // dependency's name, and only removed and new files change those.
     std::set<std::pair<std::string, std::string>> keys(earlier->removedTypeKeys.begin(), earlier->removedTypeKeys.end());
     for (const auto* types : {&source.classes, &source.enums})
       for (const auto& t : *types) keys.emplace(t.ns, t.name);
-    writer.run(dropTableSql(db, kEarlierDpcTable), true);
-    addDpcIndexes(db, writer, statements);
     for (const auto& [ns, name] : keys) writer.run(resolveDpcSql(db, *index, ns, name), true);
   }
-  // Row 1 goes last, after every other row: a table that has it was written whole.
   writer.run(dropTableSql(db, kEarlierNodeTable), true);
+  // A full derivation's row 1 goes last, after every other row.
   if (first) setDpcFields(record, 1, *first);
   writer.finish();
   repository.flush();

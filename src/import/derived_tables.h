@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <future>
 #include <optional>
@@ -33,25 +32,20 @@ struct EarlierDerivedTables {
   bool nodeTableKeepable = false;
   // The earlier table's "dir" and "file" nodes, in id order.
   std::vector<NodeRow> structuralNodes;
-  // Files the earlier tables were built for and that stay; set when the dpc rows are usable.
+  // Files the earlier tables were built for and that stay.
   std::unordered_set<int> keptFileIds;
+  // The earlier dpc rows stay, and only the new files' rows are derived.
   bool dpcUsable = false;
-  // The dpc table is one the passes wrote whole; usable once every file of the snapshot the
+  // The dpc table has only rows the passes make; usable once every file of the snapshot the
   // earlier tree has no node for is removed.
   bool dpcReadable = false;
-  int dpcRowCount = 0;
   std::vector<int> uncoveredFileIds;
   // Node ids, first to last, of each file's subtree (its file node and members), by `file` row id.
   std::unordered_map<int, std::pair<int, int>> fileNodeRanges;
   // Id and file of every earlier dpc row, in id order; complete when dpcReadable.
   std::vector<std::pair<int, int>> dpcFileIds;
-  // Ids of the earlier rows of each pass (index 1 to 7), first to last.
-  std::array<std::pair<int, int>, 8> dpcPasses{};
-  // Earlier rows of removed files, in id order.
-  std::vector<int> removedDpcIds;
-  // The earlier row that becomes row 1 (id 0 when a new file's row does).
-  int firstKeptDpcId = 0;
-  DpcRow firstKeptDpcRow;
+  // The largest id of the dpc rows that stay.
+  int keptDpcMaxId = 0;
   // Namespace and name of the classes and enums of removed files: rows depending on these
   // may get another dependency code or file.
   std::vector<std::pair<std::string, std::string>> removedTypeKeys;
@@ -104,9 +98,9 @@ class DpcInputReader {
 };
 
 // Creates the `dpc` table anew with its indexes and writes the dependency rows; with usable
-// earlier rows only the new files' rows are derived, the others copied inside the store to
-// their new ids, with their dependency code and file looked up again. Waits for the writer.
-// Returns the number of rows.
+// earlier rows, which keep their ids, only the new files' rows are derived and added after
+// them, and the kept rows' dependency code and file are looked up again where a type of their
+// name came or went. Waits for the writer. Returns the number of rows written.
 // Runs after buildNodeTable with the same `earlier`; reads its rows itself without `reader`.
 int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDerivedTables* earlier,
                   const std::function<bool(const std::string&)>& isInternalClass, const DerivedTableEvents& events,

@@ -31,12 +31,16 @@ bool DpcCountCalculator::execute(db::DataBase& db) {
       db.execute("update " + table + " c set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
                  "' and d.dpc_object_namespace = c.namespace and d.dpc_object_name = c.name)");
     } else {
-      // Both counts in one pass over the type's rows.
+      // Both counts in one pass over the type's rows. Only rows whose counts change are
+      // written, as a server does by itself: after an update most stay, and a row written
+      // again would cost its page a copy into the log and the database file.
       std::string t = db.quoteIdentifier(item.table);
-      db.execute("update " + t + " set dependency_count = (select count(*) from dpc d where d.object_type = '" +
-                 code + "' and d.object_namespace = " + t + ".namespace and d.object_name = " + t +
-                 ".name), related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
-                 "' and d.dpc_object_namespace = " + t + ".namespace and d.dpc_object_name = " + t + ".name)");
+      std::string dependencies = "(select count(*) from dpc d where d.object_type = '" + code +
+                                 "' and d.object_namespace = " + t + ".namespace and d.object_name = " + t + ".name)";
+      std::string related = "(select count(*) from dpc d where d.dpc_object_type = '" + code +
+                            "' and d.dpc_object_namespace = " + t + ".namespace and d.dpc_object_name = " + t + ".name)";
+      db.execute("update " + t + " set dependency_count = " + dependencies + ", related_dependency_count = " + related +
+                 " where dependency_count is not " + dependencies + " or related_dependency_count is not " + related);
     }
     bool stop = false;
     if (onProgress) onProgress(++index, stop);

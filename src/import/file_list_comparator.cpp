@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "import/file_reading.h"
 #include "support/file_helper.h"
 #include "support/text.h"
 
@@ -40,32 +41,48 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
   }
 
   // Reading every stored file is most of an update's look at the disk: spread it over threads.
-  std::vector<char> changed(stored.files.size(), 1);
+  // The rows of files and of file errors are looked at alike, as one list.
+  const size_t fileCount = stored.files.size(), total = fileCount + stored.errorFiles.size();
+  auto storedAt = [&](size_t i) -> const StoredFile& {
+    return i < fileCount ? stored.files[i] : stored.errorFiles[i - fileCount];
+  };
+  std::vector<char> changed(total, 1);
   std::atomic<size_t> next{0};
   auto compare = [&] {
-    for (size_t i = next++; i < stored.files.size(); i = next++) {
-      const StoredFile& f = stored.files[i];
+    for (size_t i = next++; i < total; i = next++) {
+      const StoredFile& f = storedAt(i);
       auto onDisk = listedFiles.find(f.name);
       if (onDisk == listedFiles.end()) continue;
       const std::string& path = onDisk->second->path;
       struct stat st {};
-      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        std::string md5 = KxFileHelper::md5File(path);
-        changed[i] = md5.empty() || md5 != f.md5;
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (i >= fileCount && f.md5.empty()) {
+        // Too large to be read, and so never hashed: its size alone gave the error.
+        changed[i] = sizeColumnValue(st.st_size) != f.size || sizeInKb(st.st_size) <= maxFileSizeKb_;
+        continue;
       }
+      if (i >= fileCount && sizeColumnValue(st.st_size) != f.size) continue;
+      std::string md5 = KxFileHelper::md5File(path);
+      changed[i] = md5.empty() || md5 != f.md5;
     }
   };
   std::vector<std::thread> threads;
-  size_t helpers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs_)) - 1, stored.files.size() / 64);
+  size_t helpers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs_)) - 1, total / 64);
   for (size_t t = 0; t < helpers; ++t) threads.emplace_back(compare);
   compare();
   for (auto& t : threads) t.join();
   std::unordered_set<std::string> kept;
-  for (size_t i = 0; i < stored.files.size(); ++i) {
+  for (size_t i = 0; i < fileCount; ++i) {
     if (changed[i])
       changes.removedFileIds.push_back(stored.files[i].id);
     else
       kept.insert(stored.files[i].name);
+  }
+  for (size_t i = fileCount; i < total; ++i) {
+    if (changed[i])
+      changes.removedErrorNames.push_back(storedAt(i).name);
+    else
+      kept.insert(storedAt(i).name);
   }
 
   for (size_t i = 0; i < listed.size(); ++i)
@@ -78,9 +95,6 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
   }
   for (size_t i = 0; i < listed.size(); ++i)
     if (listed[i].isDir && !storedDirs.count(listedNames[i])) changes.newDirs.push_back(listed[i]);
-
-  for (const auto& name : stored.errorFileNames)
-    if (!listedFiles.count(name) || !kept.count(name)) changes.removedErrorNames.push_back(name);
   return changes;
 }
 

@@ -24,7 +24,8 @@ struct StoredDir {
 struct StoredSnapshotFiles {
   std::vector<StoredFile> files;
   std::vector<StoredDir> dirs;
-  std::vector<std::string> errorFileNames;  // names of the file_error rows
+  // The file_error rows (their ids unused): the digest is empty for a file that was not read.
+  std::vector<StoredFile> errorFiles;
 };
 
 // The outcome of comparing the listing with the stored snapshot.
@@ -44,16 +45,21 @@ struct FileListChanges {
 // compared in their stored form and case-sensitively: "/src/user.php" beside "/src/User.php"
 // is another file. A stored file that is not among the listed ones (deleted, or now in a
 // vendor folder) is removed.
+// A file with a file_error row is unchanged, and keeps its row, when its size and MD5 are the
+// stored ones; one that was too large to be read, when its size is the stored one and still
+// over `maxFileSizeKb`.
 class FileListComparator {
  public:
   // The stored files are read and hashed on `jobs` threads (at least one).
-  explicit FileListComparator(std::string dir, int jobs = 1) : dir_(std::move(dir)), jobs_(jobs) {}
+  explicit FileListComparator(std::string dir, int jobs = 1, std::int64_t maxFileSizeKb = 500)
+      : dir_(std::move(dir)), jobs_(jobs), maxFileSizeKb_(maxFileSizeKb) {}
 
   FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const;
 
  private:
   std::string dir_;
   int jobs_;
+  std::int64_t maxFileSizeKb_;
 };
 
 // The entry's path relative to the project directory, "/" as separator.

@@ -454,20 +454,29 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
 
     bool removed = false;
     std::optional<EarlierDerivedTables> earlier;
+    // An update works its summary out from the stored one; a full run counts its new tables.
+    std::optional<SummaryUpdate> summaryUpdate;
     if (!full) {
       StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
-      std::vector<int> storedFileIds;
-      for (const auto& f : stored.files) storedFileIds.push_back(f.id);
-      // Read while the files are compared, and before the removal below deletes the node and
-      // dpc rows of changed files.
-      auto earlierTables = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
-      FileListChanges changes = FileListComparator(settings_.dir, jobs()).execute(entries, stored);
-      earlier = earlierTables.get();
-      if (changes.hasRemovals() || !changes.filesToImport.empty() || !changes.newDirs.empty())
+      FileListChanges changes = FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored);
+      const bool changed = changes.hasRemovals() || !changes.filesToImport.empty() || !changes.newDirs.empty();
+      // Only an update that changes something builds the tree and the dependencies again; it
+      // reads what the earlier ones hold before the removal below deletes the rows of changed files.
+      if (changed) {
+        std::vector<int> storedFileIds;
+        for (const auto& f : stored.files) storedFileIds.push_back(f.id);
+        earlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds)).get();
         markUpdateCompleted(false);
-      RemovedRowIds known = forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
-      removeFileData(db_, changes.removedFileIds, changes.removedErrorNames, known);
-      removeDirRows(db_, changes.removedDirIds);
+        summaryUpdate.emplace(db_);
+        summaryUpdate->removing(db_, changes.removedFileIds, changes.removedDirIds);
+        RemovedRowIds known = forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
+        // One transaction: a removal that fails leaves every row, and its pages reach the
+        // log once.
+        db_.execute("BEGIN");
+        removeFileData(db_, changes.removedFileIds, changes.removedErrorNames, known);
+        removeDirRows(db_, changes.removedDirIds);
+        db_.execute("COMMIT");
+      }
       removed = changes.hasRemovals();
       std::unordered_set<std::string> keep;
       for (const auto& f : changes.filesToImport) keep.insert(f.path);
@@ -495,6 +504,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
 
     if (!entries.empty()) {
+      if (summaryUpdate) summaryUpdate->adding(db_);
       wrote = filePhase(entries, !full, stop, stats);
       stats.timeInMsImportFiles = msSince(started_) - stats.timeInMsReadingFiles;
       if (stop) {
@@ -511,11 +521,10 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
-    // The summary counts the file tables while the indexes, the tree and the dependencies
-    // are built, which change no counted row.
-    // An update replaces the summary rows of the snapshot it started from; a full run's
-    // tables are new.
-    SummaryRefill summary(db_, !full);
+    // A full run's summary counts the file tables while the indexes, the tree and the
+    // dependencies are built, which change no counted row.
+    std::optional<SummaryRefill> summary;
+    if (!summaryUpdate) summary.emplace(db_, false);
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
@@ -543,7 +552,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
         return;
       }
       // A server's counting statements would lock the rows the dependency counts update.
-      summary.wait();
+      if (summary) summary->wait();
       bool counted = calculateDependencyCounts(stop);
       stats.timeInMsCalculatingDpcCount = msSince(started_) - stats.timeInMsReadingFiles -
                                           stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
@@ -555,7 +564,10 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     indexes.finish();
     derived.finish();
-    summary.finish(db_);
+    if (summary)
+      summary->finish(db_);
+    else
+      summaryUpdate->write(db_);
     // The last change: only now is the snapshot complete.
     if (full)
       writeProjectEnd(*projectRepository, projectId, true);

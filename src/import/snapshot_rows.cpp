@@ -295,7 +295,13 @@ StoredSnapshotFiles loadStoredSnapshotFiles(db::DataBase& db) {
     d.name = r.text();
     s.dirs.push_back(std::move(d));
   });
-  forEachRow(db, "file_error", "name", [&](Rows& r) { s.errorFileNames.push_back(r.text()); });
+  forEachRow(db, "file_error", "name, md5, size", [&](Rows& r) {
+    StoredFile f;
+    f.name = r.text();
+    f.md5 = r.text();
+    f.size = r.integer();
+    s.errorFiles.push_back(std::move(f));
+  });
   return s;
 }
 

@@ -32,13 +32,29 @@ std::string sqliteCountsSql(db::DataBase& db, const std::string& table) {
 
 std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
 
-// The statement of one table: a server's as the summary is defined, word for word; SQLite's equivalent.
+// A summary row's id is its table's place among the counted tables that can be counted, in
+// table order: the ids a refill into an empty table hands out, given by the program so that a
+// server, whose counter goes on after the refill's DELETE, gives the same ones as SQLite.
+// 0 for a table whose statement cannot count.
+int summaryRowId(const std::string& table) {
+  int id = 0;
+  for (const auto& t : store::snapshotTables()) {
+    if (!isCounted(t.tableName) || !t.hasColumn("is_vendor")) continue;
+    ++id;
+    if (t.tableName == table) return id;
+  }
+  return 0;
+}
+
+// The statement of one table: a server's as the summary is defined, with the row's id; SQLite's
+// equivalent.
 std::string refillSql(db::DataBase& db, const std::string& label, const std::string& name) {
+  const std::string id = std::to_string(summaryRowId(name));
   if (db.dialect() == db::SqlDialect::MySql)
-    return "INSERT INTO summary SET name=\"" + label + "\", " + "t_value = (select count(*) from " + name + ")," +
-           "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
+    return "INSERT INTO summary SET id=" + id + ", name=\"" + label + "\", " + "t_value = (select count(*) from " +
+           name + ")," + "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
            "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")";
-  return "INSERT INTO summary (name, t_value, p_value, v_value) SELECT '" + label + "', " +
+  return "INSERT INTO summary (id, name, t_value, p_value, v_value) SELECT " + id + ", '" + label + "', " +
          sqliteCountsSql(db, name).substr(std::string("SELECT ").size());
 }
 
@@ -69,8 +85,8 @@ void writeSummaryRows(db::DataBase& db, const SummaryRefill::Aside* aside) {
     if (aside) {
       if (auto it = aside->counts.find(name); it != aside->counts.end()) {
         const SummaryRow& c = it->second;
-        db.execute("INSERT INTO summary (name, t_value, p_value, v_value) VALUES (?, ?, ?, ?)",
-                   {c.name, c.tValue, c.pValue, c.vValue});
+        db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
+                   {summaryRowId(name), c.name, c.tValue, c.pValue, c.vValue});
         continue;
       }
     }
@@ -156,6 +172,76 @@ void SummaryRefill::finish(db::DataBase& db) {
   bool deleted = dialect_ == db::SqlDialect::MySql && done_ && !done_->written.empty();
   if ((hasValidSnapshot_ && !deleted) || (done_ && done_->leftRows)) db.execute("DELETE FROM summary");
   writeSummaryRows(db, done_.get());
+}
+
+namespace {
+
+// Adds the counts of the rows `where` selects (all, project, vendor) to `row`, `sign` times.
+void addCounts(db::DataBase& db, const std::string& table, const std::string& where, int sign, SummaryRow& row) {
+  auto cursor = db.openQuery(sqliteCountsSql(db, table) + " WHERE " + where);
+  if (!cursor->next()) return;
+  row.tValue += sign * cursor->integer(0);
+  row.pValue += sign * cursor->integer(1);
+  row.vValue += sign * cursor->integer(2);
+}
+
+std::string idList(const std::vector<int>& ids, size_t start, size_t count) {
+  std::string list;
+  for (size_t i = start; i < ids.size() && i < start + count; ++i) list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+  return list;
+}
+
+// "column IN (...)" terms of at most 500 ids each.
+std::vector<std::string> inLists(const std::string& column, const std::vector<int>& ids) {
+  std::vector<std::string> terms;
+  for (size_t start = 0; start < ids.size(); start += 500) terms.push_back(column + " IN (" + idList(ids, start, 500) + ")");
+  return terms;
+}
+
+}  // namespace
+
+SummaryUpdate::SummaryUpdate(db::DataBase& db) {
+  std::vector<SummaryRow> stored = loadSummaryRows(db);
+  for (const auto& table : store::snapshotTables())
+    if (countedAside(table)) counted_.push_back({table.tableName, {labelOf(table), 0, 0, 0}, -1});
+  usable_ = stored.size() == counted_.size();
+  for (size_t i = 0; usable_ && i < stored.size(); ++i) {
+    usable_ = stored[i].name == counted_[i].row.name;
+    counted_[i].row = stored[i];
+  }
+}
+
+void SummaryUpdate::removing(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<int>& dirIds) {
+  if (!usable_) return;
+  for (auto& c : counted_) {
+    const store::TableDef& table = *store::findTable(c.table);
+    std::vector<std::string> terms;
+    if (c.table == "file")
+      terms = inLists("id", fileIds);
+    else if (c.table == "dir")
+      terms = inLists("id", dirIds);
+    else if (table.hasColumn("file_id"))
+      terms = inLists("file_id", fileIds);
+    for (const auto& term : terms) addCounts(db, c.table, term, -1, c.row);
+  }
+}
+
+void SummaryUpdate::adding(db::DataBase& db) {
+  if (!usable_) return;
+  for (auto& c : counted_) c.lastIdBefore = db.getMaxId(c.table);
+}
+
+void SummaryUpdate::write(db::DataBase& db) {
+  if (!usable_) {
+    updateSummaryData(db, true);
+    return;
+  }
+  for (auto& c : counted_)
+    if (c.lastIdBefore >= 0) addCounts(db, c.table, "id > " + std::to_string(c.lastIdBefore), 1, c.row);
+  db.execute("DELETE FROM summary");
+  for (const auto& c : counted_)
+    db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
+               {summaryRowId(c.table), c.row.name, c.row.tValue, c.row.pValue, c.row.vValue});
 }
 
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db) {

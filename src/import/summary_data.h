@@ -52,6 +52,30 @@ class SummaryRefill {
   std::shared_ptr<Aside> done_;
 };
 
+// The summary of an update, worked out from the one the last run wrote: the counts of the rows
+// the update removes are taken off and those of the rows it adds put on, instead of counting
+// every table again. The rows and ids are those a refill writes. A stored summary without the
+// rows a refill writes is refilled instead.
+class SummaryUpdate {
+ public:
+  explicit SummaryUpdate(db::DataBase& db);
+  // Counts the rows of these files and directories, before they are deleted.
+  void removing(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<int>& dirIds);
+  // Notes where each table's ids stand before the update adds rows.
+  void adding(db::DataBase& db);
+  // Counts the rows added since adding() and replaces the summary rows.
+  void write(db::DataBase& db);
+
+ private:
+  struct Counted {
+    std::string table;
+    SummaryRow row;
+    std::int64_t lastIdBefore = -1;  // -1: nothing added
+  };
+  std::vector<Counted> counted_;  // in the order of the summary's rows
+  bool usable_ = false;
+};
+
 // The stored summary rows in id order.
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 #include "rules/code_rule_spec.h"
@@ -537,6 +538,19 @@ class NodeStructureValidator::Run {
     const int id = files.fieldIndex("id"), name = files.fieldIndex("name");
     for (files.first(); !files.eof(); files.next()) fileNames.emplace(files.asInteger(id), files.asString(name));
     KxDataSetHelper::setState(files, fileState);
+
+    // The uses of a file in the order of what they say, never by their ids, which an update
+    // hands out otherwise than a full import: by the using file's name, then the position.
+    auto nameOf = [&](std::int64_t fileId) -> const std::string& {
+      static const std::string kNone;
+      auto it = fileNames.find(fileId);
+      return it == fileNames.end() ? kNone : it->second;
+    };
+    for (auto& [usedFile, uses] : byUsedFile)
+      std::stable_sort(uses.begin(), uses.end(), [&](const Dependency& a, const Dependency& b) {
+        return std::forward_as_tuple(nameOf(a.fileId), a.lineNr, a.charNr, a.dpcObjectName, a.objectName) <
+               std::forward_as_tuple(nameOf(b.fileId), b.lineNr, b.charNr, b.dpcObjectName, b.objectName);
+      });
   }
 
   // Every file below the unit, at any depth, is checked against the files that use it: a

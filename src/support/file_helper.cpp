@@ -297,16 +297,18 @@ std::string KxFileHelper::md5File(const std::string& fileName) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   Md5Context md5;
-  std::vector<char> buffer(1 << 16);
+  // Not zeroed: an update hashes every file of the tree, and most are smaller than the buffer.
+  constexpr size_t kBufferSize = 1 << 16;
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd, buffer.get(), kBufferSize);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       return {};
     }
     if (n == 0) break;
-    md5.update(buffer.data(), static_cast<size_t>(n));
+    md5.update(buffer.get(), static_cast<size_t>(n));
   }
   ::close(fd);
   return md5.finalHex();

@@ -27,7 +27,7 @@ struct MemorySnapshot {
   using Row = std::vector<std::pair<std::string, std::string>>;
 
   // Appends rows (column = value) to a table and marks it loaded.
-  store::DataSetBase& fill(const std::string& dataSetName, std::initializer_list<Row> rows) {
+  store::DataSetBase& fill(const std::string& dataSetName, const std::vector<Row>& rows) {
     store::DataSetBase& table = codeData.getDataSet(dataSetName);
     for (const Row& row : rows) {
       table.append();

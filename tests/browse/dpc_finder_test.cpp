@@ -50,6 +50,25 @@ TEST(DpcFinderTest, FollowsDependenciesDepthFirstWithPathsAndCounts) {
   EXPECT_EQ(rowsOf(result), (std::vector<std::string>{"1 Base U> Logs (7:4)"}));
 }
 
+// The rows' order in the table (their ids, which an update hands out otherwise than a full
+// import) changes nothing: the first of two rows for one target is the one declared first.
+TEST(DpcFinderTest, TableOrderOfTheRowsChangesNothing) {
+  const std::vector<MemorySnapshot::Row> rows = {dpc("Shop", "E", "Base", 3), dpc("Shop", "A", "Cart", 9),
+                                                 dpc("Shop", "A", "Cart", 11), dpc("Base", "U", "Logs", 4),
+                                                 dpc("Cart", "O", "Item", 12)};
+  std::vector<std::vector<std::string>> results;
+  for (bool reversed : {false, true}) {
+    MemorySnapshot s(reversed ? "dpc-order-reversed" : "dpc-order");
+    s.fill("DataSetDpc", reversed ? std::vector<MemorySnapshot::Row>(rows.rbegin(), rows.rend()) : rows);
+    MemTable result("dpc");
+    DpcFinder(s.codeData, result).execute("C", "App", "Shop", false);
+    results.push_back(rowsOf(result));
+  }
+  EXPECT_EQ(results[0], (std::vector<std::string>{"1 Shop E> Base (7:3)", "1 Shop A> Cart (7:9)",
+                                                  "2 Shop E> Base U> Logs (7:4)", "2 Shop A> Cart O> Item (7:12)"}));
+  EXPECT_EQ(results[1], results[0]);
+}
+
 TEST(DpcFinderTest, CyclesEndBecauseEachTargetAndKindEntersOnce) {
   MemorySnapshot s("dpc-cycle");
   s.fill("DataSetDpc", {dpc("A", "E", "B", 1), dpc("B", "E", "A", 2), dpc("B", "A", "A", 3)});

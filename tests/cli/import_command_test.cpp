@@ -51,8 +51,9 @@ TEST(ImportCommandTest, FullImportOverAValidSnapshotNeedsYesWithoutATerminal) {
 
   writeFile(shop / "src/New.php", "<?php\nclass Fresh {}\n");
   CliRun update = runCli({"import", shop.string(), "--update"}, tmp / "update");
-  EXPECT_EQ(update.exitCode, 1) << update.err;
-  EXPECT_NE(update.err.find("Changed file count: 2"), std::string::npos) << update.err;
+  // The example's broken file is unchanged, so not read again: this run met no file error.
+  EXPECT_EQ(update.exitCode, 0) << update.err;
+  EXPECT_NE(update.err.find("Changed file count: 1"), std::string::npos) << update.err;
   CliRun quiet = runCli({"import", shop.string(), "--update", "--quiet"}, tmp / "quiet");
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");

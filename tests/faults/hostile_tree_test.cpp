@@ -46,18 +46,11 @@ std::vector<std::string> cleanImportRows(Store store, const fs::path& tmp, const
   return dumpSnapshot(clean.db());
 }
 
-// The summary's ids are handed out by the store (a server's auto increment goes on after the
-// refill's DELETE), so a summary row is compared without its id.
-std::string comparable(const std::string& row) {
-  static const std::string kSummary = "summary:";
-  if (row.compare(0, kSummary.size(), kSummary) != 0) return row;
-  return kSummary + row.substr(row.find('|') + 1);
-}
-
-void expectSameRows(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+void expectSameRows(const std::vector<std::string>& actualDump, const std::vector<std::string>& expectedDump) {
+  const auto actual = withDpcAsRowSet(actualDump), expected = withDpcAsRowSet(expectedDump);
   ASSERT_GT(expected.size(), 100u) << "the clean import wrote next to nothing";
   for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
-    ASSERT_EQ(comparable(actual[i]), comparable(expected[i])) << "row " << i;
+    ASSERT_EQ(actual[i], expected[i]) << "row " << i;
   ASSERT_EQ(actual.size(), expected.size());
 }
 

@@ -195,13 +195,13 @@ class ImportWindowTest : public QObject {
     QVERIFY(guiRows.size() > 3000);
     QCOMPARE(guiRows, snapshotRows(cliDir, cliConfig));
 
-    // Nothing changed since: an update reads again only the file that had an error (it has no
-    // file row to compare with) and keeps the snapshot.
+    // Nothing changed since, the file that had an error included: an update reads nothing
+    // and keeps the snapshot.
     ModalDriver updateDriver;
     ImportWatch update;
     driveImport(updateDriver, update, false);
     workspace->updateSnapshotButton()->click();
-    QCOMPARE(update.foundPath, QString(" Changed file count: 1"));
+    QCOMPARE(update.foundPath, QString(" No changed files found"));
     QVERIFY(updateDriver.messages().value(0).startsWith("Import ready\n"));
     QVERIFY(workspace->hasValidSnapshot());
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,9 +75,18 @@ std::vector<std::string> rows(qm::db::DataBase& db, const std::string& table) {
   return out;
 }
 
+// The dpc rows without their ids, sorted: an update keeps the ids of the rows that stay and
+// adds the others after them, so only the rows are a fresh build's.
+std::vector<std::string> dpcRowSet(qm::db::DataBase& db) {
+  std::vector<std::string> out;
+  for (const auto& row : rows(db, "dpc")) out.push_back(row.substr(row.find('|') + 1));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // Every table the derived phases write, with the counts of the types.
 std::map<std::string, std::vector<std::string>> derivedTables(qm::db::DataBase& db) {
-  std::map<std::string, std::vector<std::string>> tables{{"node", rows(db, "node")}, {"dpc", rows(db, "dpc")}};
+  std::map<std::string, std::vector<std::string>> tables{{"node", rows(db, "node")}, {"dpc", dpcRowSet(db)}};
   for (const char* t : {"class", "enum", "interface", "trait"})
     tables[t] = column(db, std::string("SELECT id, dependency_count, related_dependency_count FROM ") +
                                db.quoteIdentifier(t) + " ORDER BY id");
@@ -125,8 +135,8 @@ const Damage kDamages[] = {
     {"NodeTableCutShort", {"DELETE FROM node WHERE id > {N} + 1"}, true, false},
     {"NodeRowMissing", {"DELETE FROM node WHERE id = 5"}, false, false},
     {"RootMissing", {"DELETE FROM node WHERE id = 1"}, false, false},
-    // A run that stopped while writing dependency rows never wrote row 1.
-    {"DpcStoppedEarly", {"DELETE FROM dpc WHERE id = 1 OR id > 8"}, true, false},
+    // A dependency name that fills its column may have been cut: the lookup saw a longer one.
+    {"DpcNameAtColumnLimit", {"UPDATE dpc SET dpc_object_name = '{255}' WHERE id = 3"}, true, false},
 };
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
@@ -159,17 +169,14 @@ TEST_P(DerivedTablesTest, UpdateEqualsAFreshBuildOfTheSameRows) {
   auto fileNodes = column(db, "SELECT id FROM node WHERE node_type = 'file' ORDER BY id");
   ASSERT_GE(fileNodes.size(), 4u);
   for (std::string statement : damage().statements) {
-    auto at = statement.find("{N}");
-    if (at != std::string::npos) statement.replace(at, 3, fileNodes[2]);
+    if (auto at = statement.find("{N}"); at != std::string::npos) statement.replace(at, 3, fileNodes[2]);
+    if (auto at = statement.find("{255}"); at != std::string::npos) statement.replace(at, 5, std::string(255, 'x'));
     db.execute(statement);
   }
   EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db));
   forgetRemovedFiles(db, earlier, {});
   EXPECT_EQ(!earlier.subtrees.empty(), damage().subtreesKept);
   EXPECT_EQ(earlier.dpcUsable, damage().dpcKept);
-  if (damage().dpcKept) {
-    EXPECT_GT(earlier.firstKeptDpcId, 0);
-  }
 
   applySecondVersion(project);
   ImportResult update = runImport(db, settings, true);
@@ -258,6 +265,89 @@ TEST_P(DerivedTablesStoreTest, BodyEditsUpdateTheTreeInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, DerivedTablesStoreTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
+
+// The file with the largest id, read again, gets that id back once its rows are gone: its file
+// node matches the earlier one in every column, yet the removal took it with the file's other
+// nodes. Every file keeps its id, so the tree is a full import's of the same files.
+TEST_P(DerivedTablesStoreTest, AFileReadAgainUnderItsOldIdKeepsItsFileNode) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "derived-sameid-mysql" : "derived-sameid-sqlite");
+  fs::path project = tmp / "proj";
+  Files files = withSameShapedFiles();
+  // Once index.php, the last file listed, is gone, the file with the largest id has members.
+  files["src/Util/zlast.php"] = "<?php\nfunction last(int $a) {}\n";
+  writeFiles(project, files);
+  std::string name = GetParam() == Store::MySql ? "qm_upd_sameid" : "tsn-00000000d6-sameid";
+  TestStore test(GetParam(), tmp, name);
+  auto& db = test.db();
+  auto settings = settingsFor(project, name, 2);
+  ASSERT_TRUE(runImport(db, settings, false).success);
+  for (const std::string edited : {"index.php", "src/Util/zlast.php"}) {
+    const std::string last = column(db, "SELECT name FROM file ORDER BY id DESC LIMIT 1").at(0);
+    ASSERT_EQ(last, "/" + edited);
+    std::ofstream(project / edited, std::ios::app) << "// edited\n";
+    ImportResult update = runImport(db, settings, true);
+    ASSERT_TRUE(update.success) << update.errorMsg;
+    ASSERT_EQ(column(db, "SELECT name FROM file ORDER BY id DESC LIMIT 1").at(0), last);
+
+    std::string freshName = GetParam() == Store::MySql ? "qm_upd_sameid_full" : "tsn-00000000d7-sameid";
+    TestStore fresh(GetParam(), tmp / ("fresh-" + edited.substr(0, 3)), freshName);
+    ASSERT_TRUE(runImport(fresh.db(), settingsFor(project, freshName, 2), false).success);
+    SCOPED_TRACE(edited);
+    expectSameTables({{"node", rows(db, "node")}}, {{"node", rows(fresh.db(), "node")}});
+    if (edited == "index.php") {
+      fs::remove(project / "index.php");
+      ASSERT_TRUE(runImport(db, settings, true).success);
+    }
+  }
+}
+
+// An update keeps the ids of the dependency rows of unchanged files, and adds the rows of new
+// and re-read files after the largest kept id, in the passes' order; a kept row whose
+// dependency's class moved to a re-read file points at that file's new id.
+TEST_P(DerivedTablesStoreTest, UpdateKeepsDependencyIdsAndAddsNewRowsAfterThem) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "derived-dpcids-mysql" : "derived-dpcids-sqlite");
+  fs::path project = tmp / "proj";
+  writeFiles(project, firstVersion());
+  std::string name = GetParam() == Store::MySql ? "qm_upd_dpcids" : "tsn-00000000d8-dpcids";
+  TestStore test(GetParam(), tmp, name);
+  auto& db = test.db();
+  auto settings = settingsFor(project, name, 2);
+  ASSERT_TRUE(runImport(db, settings, false).success);
+  auto keptRows = [&] {
+    return column(db, "SELECT id, object_name, dpc_object_name, dpc_type, file_id, line_nr FROM dpc WHERE file_id IN "
+                      "(SELECT id FROM file WHERE name <> '/src/Model/Address.php') ORDER BY id");
+  };
+  const auto before = keptRows();
+  const std::string maxBefore = column(db, "SELECT MAX(id) FROM dpc").at(0);
+  ASSERT_GT(before.size(), 5u);
+
+  // Address.php gains a method returning Status (R), an argument typed Named (A) and an
+  // object creation (O); it keeps what User.php's rows depend on.
+  writeFile(project / "src/Model/Address.php",
+            "<?php\nnamespace App\\Model;\nclass Address {\n  public string $street;\n"
+            "  public function s(Named $n): Status { return new Address(); }\n}\n");
+  ImportResult update = runImport(db, settings, true);
+  ASSERT_TRUE(update.success) << update.errorMsg;
+  ASSERT_FALSE(update.wasFull);
+  EXPECT_EQ(keptRows(), before);
+  const std::string newAddress = column(db, "SELECT id FROM file WHERE name = '/src/Model/Address.php'").at(0);
+  EXPECT_EQ(column(db, "SELECT id, dpc_type, dpc_object_name FROM dpc WHERE file_id = " + newAddress + " ORDER BY id"),
+            (std::vector<std::string>{std::to_string(std::stoi(maxBefore) + 1) + "|R|Status",
+                                      std::to_string(std::stoi(maxBefore) + 2) + "|A|Named",
+                                      std::to_string(std::stoi(maxBefore) + 3) + "|O|Address"}));
+  // User.php's property of type Address (and helpers' new Address) follow the class to its new file.
+  EXPECT_EQ(column(db, "SELECT DISTINCT dpc_file_id FROM dpc WHERE dpc_object_name = 'Address' AND dpc_type = 'P'"),
+            std::vector<std::string>{newAddress});
+  expectSameTables(derivedTables(db), rebuiltTables(db, GetParam() == Store::MySql ? 2 : 1));
+}
 
 // An earlier tree that placed two files the other way round (as trees ordered by file id did
 // after an update): the subtrees are still taken over, by copy, and the result is a fresh build's.

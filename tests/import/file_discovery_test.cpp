@@ -137,6 +137,8 @@ TEST(FileListVendorFilterTest, AddsAnExistingVendorDirectoryAndFiltersFilesAndDi
                                       "/vendors.php .php 1"}));
 }
 
+// A file whose file_error row has its size and digest is unchanged and keeps its row; one that
+// was too large to read, while its size stays and is still over the limit (1 kB here).
 TEST(FileListComparatorTest, FindsNewChangedDeletedFilesIncludingSameSizeEdits) {
   ScratchDir tree("compare");
   tree.write("/same.php", "<?php echo 1;");
@@ -146,6 +148,10 @@ TEST(FileListComparatorTest, FindsNewChangedDeletedFilesIncludingSameSizeEdits) 
   tree.write("/src/user.php", "<?php");
   tree.write("/new/fresh.php", "<?php");
   tree.write("/broken.php", "<?php (");
+  tree.write("/rebroken.php", "<?php )");
+  tree.write("/huge.php", std::string(2048, ' '));
+  tree.write("/shrunk.php", "<?php (");
+  tree.write("/enlarged.php", std::string(4096, ' '));
 
   StoredSnapshotFiles stored;
   stored.files = {{1, "/same.php", qm::KxFileHelper::md5String("<?php echo 1;"), 13},
@@ -154,19 +160,26 @@ TEST(FileListComparatorTest, FindsNewChangedDeletedFilesIncludingSameSizeEdits) 
                   {4, "/deleted.php", qm::KxFileHelper::md5String("x"), 1},
                   {5, "/src/User.php", qm::KxFileHelper::md5String("<?php"), 5}};
   stored.dirs = {{1, "/src"}, {2, "/gone"}};
-  stored.errorFileNames = {"/broken.php", "/vanished.php"};
+  stored.errorFiles = {{0, "/broken.php", qm::KxFileHelper::md5String("<?php ("), 7},
+                       {0, "/rebroken.php", qm::KxFileHelper::md5String("<?php ("), 7},
+                       {0, "/vanished.php", qm::KxFileHelper::md5String("<?php ("), 7},
+                       {0, "/huge.php", "", 2048},
+                       {0, "/shrunk.php", "", 4096},
+                       {0, "/enlarged.php", "", 2048}};
 
   KxDirectory lister;
   KxFiles listed = lister.getFiles(tree.path(), {"php"});
-  FileListChanges changes = FileListComparator(tree.path()).execute(listed, stored);
+  FileListChanges changes = FileListComparator(tree.path(), 1, 1).execute(listed, stored);
 
   EXPECT_EQ(changes.removedFileIds, (std::vector<int>{2, 3, 4}));
   EXPECT_EQ(describe(tree.path(), changes.filesToImport),
-            (std::vector<std::string>{"/new/fresh.php .php 2", "/src/user.php .php 2", "/broken.php .php 1",
-                                      "/edited.php .php 1", "/grown.php .php 1"}));
+            (std::vector<std::string>{"/new/fresh.php .php 2", "/src/user.php .php 2", "/edited.php .php 1",
+                                      "/enlarged.php .php 1", "/grown.php .php 1", "/rebroken.php .php 1",
+                                      "/shrunk.php .php 1"}));
   EXPECT_EQ(describe(tree.path(), changes.newDirs), (std::vector<std::string>{"/new/  1"}));
   EXPECT_EQ(changes.removedDirIds, (std::vector<int>{2}));
-  EXPECT_EQ(changes.removedErrorNames, (std::vector<std::string>{"/broken.php", "/vanished.php"}));
+  EXPECT_EQ(changes.removedErrorNames,
+            (std::vector<std::string>{"/rebroken.php", "/vanished.php", "/shrunk.php", "/enlarged.php"}));
 }
 
 TEST(FileListComparatorTest, ManyFilesOnSeveralThreadsGiveTheSameChanges) {

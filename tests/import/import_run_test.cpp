@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,9 +127,11 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   ImportResult unchanged = runImport(db, settings, true, &messages);
   ASSERT_TRUE(unchanged.success) << unchanged.errorMsg;
   EXPECT_FALSE(unchanged.wasFull);
-  // Only the file with a fault is read again: it has no file row to compare with.
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{" Changed file count: 1", " Number of files with import errors: 1"}));
+  // The file with a fault is unchanged too, by its error row's size and digest: nothing is
+  // read again and its row stays.
+  EXPECT_EQ(messages, (std::vector<std::string>{" No changed files found"}));
+  EXPECT_EQ(unchanged.stats.fileCount, 0);
+  EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
   fs::remove(shop / "public/broken.php");
   messages.clear();
   ASSERT_TRUE(runImport(db, settings, true, &messages).success);
@@ -150,7 +153,8 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   ImportResult update = runImport(db, settings, true, &messages);
   ASSERT_TRUE(update.success) << update.errorMsg;
   EXPECT_FALSE(update.wasFull);
-  EXPECT_NE(std::find(messages.begin(), messages.end(), " Changed file count: 3"), messages.end());
+  // Money.php and Tool.php; broken.php is as it was.
+  EXPECT_NE(std::find(messages.begin(), messages.end(), " Changed file count: 2"), messages.end());
 
   EXPECT_EQ(column(db, "SELECT name FROM class WHERE name IN ('Money', 'Monet', 'CartLine') ORDER BY id"),
             (std::vector<std::string>{"Monet"}));
@@ -160,7 +164,7 @@ TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
   EXPECT_EQ(column(db, "SELECT name FROM dir WHERE name = '/src/Extra'"), (std::vector<std::string>{"/src/Extra"}));
   EXPECT_EQ(column(db, "SELECT count(*) FROM node WHERE node_type = 'class' AND name = 'Monet'"),
             (std::vector<std::string>{"1"}));
-  // broken.php was read again: still exactly one error row.
+  // broken.php keeps its one error row.
   EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
   // The removed types take their interface implementations along; vanished directories lose
   // their rows.
@@ -299,8 +303,10 @@ TEST_P(ImportDeterminismTest, SameRowsAndIdsForAnyNumberOfJobs) {
   for (size_t i = 0; i < dumps[0].size(); ++i) ASSERT_EQ(dumps[0][i], dumps[1][i]) << "row " << i;
 }
 
-// The summary the run counts beside the tree and the dependencies is the one a plain refill
-// writes afterwards, row for row and in the same order, after a full import and an update.
+// The summary the run counts beside the tree and the dependencies, or an update works out from
+// the stored one, is the one a plain refill writes afterwards, row for row, ids and order
+// included, after a full import and after updates that add, change and remove files and
+// folders; the ids run from 1 in both stores, although a server's counter goes on after a DELETE.
 TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
   if (GetParam() == Store::MySql) {
     QM_REQUIRE_MYSQL_SERVER(server);
@@ -311,15 +317,26 @@ TEST_P(ImportDeterminismTest, SummaryEqualsAPlainRefill) {
   std::string name = GetParam() == Store::MySql ? "qm_h8_summary" : "tsn-00000000b9-summary";
   TestStore store(GetParam(), tmp, name);
   auto& db = store.db();
-  auto summary = [&] { return column(db, "SELECT name, t_value, p_value, v_value FROM summary ORDER BY id"); };
-  for (bool isUpdate : {false, true}) {
-    if (isUpdate) writeFile(shop / "src/Extra/More.php", "<?php\nclass More {}\nfunction more() {}\n");
-    ImportResult result = runImport(db, settingsFor(shop, name, 2), isUpdate);
+  auto summary = [&] { return column(db, "SELECT id, name, t_value, p_value, v_value FROM summary ORDER BY id"); };
+  const std::vector<std::function<void()>> edits = {
+      [] {},
+      [&] { writeFile(shop / "src/Extra/More.php", "<?php\nclass More {}\nfunction more() {}\n"); },
+      [&] {
+        writeFile(shop / "src/Order/Cart.php", "<?php\nnamespace Shop\\Order;\nclass Cart { public $a; }\n");
+        fs::remove_all(shop / "src/Catalog");
+        fs::remove(shop / "public/index.php");
+      }};
+  for (size_t run = 0; run < edits.size(); ++run) {
+    edits[run]();
+    ImportResult result = runImport(db, settingsFor(shop, name, 2), run > 0);
     ASSERT_TRUE(result.success) << result.errorMsg;
+    ASSERT_EQ(result.wasFull, run == 0);
     auto counted = summary();
     ASSERT_EQ(counted.size(), 22u);
+    EXPECT_EQ(counted.front().substr(0, 2), "1|") << "run " << run;
+    EXPECT_EQ(counted.back().substr(0, 3), "22|") << "run " << run;
     updateSummaryData(db, true);
-    EXPECT_EQ(counted, summary()) << (isUpdate ? "update" : "full");
+    EXPECT_EQ(counted, summary()) << "run " << run;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,19 @@ inline std::vector<std::string> dumpSnapshot(db::DataBase& db) {
     }
   }
   return rows;
+}
+
+// A dump with its dpc rows as a set: without their ids, sorted. An update keeps the ids of the
+// dependency rows that stay and adds the others after them, so only the rows themselves are a
+// full import's.
+inline std::vector<std::string> withDpcAsRowSet(std::vector<std::string> dump) {
+  static const std::string kDpc = "dpc:";
+  auto isDpc = [](const std::string& row) { return row.compare(0, kDpc.size(), kDpc) == 0; };
+  auto first = std::find_if(dump.begin(), dump.end(), isDpc);
+  auto last = std::find_if_not(first, dump.end(), isDpc);
+  for (auto row = first; row != last; ++row) *row = kDpc + row->substr(row->find('|') + 1);
+  std::sort(first, last);
+  return dump;
 }
 
 inline std::vector<std::string> column(db::DataBase& db, const std::string& sql) {

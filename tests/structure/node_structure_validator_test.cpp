@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "structure_test_support.h"
 #include "common/mysql_test_env.h"
@@ -69,6 +70,36 @@ TEST(NodeStructureValidator, PatternsThatDoNotParseOrCompileMatchNothing) {
             (std::vector<std::string>{
                 "structure/node_definition_not_found /lib:0:0 [dir 'lib' def 1 file 0] dir 'lib' not found",
                 "structure/node_definition_not_found /src:0:0 [dir 'src' def 1 file 0] dir 'src' not found"}));
+}
+
+// The uses of a unit's file from outside are listed by the using file's name and position,
+// whatever ids their dependency rows have (an update gives new rows ids after the kept ones).
+TEST(NodeStructureValidator, UsesOutsideAUnitComeByFileAndPositionNotById) {
+  ImportedTree tree("shop_tree");
+  tree.loadDefinition("shop_structure.xml");
+  db::DataBase& db = tree.codeData().dataBase();
+  auto fileId = [&](const char* name) {
+    auto cursor = db.openQuery("SELECT id FROM file WHERE name = ?", {name});
+    EXPECT_TRUE(cursor->next()) << name;
+    return cursor->integer(0);
+  };
+  const std::int64_t service = fileId("/src/Shop/Service.php");
+  // Ids above every row of the import, the later name first.
+  for (auto [id, user, object] : {std::tuple{1000000, "/src/Model/Order.php", "Order"},
+                                  std::tuple{1000001, "/lib/tools.php", "tools"}})
+    db.execute("INSERT INTO dpc (id, object_type, object_namespace, object_name, dpc_object_type, "
+               "dpc_object_namespace, dpc_object_name, dpc_type, dpc_file_id, file_id, line_nr, char_nr) "
+               "VALUES (?, 'C', 'App', ?, 'C', 'App', 'Service', 'O', ?, ?, 3, 9)",
+               {id, object, service, fileId(user)});
+  NodeStructureValidator validator = tree.validator();
+  validator.execute();
+  std::vector<std::string> uses;
+  for (const auto& line : testing::resultLines(tree.results))
+    if (line.starts_with("structure/node_used_outside_unit")) uses.push_back(line.substr(line.find(' ') + 1));
+  EXPECT_EQ(uses, (std::vector<std::string>{
+                      "/lib/tools.php:3:9 [file 'Service' def 14 file 1] Service used in tools",
+                      "/src/Model/Order.php:3:9 [file 'Service' def 14 file 6] Service used in Order",
+                      "/src/Shop2/Other.php:5:1 [file 'Service' def 14 file 10] Service used in Other"}));
 }
 
 TEST(NodeStructureValidator, MarksOnTheNodeTree) {
