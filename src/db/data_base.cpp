@@ -286,22 +286,42 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   }
 
   // Each field takes the first result column of its name.
-  std::vector<std::pair<int, int>> copies;  // field, column
+  struct Copy {
+    int field;
+    int column;
+    FieldType type;
+  };
+  std::vector<Copy> copies;
   for (int f = 0; f < dataSet.fieldCount(); ++f) {
-    int c = cursor->columnIndex(dataSet.fieldDefs()[static_cast<size_t>(f)].name);
-    if (c >= 0) copies.emplace_back(f, c);
+    const FieldDef& def = dataSet.fieldDefs()[static_cast<size_t>(f)];
+    int c = cursor->columnIndex(def.name);
+    if (c >= 0) copies.push_back({f, c, def.type});
   }
 
+  // Rows go straight into the columns; the conversions are copyValue's.
   dataSet.disableControls();
   try {
     while (cursor->next()) {
-      dataSet.append();
-      for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) copyValue(dataSet, f, *cursor, c);
-      dataSet.post();
+      dataSet.beginRow();
+      for (const Copy& k : copies) {
+        if (cursor->isNull(k.column)) continue;
+        switch (k.type) {
+          case FieldType::AutoInc:
+          case FieldType::Integer: dataSet.putInteger(k.field, cursor->integer(k.column)); break;
+          case FieldType::Float: dataSet.putFloat(k.field, cursor->real(k.column)); break;
+          case FieldType::Boolean: {
+            std::string_view v = cursor->text(k.column);
+            dataSet.putBoolean(k.field, v == "1" || text::equalsIgnoreCase(v, "true"));
+            break;
+          }
+          case FieldType::String:
+          case FieldType::Memo: dataSet.putText(k.field, cursor->text(k.column)); break;
+        }
+      }
+      dataSet.endRow();
     }
   } catch (...) {
-    if (dataSet.isEditing()) dataSet.cancel();
+    dataSet.endRow();
     dataSet.enableControls();
     throw;
   }
