@@ -57,6 +57,21 @@ void copyValue(MemTable& table, int field, const RowCursor& row, int column) {
   }
 }
 
+void putValue(MemTable& table, int field, const RowCursor& row, int column) {
+  switch (table.fieldDefs()[static_cast<size_t>(field)].type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: table.putInteger(field, row.integer(column)); return;
+    case FieldType::Float: table.putFloat(field, row.real(column)); return;
+    case FieldType::Boolean: {
+      std::string_view v = row.text(column);
+      table.putBoolean(field, v == "1" || text::equalsIgnoreCase(v, "true"));
+      return;
+    }
+    case FieldType::String:
+    case FieldType::Memo: table.putText(field, row.text(column)); return;
+  }
+}
+
 std::string formatSqlFloat(double value) {
   if (!std::isfinite(value)) return "0";
   double rounded = std::round(value * 100.0) / 100.0;
@@ -286,38 +301,19 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   }
 
   // Each field takes the first result column of its name.
-  struct Copy {
-    int field;
-    int column;
-    FieldType type;
-  };
-  std::vector<Copy> copies;
+  std::vector<std::pair<int, int>> copies;  // field, column
   for (int f = 0; f < dataSet.fieldCount(); ++f) {
-    const FieldDef& def = dataSet.fieldDefs()[static_cast<size_t>(f)];
-    int c = cursor->columnIndex(def.name);
-    if (c >= 0) copies.push_back({f, c, def.type});
+    int c = cursor->columnIndex(dataSet.fieldDefs()[static_cast<size_t>(f)].name);
+    if (c >= 0) copies.emplace_back(f, c);
   }
 
-  // Rows go straight into the columns; the conversions are copyValue's.
+  // Rows go straight into the columns, without the pending row.
   dataSet.disableControls();
   try {
     while (cursor->next()) {
       dataSet.beginRow();
-      for (const Copy& k : copies) {
-        if (cursor->isNull(k.column)) continue;
-        switch (k.type) {
-          case FieldType::AutoInc:
-          case FieldType::Integer: dataSet.putInteger(k.field, cursor->integer(k.column)); break;
-          case FieldType::Float: dataSet.putFloat(k.field, cursor->real(k.column)); break;
-          case FieldType::Boolean: {
-            std::string_view v = cursor->text(k.column);
-            dataSet.putBoolean(k.field, v == "1" || text::equalsIgnoreCase(v, "true"));
-            break;
-          }
-          case FieldType::String:
-          case FieldType::Memo: dataSet.putText(k.field, cursor->text(k.column)); break;
-        }
-      }
+      for (auto [f, c] : copies)
+        if (!cursor->isNull(c)) putValue(dataSet, f, *cursor, c);
       dataSet.endRow();
     }
   } catch (...) {

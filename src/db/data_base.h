@@ -121,6 +121,8 @@ class RowCursor {
 // Stores one non-null result column into a field of the table's pending row, converted to
 // the field's type (Booleans from "1" or "true").
 void copyValue(MemTable& table, int field, const RowCursor& row, int column);
+// The same conversion into the row begun by table.beginRow(), for bulk loads.
+void putValue(MemTable& table, int field, const RowCursor& row, int column);
 
 // The connection to the snapshot store: a MySQL/MariaDB server or the embedded SQLite
 // files, chosen by the config's host. Every statement-running operation connects on demand

@@ -187,20 +187,20 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
       if (type == "dir" && name.starts_with(".")) continue;
       if (type == "file" && !hasProjectExtension(name, extensions)) continue;
       std::int64_t level = levelColumn < 0 || cursor->isNull(levelColumn) ? 0 : cursor->integer(levelColumn);
-      nodes.append();
+      nodes.beginRow();
       for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) db::copyValue(nodes, f, *cursor, c);
-      nodes.setAsInteger(fileDefId, 0);
-      nodes.setAsBoolean(isValid, false);
-      nodes.setAsBoolean(isValidated, false);
-      nodes.setAsBoolean(isVisible, level <= 2);
-      nodes.setAsBoolean(hasVisibleChilds, level == 1);
-      nodes.setAsString(nodeDefPath, "-");
-      nodes.setAsString(errorMsg, "-");
-      nodes.post();
+        if (!cursor->isNull(c)) db::putValue(nodes, f, *cursor, c);
+      nodes.putInteger(fileDefId, 0);
+      nodes.putBoolean(isValid, false);
+      nodes.putBoolean(isValidated, false);
+      nodes.putBoolean(isVisible, level <= 2);
+      nodes.putBoolean(hasVisibleChilds, level == 1);
+      nodes.putText(nodeDefPath, "-");
+      nodes.putText(errorMsg, "-");
+      nodes.endRow();
     }
   } catch (...) {
-    if (nodes.isEditing()) nodes.cancel();
+    nodes.endRow();
     nodes.enableControls();
     throw;
   }
