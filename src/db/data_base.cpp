@@ -239,6 +239,18 @@ std::int64_t DataBase::getMaxId(const std::string& tableName) {
   return getCount("SELECT MAX(id) FROM " + table);
 }
 
+size_t DataBase::rowCountHint(const std::string& tableName, const MemTable& into) {
+  // Sparse ids would otherwise reserve far more than is read.
+  constexpr std::int64_t kMostRows = std::int64_t{1} << 22;
+  const std::vector<FieldDef>* columns = tableColumns(tableName);
+  if (columns ? !findColumn(columns, "id") : !into.hasField("id")) return 0;
+  try {
+    return static_cast<size_t>(std::clamp<std::int64_t>(getMaxId(tableName), 0, kMostRows));
+  } catch (const DataBaseError&) {
+    return 0;
+  }
+}
+
 std::int64_t DataBase::execute(const std::string& sql, const std::vector<SqlValue>& params) {
   return connectedBackend().execute(sql, params);
 }
@@ -289,6 +301,7 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   if (!orderBySql.empty()) sql += " ORDER BY " + orderBySql;
   if (limit > 0) sql += " LIMIT " + std::to_string(limit);
 
+  const size_t expectedRows = whereSql.empty() && limit <= 0 ? rowCountHint(tableName, dataSet) : 0;
   auto cursor = connectedBackend().query(sql, {}, !whereSql.empty());
 
   if (dataSet.active()) {
@@ -299,6 +312,7 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
         if (!dataSet.hasField(cursor->columnName(c))) dataSet.addField(cursor->columnDef(c));
     dataSet.createDataSet();
   }
+  if (expectedRows > 0) dataSet.reserve(expectedRows);
 
   // Each field takes the first result column of its name.
   std::vector<std::pair<int, int>> copies;  // field, column

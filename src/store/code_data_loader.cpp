@@ -156,6 +156,7 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   DataSetNode& nodes = codeData_.dataSetNode();
   // Rows go straight from the query into the tree, with every field resolved once: the
   // tree is the largest table the validation reads.
+  const size_t expectedRows = dataBase.rowCountHint("node", nodes);
   auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
   const int typeColumn = cursor->columnIndex("node_type");
   const int nameColumn = cursor->columnIndex("name");
@@ -180,6 +181,7 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   nodes.disableControls();
   nodes.setFiltered(false);
   nodes.emptyDataSet();
+  if (expectedRows > 0) nodes.reserve(expectedRows);
   try {
     while (cursor->next()) {
       std::string_view type = typeColumn < 0 ? std::string_view() : cursor->text(typeColumn);

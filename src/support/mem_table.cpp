@@ -409,11 +409,12 @@ void MemTable::beginRow() {
 }
 
 MemTable::Column& MemTable::bulkColumn(int field, FieldType a, FieldType b) {
-  const FieldDef& d = defAt(field);
+  // Called per cell: the checks look at the column alone.
   if (!bulkRowOpen_) throw MemTableError("Table " + name_ + " has no row begun");
-  if (d.type != a && d.type != b)
-    throw MemTableError("Field '" + d.name + "' does not take a value of this kind");
+  if (static_cast<size_t>(field) >= columns_.size()) defAt(field);  // throws
   Column& c = *columns_[static_cast<size_t>(field)];
+  if (c.type != a && c.type != b)
+    throw MemTableError("Field '" + defAt(field).name + "' does not take a value of this kind");
   assignBit(c.nulls, rowCount_ - 1, false);
   return c;
 }
