@@ -57,6 +57,21 @@ void copyValue(MemTable& table, int field, const RowCursor& row, int column) {
   }
 }
 
+void putValue(MemTable& table, int field, const RowCursor& row, int column) {
+  switch (table.fieldDefs()[static_cast<size_t>(field)].type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: table.putInteger(field, row.integer(column)); return;
+    case FieldType::Float: table.putFloat(field, row.real(column)); return;
+    case FieldType::Boolean: {
+      std::string_view v = row.text(column);
+      table.putBoolean(field, v == "1" || text::equalsIgnoreCase(v, "true"));
+      return;
+    }
+    case FieldType::String:
+    case FieldType::Memo: table.putText(field, row.text(column)); return;
+  }
+}
+
 std::string formatSqlFloat(double value) {
   if (!std::isfinite(value)) return "0";
   double rounded = std::round(value * 100.0) / 100.0;
@@ -263,6 +278,18 @@ std::int64_t DataBase::getMaxId(const std::string& tableName) {
   return getCount("SELECT MAX(id) FROM " + table);
 }
 
+size_t DataBase::rowCountHint(const std::string& tableName, const MemTable& into) {
+  // Sparse ids would otherwise reserve far more than is read.
+  constexpr std::int64_t kMostRows = std::int64_t{1} << 22;
+  const std::vector<FieldDef>* columns = tableColumns(tableName);
+  if (columns ? !findColumn(columns, "id") : !into.hasField("id")) return 0;
+  try {
+    return static_cast<size_t>(std::clamp<std::int64_t>(getMaxId(tableName), 0, kMostRows));
+  } catch (const DataBaseError&) {
+    return 0;
+  }
+}
+
 std::int64_t DataBase::execute(const std::string& sql, const std::vector<SqlValue>& params) {
   return connectedBackend().execute(sql, params);
 }
@@ -313,6 +340,7 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   if (!orderBySql.empty()) sql += " ORDER BY " + orderBySql;
   if (limit > 0) sql += " LIMIT " + std::to_string(limit);
 
+  const size_t expectedRows = whereSql.empty() && limit <= 0 ? rowCountHint(tableName, dataSet) : 0;
   auto cursor = connectedBackend().query(sql, {}, !whereSql.empty());
 
   if (dataSet.active()) {
@@ -323,6 +351,7 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
         if (!dataSet.hasField(cursor->columnName(c))) dataSet.addField(cursor->columnDef(c));
     dataSet.createDataSet();
   }
+  if (expectedRows > 0) dataSet.reserve(expectedRows);
 
   // Each field takes the first result column of its name.
   std::vector<std::pair<int, int>> copies;  // field, column
@@ -331,16 +360,17 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
     if (c >= 0) copies.emplace_back(f, c);
   }
 
+  // Rows go straight into the columns, without the pending row.
   dataSet.disableControls();
   try {
     while (cursor->next()) {
-      dataSet.append();
+      dataSet.beginRow();
       for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) copyValue(dataSet, f, *cursor, c);
-      dataSet.post();
+        if (!cursor->isNull(c)) putValue(dataSet, f, *cursor, c);
+      dataSet.endRow();
     }
   } catch (...) {
-    if (dataSet.isEditing()) dataSet.cancel();
+    dataSet.endRow();
     dataSet.enableControls();
     throw;
   }

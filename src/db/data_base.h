@@ -132,6 +132,8 @@ class RowCursor {
 // Stores one non-null result column into a field of the table's pending row, converted to
 // the field's type (Booleans from "1" or "true").
 void copyValue(MemTable& table, int field, const RowCursor& row, int column);
+// The same conversion into the row begun by table.beginRow(), for bulk loads.
+void putValue(MemTable& table, int field, const RowCursor& row, int column);
 
 // The connection to the snapshot store: a MySQL/MariaDB server or the embedded SQLite
 // files, chosen by the config's host. Every statement-running operation connects on demand
@@ -175,6 +177,11 @@ class DataBase {
   std::int64_t getCount(const std::string& sql);
   std::int64_t getRecordCount(const std::string& tableName);
   std::int64_t getMaxId(const std::string& tableName);
+  // How many rows to make room for before reading all of `tableName` into `into`: its
+  // highest id (read from the primary key, so cheap), capped; 0 when the table (or, for a
+  // table whose columns are not known here, `into`) has no id or the id cannot be read.
+  // Asked before the reading query is opened, as a server session runs one at a time.
+  size_t rowCountHint(const std::string& tableName, const MemTable& into);
   // Runs one statement; returns the number of affected rows.
   std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& params = {});
   std::unique_ptr<RowCursor> openQuery(const std::string& sql,

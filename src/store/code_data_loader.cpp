@@ -156,6 +156,7 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   DataSetNode& nodes = codeData_.dataSetNode();
   // Rows go straight from the query into the tree, with every field resolved once: the
   // tree is the largest table the validation reads.
+  const size_t expectedRows = dataBase.rowCountHint("node", nodes);
   auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
   const int typeColumn = cursor->columnIndex("node_type");
   const int nameColumn = cursor->columnIndex("name");
@@ -180,6 +181,7 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   nodes.disableControls();
   nodes.setFiltered(false);
   nodes.emptyDataSet();
+  if (expectedRows > 0) nodes.reserve(expectedRows);
   try {
     while (cursor->next()) {
       std::string_view type = typeColumn < 0 ? std::string_view() : cursor->text(typeColumn);
@@ -187,20 +189,20 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
       if (type == "dir" && name.starts_with(".")) continue;
       if (type == "file" && !hasProjectExtension(name, extensions)) continue;
       std::int64_t level = levelColumn < 0 || cursor->isNull(levelColumn) ? 0 : cursor->integer(levelColumn);
-      nodes.append();
+      nodes.beginRow();
       for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) db::copyValue(nodes, f, *cursor, c);
-      nodes.setAsInteger(fileDefId, 0);
-      nodes.setAsBoolean(isValid, false);
-      nodes.setAsBoolean(isValidated, false);
-      nodes.setAsBoolean(isVisible, level <= 2);
-      nodes.setAsBoolean(hasVisibleChilds, level == 1);
-      nodes.setAsString(nodeDefPath, "-");
-      nodes.setAsString(errorMsg, "-");
-      nodes.post();
+        if (!cursor->isNull(c)) db::putValue(nodes, f, *cursor, c);
+      nodes.putInteger(fileDefId, 0);
+      nodes.putBoolean(isValid, false);
+      nodes.putBoolean(isValidated, false);
+      nodes.putBoolean(isVisible, level <= 2);
+      nodes.putBoolean(hasVisibleChilds, level == 1);
+      nodes.putText(nodeDefPath, "-");
+      nodes.putText(errorMsg, "-");
+      nodes.endRow();
     }
   } catch (...) {
-    if (nodes.isEditing()) nodes.cancel();
+    nodes.endRow();
     nodes.enableControls();
     throw;
   }

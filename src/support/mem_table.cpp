@@ -337,6 +337,7 @@ void MemTable::close() {
   columns_.clear();
   pending_.clear();
   deleted_.clear();
+  bulkRowOpen_ = false;
   rowCount_ = 0;
   liveCount_ = 0;
   ++generation_;
@@ -356,6 +357,7 @@ void MemTable::emptyDataSet() {
   if (isEditing()) cancel();
   for (auto& c : columns_) c->clear();
   deleted_.clear();
+  bulkRowOpen_ = false;
   rowCount_ = 0;
   liveCount_ = 0;
   ++generation_;
@@ -385,9 +387,79 @@ void MemTable::reserve(size_t rows) {
   deleted_.reserve((rows + 63) / 64);
 }
 
+// ---- bulk loading ----
+
+void MemTable::beginRow() {
+  requireActive();
+  if (isEditing()) throw MemTableError("Table " + name_ + " is being edited");
+  if (bulkRowOpen_) endRow();
+  if (rowCount_ == kNoRow - 1) throw MemTableError("Table " + name_ + " is full");
+  RowId row = rowCount_++;
+  growBits(deleted_, rowCount_);
+  for (auto& c : columns_) {
+    c->appendDefault(rowCount_);
+    assignBit(c->nulls, row, true);
+  }
+  ++liveCount_;
+  bulkRowOpen_ = true;
+  current_ = row;
+  eof_ = bof_ = false;
+  sortedValid_ = false;
+  viewDirty_ = true;
+}
+
+MemTable::Column& MemTable::bulkColumn(int field, FieldType a, FieldType b) {
+  // Called per cell: the checks look at the column alone.
+  if (!bulkRowOpen_) throw MemTableError("Table " + name_ + " has no row begun");
+  if (static_cast<size_t>(field) >= columns_.size()) defAt(field);  // throws
+  Column& c = *columns_[static_cast<size_t>(field)];
+  if (c.type != a && c.type != b)
+    throw MemTableError("Field '" + defAt(field).name + "' does not take a value of this kind");
+  assignBit(c.nulls, rowCount_ - 1, false);
+  return c;
+}
+
+void MemTable::putInteger(int field, std::int64_t v) {
+  bulkColumn(field, FieldType::Integer, FieldType::AutoInc).ints.back() = v;
+}
+
+void MemTable::putFloat(int field, double v) {
+  bulkColumn(field, FieldType::Float, FieldType::Float).floats.back() = roundTo2(v);
+}
+
+void MemTable::putBoolean(int field, bool v) {
+  assignBit(bulkColumn(field, FieldType::Boolean, FieldType::Boolean).bools, rowCount_ - 1, v);
+}
+
+void MemTable::putText(int field, std::string_view v) {
+  Column& c = bulkColumn(field, FieldType::String, FieldType::Memo);
+  if (c.type == FieldType::String && v.size() > static_cast<size_t>(c.size) &&
+      text::utf8Length(v) > static_cast<size_t>(c.size)) {
+    c.setText(rowCount_ - 1, text::utf8Prefix(v, static_cast<size_t>(c.size)));
+    return;
+  }
+  c.setText(rowCount_ - 1, v);
+}
+
+void MemTable::endRow() {
+  if (!bulkRowOpen_) return;
+  bulkRowOpen_ = false;
+  const RowId row = rowCount_ - 1;
+  for (auto& c : columns_) {
+    if (c->type != FieldType::AutoInc) continue;
+    if (testBit(c->nulls, row)) {
+      c->ints[row] = c->nextAutoInc;
+      assignBit(c->nulls, row, false);
+    }
+    c->nextAutoInc = std::max(c->nextAutoInc, c->ints[row] + 1);
+  }
+  notify(ChangeKind::Reset, -1);
+}
+
 // ---- editing ----
 
 void MemTable::autoPost() {
+  if (bulkRowOpen_) endRow();
   if (isEditing()) post();
 }
 

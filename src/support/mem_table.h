@@ -204,6 +204,20 @@ class MemTable {
   // Room for this many rows in every column (an optional hint for bulk loads).
   void reserve(size_t rows);
 
+  // Bulk loading: rows go straight into the columns, without the pending row and its
+  // copies. beginRow() adds a row whose cells are all null and leaves the cursor on it; the
+  // put calls fill cells of that row, each only on fields of its own kind (putInteger on
+  // Integer and AutoInc, putFloat on Float, putBoolean on Boolean, putText on String and
+  // Memo), stored as the matching setter would store them; endRow() gives a null
+  // auto-increment key its next value, as post() does. The view is rebuilt when next read.
+  // Not while a row is being edited.
+  void beginRow();
+  void putInteger(int field, std::int64_t v);
+  void putFloat(int field, double v);
+  void putBoolean(int field, bool v);
+  void putText(int field, std::string_view v);
+  void endRow();
+
   // Editing. append() posts a pending edit first, then starts a new blank row (auto-increment
   // fields show the value they will get). post() stores the pending row and leaves the
   // cursor on it; cancel() drops it. deleteRecord() removes the current row and moves to
@@ -343,6 +357,7 @@ class MemTable {
   void requireEditing() const;
   void autoPost();
   void storeValue(RowId row, int field);
+  Column& bulkColumn(int field, FieldType a, FieldType b);
   std::vector<FilterColumn> filterColumns() const;
   bool filterActive() const;
   bool rowPasses(RowId row) const;
@@ -369,6 +384,7 @@ class MemTable {
   std::vector<std::uint64_t> deleted_;  // packed: 1 = deleted
   RowId rowCount_ = 0;                  // stored rows including deleted ones
   RowId liveCount_ = 0;
+  bool bulkRowOpen_ = false;
   std::uint32_t generation_ = 1;
   TableState state_ = TableState::Inactive;
 

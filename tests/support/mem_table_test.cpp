@@ -639,4 +639,85 @@ TEST(MemTable, CloseAndRecreateWithNewFields) {
 }
 
 }  // namespace
+// Rows appended in bulk hold exactly what append/set/post would have stored, and the view,
+// index and auto-increment keys carry on from them.
+TEST(MemTable, BulkRowsStoreWhatPostedRowsStore) {
+  struct Cells {
+    std::int64_t id;  // 0: left null
+    std::string name;
+    double factor;
+    bool withNotes;
+  };
+  const std::vector<Cells> rows = {
+      {0, "short", 1.005, true},
+      {7, "a name well over twenty characters", -2.345, false},
+      {0, "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4x", 0, true},
+      {3, "", 10.5, false},
+  };
+  MemTable posted, bulk;
+  defineItems(posted);
+  defineItems(bulk);
+  bulk.setIndexFieldNames("name");
+  bulk.disableControls();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Cells& r = rows[i];
+    posted.append();
+    bulk.beginRow();
+    if (r.id) {
+      posted.setAsInteger(0, r.id);
+      bulk.putInteger(0, r.id);
+    }
+    posted.setAsString(1, r.name);
+    bulk.putText(1, r.name);
+    posted.setAsInteger(2, static_cast<std::int64_t>(i));
+    bulk.putInteger(2, static_cast<std::int64_t>(i));
+    posted.setAsBoolean(3, i % 2 == 1);
+    bulk.putBoolean(3, i % 2 == 1);
+    posted.setAsFloat(4, r.factor);
+    bulk.putFloat(4, r.factor);
+    if (r.withNotes) {
+      posted.setAsString(5, "notes " + std::to_string(i));
+      bulk.putText(5, "notes " + std::to_string(i));
+    }
+    posted.post();
+    bulk.endRow();
+  }
+  bulk.enableControls();
+
+  ASSERT_EQ(bulk.rowLimit(), posted.rowLimit());
+  for (RowId row = 0; row < posted.rowLimit(); ++row)
+    for (int f = 0; f < posted.fieldCount(); ++f) {
+      SCOPED_TRACE("row " + std::to_string(row) + " field " + std::to_string(f));
+      EXPECT_EQ(bulk.isNullAt(row, f), posted.isNullAt(row, f));
+      EXPECT_EQ(bulk.stringAt(row, f), posted.stringAt(row, f));
+    }
+  EXPECT_EQ(bulk.integerAt(2, 0), 8);  // after the given 7
+  EXPECT_EQ(bulk.textAt(1, 1), "a name well over twe");
+
+  // The view is built from the bulk rows, in index order.
+  std::vector<std::string> names;
+  for (bulk.first(); !bulk.eof(); bulk.next()) names.push_back(bulk.fieldByName("name").asString());
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "");
+  EXPECT_EQ(names[1], "a name well over twe");
+
+  // A row posted afterwards continues the numbering.
+  bulk.append();
+  bulk.post();
+  EXPECT_EQ(bulk.fieldByName("id").asInteger(), 9);
+}
+
+TEST(MemTable, BulkPutsRefuseTheWrongKindAndAMissingRow) {
+  MemTable t;
+  defineItems(t);
+  EXPECT_THROW(t.putInteger(2, 1), MemTableError);  // no row begun
+  t.beginRow();
+  EXPECT_THROW(t.putText(2, "1"), MemTableError);
+  EXPECT_THROW(t.putInteger(1, 1), MemTableError);
+  EXPECT_THROW(t.putFloat(9, 1), MemTableError);
+  t.endRow();
+  t.append();
+  EXPECT_THROW(t.beginRow(), MemTableError);  // while editing
+}
+
 }  // namespace qm
