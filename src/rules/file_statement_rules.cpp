@@ -1,5 +1,6 @@
 #include "rules/file_statement_rules.h"
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -98,6 +99,26 @@ void checkTypesInFile(PHPCodeValidator& v, std::string_view typeName, std::int32
   }
 }
 
+// Reports every row of a table whose `field` equals `word` in any case, with the row's
+// `msgField` as the message. The table is asked for only when the rule is in use, so an
+// unused rule reads nothing.
+void reportRowsWhereTextIs(PHPCodeValidator& v, std::string_view group, std::string_view rule,
+                           const std::function<DataSetBase&()>& tableOf, const std::string& field,
+                           std::string_view word, const std::string& msgField) {
+  if (v.ruleNotUsed(group, rule)) {
+    v.raiseOnStartValidationEvent(group, rule, nullptr);
+    return;
+  }
+  DataSetBase& table = tableOf();
+  v.raiseOnStartValidationEvent(group, rule, &table);
+  const int matchField = table.fieldIndex(field);
+  const int messageField = table.fieldIndex(msgField);
+  v.walk(table, [&](RowId row) {
+    if (!text::equalsIgnoreCase(table.textAt(row, matchField), word)) return;
+    v.addResult(group, rule, table, row, table.textAt(row, messageField));
+  });
+}
+
 }  // namespace
 
 // ---- files ----
@@ -186,37 +207,15 @@ void blockFunctionCallAsArgument(PHPCodeValidator& v) {
 // ---- error handling ----
 
 void blockThrowException(PHPCodeValidator& v) {
-  constexpr std::string_view group = "error_handling";
-  constexpr std::string_view rule = "block_throw_exception";
-  if (v.ruleNotUsed(group, rule)) {
-    v.raiseOnStartValidationEvent(group, rule, nullptr);
-    return;
-  }
-  DataSetBase& table = v.dataSet("DataSetErrorHandling");
-  v.raiseOnStartValidationEvent(group, rule, &table);
-  const int typeField = table.fieldIndex("error_handling_type");
-  const int codeField = table.fieldIndex("code");
-  v.walk(table, [&](RowId row) {
-    if (!text::equalsIgnoreCase(table.textAt(row, typeField), "throw")) return;
-    v.addResult(group, rule, table, row, table.textAt(row, codeField));
-  });
+  reportRowsWhereTextIs(v, "error_handling", "block_throw_exception",
+                        [&]() -> DataSetBase& { return v.dataSet("DataSetErrorHandling"); },
+                        "error_handling_type", "throw", "code");
 }
 
 void blockExtendedExceptions(PHPCodeValidator& v) {
-  constexpr std::string_view group = "error_handling";
-  constexpr std::string_view rule = "block_extended_exceptions";
-  if (v.ruleNotUsed(group, rule)) {
-    v.raiseOnStartValidationEvent(group, rule, nullptr);
-    return;
-  }
-  DataSetBase& classes = *v.getDataSet("class");
-  v.raiseOnStartValidationEvent(group, rule, &classes);
-  const int extendsField = classes.fieldIndex("extends_class_name");
-  const int nameField = classes.fieldIndex("name");
-  v.walk(classes, [&](RowId row) {
-    if (!text::equalsIgnoreCase(classes.textAt(row, extendsField), "exception")) return;
-    v.addResult(group, rule, classes, row, classes.textAt(row, nameField));
-  });
+  reportRowsWhereTextIs(v, "error_handling", "block_extended_exceptions",
+                        [&]() -> DataSetBase& { return *v.getDataSet("class"); }, "extends_class_name",
+                        "exception", "name");
 }
 
 void blockTryCatch(PHPCodeValidator& v) {
