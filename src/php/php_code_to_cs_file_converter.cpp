@@ -77,13 +77,6 @@ class FileTokenWalk final : public TokenSink {
       walk(visited_[size_]);
     }
   }
-  void restart() override {
-    size_ = 0;
-    check_ = TokenListCheck();
-    firstBlock_.emplace();
-    firstBlockBegin_ = kNone;
-    firstBlockClosed_ = false;
-  }
 
   void add(Token* token) {
     *room(1) = token;
