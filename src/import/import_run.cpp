@@ -26,7 +26,6 @@
 #include "import/file_data_remover.h"
 #include "import/file_list_comparator.h"
 #include "import/file_list_vendor_filter.h"
-#include "import/file_reading.h"
 #include "import/kx_directory.h"
 #include "import/node_builder.h"
 #include "import/ordered_pipeline.h"
@@ -39,6 +38,8 @@
 #include "store/cs_file_to_dataset_converter.h"
 #include "store/snapshot_schema.h"
 #include "support/file_helper.h"
+#include "support/file_reading.h"
+#include "support/hidden_name.h"
 #include "support/text.h"
 
 namespace qm::import {
@@ -649,7 +650,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
         previousName = entry.relName;
         std::string trimmed(text::trim(entry.relName));
         while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
-        if (!trimmed.empty() && trimmed.front() == '.') return true;
+        if (isHiddenName(trimmed)) return true;
         writeEntry(entry, repository, converter, stats);
         wrote = true;
         return true;

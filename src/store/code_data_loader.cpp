@@ -9,6 +9,7 @@
 #include "db/data_base.h"
 #include "store/code_db_data.h"
 #include "store/data_set_node.h"
+#include "support/hidden_name.h"
 #include "support/text.h"
 
 namespace qm::store {
@@ -186,7 +187,7 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
     while (cursor->next()) {
       std::string_view type = typeColumn < 0 ? std::string_view() : cursor->text(typeColumn);
       std::string_view name = nameColumn < 0 ? std::string_view() : cursor->text(nameColumn);
-      if (type == "dir" && name.starts_with(".")) continue;
+      if (type == "dir" && isHiddenName(name)) continue;
       if (type == "file" && !hasProjectExtension(name, extensions)) continue;
       std::int64_t level = levelColumn < 0 || cursor->isNull(levelColumn) ? 0 : cursor->integer(levelColumn);
       nodes.beginRow();
