@@ -256,6 +256,11 @@ TEST(TokenizerStress, RunsOfBlanksActAsTheirCharacters) {
       "<?php $x = <<<EOT\n  a  b\n  EOT  ;\n$z = <<<EOT\n q\nEOT \t;\n",
       "<?php\n\t  $a  ->  class;\n    /*  x  */  // y  \n  'a  b'  \"c\t d\"\n",
       "   \t<?php   $a;",
+      // The identifier is the indentation of the line after the quote.
+      "<?php $x = <<<'\n   body  \t x\n  ;\n$y  =  1;",
+      // A blank identifier after a heredoc that ended, and a heredoc start inside a comment.
+      "<?php $a = <<<A\n  x   y\nA;\n  $b = <<<'\n  z  \n \t;\n  $c  = - 1;",
+      "<?php // <<<'\n   $a  =  '  b  ';\n\t\t$c;",
   };
   for (const char* code : cases) {
     TokenList expected;
