@@ -521,9 +521,12 @@ class TokenizerRun {
           type = TokenType::DocStart;
           while (e < end && code_[e] == '<') ++e;
           // A nowdoc's identifier may be a blank character, which the body's blanks are then
-          // compared with one by one: no runs until pass 2 is past this heredoc.
-          runs_ = false;
-          lastDocStart_ = dropped_ + before + made;
+          // compared with one by one: no runs until pass 2 is past this nowdoc.
+          const int opener = visibleFrom(li, e);
+          if (opener == '\'' || opener == '"') {
+            runs_ = false;
+            lastDocStart_ = dropped_ + before + made;
+          }
         } else if (isAsciiLetter(c) || c == '_') {
           type = TokenType::Word;
           e = wordEnd(e, end);
@@ -590,6 +593,17 @@ class TokenizerRun {
 #endif
     while (e < end && static_cast<unsigned char>(code_[e]) <= 0x20) ++e;
     return e;
+  }
+
+  // The first character above 0x20 from p (which lies on line li) on, across line ends; -1
+  // when there is none.
+  int visibleFrom(size_t li, uint32_t p) const {
+    while (li < lines_.size()) {
+      for (; p < lines_[li].end; ++p)
+        if (static_cast<unsigned char>(code_[p]) > 0x20) return static_cast<unsigned char>(code_[p]);
+      if (++li < lines_.size()) p = lines_[li].start;
+    }
+    return -1;
   }
 
   // The raw character `ahead` positions after p (which lies on line li), across line ends;
@@ -1124,7 +1138,7 @@ class TokenizerRun {
   // at them a run acts as its characters would, except in the body of a nowdoc whose
   // identifier is blank.
   bool runs_ = true;
-  size_t lastDocStart_ = 0;  // index of the last heredoc start pass 1 made, from the text's start
+  size_t lastDocStart_ = 0;  // index of the last nowdoc start pass 1 made, from the text's start
   ScratchLease lease_;
   std::vector<Line>& lines_;
   size_t rawTotal_ = 0;
