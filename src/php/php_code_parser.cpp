@@ -1,6 +1,10 @@
+// The file level: a block walked statement by statement, names and imports, and the token
+// helpers that declarations (php_code_parser_declarations.cpp) and bodies
+// (php_code_parser_bodies.cpp) share.
+
 #include "php/php_code_parser.h"
 
-#include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "php/php_code_parser_run.h"
