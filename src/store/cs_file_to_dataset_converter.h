@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,10 +12,13 @@
 #include "store/code_totals.h"
 
 namespace qm::db {
+class ActiveRecord;
 class ActiveRecordRepository;
 }
 
 namespace qm::store {
+
+class RowBuilder;
 
 // Turns the code structure of one parsed file into snapshot rows: the file, its namespace
 // and usage, constants, types with their properties, methods and functions with their
@@ -67,7 +71,11 @@ class CSFileToDatasetConverter {
  private:
   class FileRun;
 
+  // The builder of a record of the repository, made on its first row.
+  RowBuilder& builderOf(db::ActiveRecord& record);
+
   db::ActiveRecordRepository& repository_;
+  std::unordered_map<const db::ActiveRecord*, std::unique_ptr<RowBuilder>> builders_;
   php::DocCommentParser docCommentParser_;
   std::unordered_map<std::string, int32_t> nameSpaces_;  // UTF-8 namespace -> name_space id
   std::unordered_map<std::string, int32_t> vars_;        // UTF-8 variable name -> var id
