@@ -1,10 +1,12 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "import/dpc_data_set_builder.h"
 #include "import/file_list_comparator.h"
 #include "import/node_builder.h"
+#include "store/field_map.h"
 
 namespace qm::db {
 class DataBase;
@@ -19,5 +21,14 @@ namespace qm::import {
 NodeSource loadNodeSource(db::DataBase& db, const std::vector<int>* fileIds = nullptr);
 DpcSource loadDpcSource(db::DataBase& db, const std::vector<int>* fileIds = nullptr);
 StoredSnapshotFiles loadStoredSnapshotFiles(db::DataBase& db);
+// File, namespace and name of every class (or enum, by `tableName`) in id order; with
+// `fileIds` of those files only.
+std::vector<DpcSource::Type> loadDpcTypeKeys(db::DataBase& db, const std::string& tableName,
+                                             const std::vector<int>* fileIds = nullptr);
+
+// The columns of a node row the tree builder makes (the node table's other columns stay
+// empty), and of a dependency row but its id.
+const store::FieldMap<NodeRow>& nodeRowFields();
+const store::FieldMap<DpcRow>& dpcRowFields();
 
 }  // namespace qm::import
