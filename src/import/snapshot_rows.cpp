@@ -253,6 +253,43 @@ std::vector<DpcSource::Type> loadDpcTypeKeys(db::DataBase& db, const std::string
   return rowsOfFiles(db, dpcMaps().typeKey.forTable(tableName), fileIds);
 }
 
+std::vector<StoredName> loadStoredNames(db::DataBase& db, const std::string& tableName) {
+  static const FieldMap<StoredName> names{"name_space", {{"id", &StoredName::id}, {"name", &StoredName::name}}};
+  return selectRows(db, names.forTable(tableName));
+}
+
+const store::FieldMap<DirFigures>& dirFigureFields() {
+  static const FieldMap<DirFigures> map{"dir",
+                                        {{"size", &DirFigures::size},
+                                         {"line_count", &DirFigures::lineCount},
+                                         {"file_count", &DirFigures::fileCount},
+                                         {"namespace_count", &DirFigures::namespaceCount},
+                                         {"function_count", &DirFigures::functionCount},
+                                         {"method_count", &DirFigures::methodCount},
+                                         {"class_count", &DirFigures::classCount},
+                                         {"enum_count", &DirFigures::enumCount},
+                                         {"interface_count", &DirFigures::interfaceCount},
+                                         {"trait_count", &DirFigures::traitCount},
+                                         {"total_token_count", &DirFigures::totalTokenCount}}};
+  return map;
+}
+
+std::vector<FileFigures> loadFileFigures(db::DataBase& db) {
+  static const FieldMap<FileFigures> map{"file",
+                                         {{"dir_name", &FileFigures::dirName},
+                                          {"namespace", &FileFigures::ns},
+                                          {"size", &FileFigures::size},
+                                          {"line_count", &FileFigures::lines},
+                                          {"function_count", &FileFigures::functions},
+                                          {"method_count", &FileFigures::methods},
+                                          {"class_count", &FileFigures::classes},
+                                          {"enum_count", &FileFigures::enums},
+                                          {"interface_count", &FileFigures::interfaces},
+                                          {"trait_count", &FileFigures::traits},
+                                          {"total_token_count", &FileFigures::tokens}}};
+  return selectRows(db, map);
+}
+
 const store::FieldMap<NodeRow>& nodeRowFields() {
   static const store::FieldMap<NodeRow> map{"node",
                                             {{"id", &NodeRow::id},

@@ -26,6 +26,28 @@ StoredSnapshotFiles loadStoredSnapshotFiles(db::DataBase& db);
 std::vector<DpcSource::Type> loadDpcTypeKeys(db::DataBase& db, const std::string& tableName,
                                              const std::vector<int>* fileIds = nullptr);
 
+// Id and name of every row of a table with both (`name_space`, `var`, `dir`), in id order.
+struct StoredName {
+  int id = 0;
+  std::string name;
+};
+std::vector<StoredName> loadStoredNames(db::DataBase& db, const std::string& tableName);
+
+// The figures of a directory: sums over the files below it (all 0 for a new one).
+struct DirFigures {
+  std::int64_t size = 0, lineCount = 0, fileCount = 0, namespaceCount = 0, functionCount = 0, methodCount = 0,
+               classCount = 0, enumCount = 0, interfaceCount = 0, traitCount = 0, totalTokenCount = 0;
+};
+const store::FieldMap<DirFigures>& dirFigureFields();
+
+// What a file adds to the figures of the directories above it, in id order.
+struct FileFigures {
+  std::string dirName, ns;
+  std::int64_t size = 0, lines = 0, functions = 0, methods = 0, classes = 0, enums = 0, interfaces = 0, traits = 0,
+               tokens = 0;
+};
+std::vector<FileFigures> loadFileFigures(db::DataBase& db);
+
 // The columns of a node row the tree builder makes (the node table's other columns stay
 // empty), and of a dependency row but its id.
 const store::FieldMap<NodeRow>& nodeRowFields();

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "db/data_base.h"
@@ -26,23 +26,30 @@ namespace qm::store {
 template <class Row>
 class FieldMap {
  public:
-  using Member = std::variant<int Row::*, std::int64_t Row::*, bool Row::*, std::string Row::*>;
-  using Binding = std::pair<std::string_view, Member>;
+  // One column and its member, of type int, std::int64_t, bool or std::string.
+  struct Binding {
+    template <class Value>
+    Binding(std::string_view columnName, Value Row::*member)
+        : name(columnName), read(reader(member)), write(writer(member)) {}
+
+    std::string_view name;
+    std::function<void(const db::RowCursor&, int, Row&)> read;
+    std::function<void(const Row&, size_t, RowBuilder&)> write;
+  };
   struct Field {
     const ColumnDef* column;
     size_t sqlPosition;  // among the table's SQL columns, as a RowBuilder counts them
-    Member member;
   };
 
   FieldMap(std::string_view tableName, std::vector<Binding> bindings)
       : table_(&tableOrThrow(tableName)), bindings_(std::move(bindings)) {
     const std::vector<ColumnDef> sqlColumns = table_->sqlColumns();
-    for (const auto& [name, member] : bindings_) {
+    for (const Binding& b : bindings_) {
       size_t position = 0;
-      while (position < sqlColumns.size() && sqlColumns[position].name != name) ++position;
+      while (position < sqlColumns.size() && sqlColumns[position].name != b.name) ++position;
       if (position == sqlColumns.size())
-        throw std::logic_error("Table " + table_->tableName + " has no column " + std::string(name));
-      fields_.push_back({table_->findColumn(name), position, member});
+        throw std::logic_error("Table " + table_->tableName + " has no column " + std::string(b.name));
+      fields_.push_back({table_->findColumn(b.name), position});
     }
   }
 
@@ -61,7 +68,7 @@ class FieldMap {
   // "a", "b", ... quoted for the connection's dialect, in the map's order.
   std::string selectList(const db::DataBase& db) const {
     std::string list;
-    for (const auto& [name, member] : bindings_) list += (list.empty() ? "" : ", ") + db.quoteIdentifier(name);
+    for (const Binding& b : bindings_) list += (list.empty() ? "" : ", ") + db.quoteIdentifier(b.name);
     return list;
   }
 
@@ -69,40 +76,41 @@ class FieldMap {
   Row read(const db::RowCursor& cursor, int first = 0) const {
     Row row{};
     int column = first;
-    for (const Field& f : fields_) {
-      std::visit(
-          [&](auto member) {
-            using Value = std::remove_reference_t<decltype(row.*member)>;
-            if constexpr (std::is_same_v<Value, std::string>)
-              row.*member = std::string(cursor.text(column));
-            else if constexpr (std::is_same_v<Value, bool>)
-              row.*member = cursor.text(column) == "1";
-            else
-              row.*member = static_cast<Value>(cursor.integer(column));
-          },
-          f.member);
-      ++column;
-    }
+    for (const Binding& b : bindings_) b.read(cursor, column++, row);
     return row;
   }
 
   // Sets every member's column on the builder's current row.
   void write(const Row& row, RowBuilder& builder) const {
-    for (const Field& f : fields_)
-      std::visit(
-          [&](auto member) {
-            using Value = std::remove_cvref_t<decltype(row.*member)>;
-            if constexpr (std::is_same_v<Value, std::string>)
-              builder.setText(f.sqlPosition, row.*member);
-            else if constexpr (std::is_same_v<Value, bool>)
-              builder.setBoolean(f.sqlPosition, row.*member);
-            else
-              builder.setInteger(f.sqlPosition, static_cast<std::int32_t>(row.*member));
-          },
-          f.member);
+    for (size_t i = 0; i < bindings_.size(); ++i) bindings_[i].write(row, fields_[i].sqlPosition, builder);
   }
 
  private:
+  template <class Value>
+  static auto reader(Value Row::*member) {
+    return [member](const db::RowCursor& cursor, int column, Row& row) {
+      if constexpr (std::is_same_v<Value, std::string>)
+        row.*member = std::string(cursor.text(column));
+      else if constexpr (std::is_same_v<Value, bool>)
+        row.*member = cursor.text(column) == "1";
+      else
+        row.*member = static_cast<Value>(cursor.integer(column));
+    };
+  }
+  template <class Value>
+  static auto writer(Value Row::*member) {
+    static_assert(std::is_same_v<Value, std::string> || std::is_same_v<Value, bool> || std::is_same_v<Value, int> ||
+                  std::is_same_v<Value, std::int64_t>);
+    return [member](const Row& row, size_t column, RowBuilder& builder) {
+      if constexpr (std::is_same_v<Value, std::string>)
+        builder.setText(column, row.*member);
+      else if constexpr (std::is_same_v<Value, bool>)
+        builder.setBoolean(column, row.*member);
+      else
+        builder.setInteger(column, static_cast<std::int32_t>(row.*member));
+    };
+  }
+
   static const TableDef& tableOrThrow(std::string_view tableName) {
     const TableDef* table = findTable(tableName);
     if (!table) throw std::logic_error("No snapshot table " + std::string(tableName));

@@ -38,6 +38,12 @@ class RowBuilder {
     append();
     record_->idField().setAsInteger(id);
   }
+  // Starts changing the stored row of that id: only the columns set are written.
+  void edit(std::int32_t id) {
+    record_->idField().setAsInteger(id);
+    record_->edit();
+    last_ = 0;
+  }
   std::int32_t id() const { return record_->currId(); }
 
   void setText(size_t column, std::string_view utf8) { field(column).setAsString(utf8); }
