@@ -290,12 +290,76 @@ int32_t CSFileToDatasetConverter::getTypeCount(std::string_view type) {
   return static_cast<int32_t>(std::count(type.begin(), type.end(), '|')) + 1;
 }
 
+// The builders of the tables the converter writes, made once with the converter.
+struct CSFileToDatasetConverter::Builders {
+  explicit Builders(db::ActiveRecordRepository& repository)
+      : argument(repository.activeRecordArgument()),
+        argumentType(repository.activeRecordArgumentType()),
+        classType(repository.activeRecordClass()),
+        comment(repository.activeRecordComment()),
+        constant(repository.activeRecordConst()),
+        docCommentParam(repository.activeRecordDocCommentParam()),
+        enumType(repository.activeRecordEnum()),
+        errorHandling(repository.activeRecordErrorHandling()),
+        file(repository.activeRecordFile()),
+        function(repository.activeRecordFunction()),
+        functionCall(repository.activeRecordFunctionCall()),
+        ifCondition(repository.activeRecordIfCondition()),
+        interface(repository.activeRecordInterface()),
+        interfaceExtend(repository.activeRecordInterfaceExtend()),
+        interfaceImplement(repository.activeRecordInterfaceImplement()),
+        loopCondition(repository.activeRecordLoopCondition()),
+        method(repository.activeRecordMethod()),
+        methodCall(repository.activeRecordMethodCall()),
+        nameSpace(repository.activeRecordNameSpace()),
+        nameSpaceUsage(repository.activeRecordNameSpaceUsage()),
+        objectCreate(repository.activeRecordObjectCreate()),
+        property(repository.activeRecordProperty()),
+        returnStatement(repository.activeRecordReturnStatement()),
+        string(repository.activeRecordString()),
+        ternaryOperator(repository.activeRecordTernaryOperator()),
+        trait(repository.activeRecordTrait()),
+        traitUse(repository.activeRecordTraitUse()),
+        var(repository.activeRecordVar()),
+        varUsage(repository.activeRecordVarUsage()) {}
+
+  RowBuilder argument;
+  RowBuilder argumentType;
+  RowBuilder classType;
+  RowBuilder comment;
+  RowBuilder constant;
+  RowBuilder docCommentParam;
+  RowBuilder enumType;
+  RowBuilder errorHandling;
+  RowBuilder file;
+  RowBuilder function;
+  RowBuilder functionCall;
+  RowBuilder ifCondition;
+  RowBuilder interface;
+  RowBuilder interfaceExtend;
+  RowBuilder interfaceImplement;
+  RowBuilder loopCondition;
+  RowBuilder method;
+  RowBuilder methodCall;
+  RowBuilder nameSpace;
+  RowBuilder nameSpaceUsage;
+  RowBuilder objectCreate;
+  RowBuilder property;
+  RowBuilder returnStatement;
+  RowBuilder string;
+  RowBuilder ternaryOperator;
+  RowBuilder trait;
+  RowBuilder traitUse;
+  RowBuilder var;
+  RowBuilder varUsage;
+};
+
 // The conversion of one file: its lines, running totals and function number.
 class CSFileToDatasetConverter::FileRun {
  public:
   FileRun(CSFileToDatasetConverter& converter, const php::CSFile& file)
       : converter_(converter),
-        records_(converter.repository_),
+        rows_(*converter.builders_),
         file_(file),
         lines_(text::splitLines(file.content)),
         functions_(php::phpInternalFunctions()),
@@ -350,10 +414,9 @@ class CSFileToDatasetConverter::FileRun {
   bool writeArguments(const FunctionContext& context, const php::DocComment& doc);
   void writeVars(const FunctionContext& context);
   void writeStatements(const FunctionContext& context);
-  RowBuilder& rows(db::ActiveRecord& record) { return converter_.builderOf(record); }
 
   CSFileToDatasetConverter& converter_;
-  db::ActiveRecordRepository& records_;
+  Builders& rows_;
   const php::CSFile& file_;
   std::vector<std::string_view> lines_;
   const php::PHPInternalFunctions& functions_;
@@ -369,15 +432,10 @@ class CSFileToDatasetConverter::FileRun {
 };
 
 CSFileToDatasetConverter::CSFileToDatasetConverter(db::ActiveRecordRepository& repository)
-    : repository_(repository) {}
+    : builders_(std::make_unique<Builders>(repository)) {}
 
 CSFileToDatasetConverter::~CSFileToDatasetConverter() = default;
 
-RowBuilder& CSFileToDatasetConverter::builderOf(db::ActiveRecord& record) {
-  std::unique_ptr<RowBuilder>& builder = builders_[&record];
-  if (!builder) builder = std::make_unique<RowBuilder>(record);
-  return *builder;
-}
 
 void CSFileToDatasetConverter::execute(const php::CSFile& file) { FileRun(*this, file).execute(); }
 
@@ -405,7 +463,7 @@ void CSFileToDatasetConverter::FileRun::execute() {
   const int32_t slashCount = static_cast<int32_t>(std::count(name.begin(), name.end(), '/'));
   const std::string nameCase = getNameCase(baseName);
 
-  Row row(rows(records_.activeRecordFile()));
+  Row row(rows_.file);
   fileId_ = row.id();
   row.utf8("name", name)
       .utf8("dir_name", dirName)
@@ -461,7 +519,7 @@ void CSFileToDatasetConverter::FileRun::execute() {
   saveCommentList(space.commentList, "", "G");
 
   const int32_t nameSpaceNr = writeNameSpace(space);
-  Row usage(rows(records_.activeRecordNameSpaceUsage()));
+  Row usage(rows_.nameSpaceUsage);
   usage.text("name", space.nameSpace == php::kGlobalNameSpace ? std::string_view() : space.nameSpace)
       .integer("namespace_nr", nameSpaceNr)
       .integer("file_id", fileId_)
@@ -469,7 +527,7 @@ void CSFileToDatasetConverter::FileRun::execute() {
       .post();
 
   for (const php::CSConst& c : space.constList) {
-    Row constRow(rows(records_.activeRecordConst()));
+    Row constRow(rows_.constant);
     constRow.integer("file_id", fileId_)
         .position(c.lineNr, c.charNr)
         .naming(c.name)
@@ -514,7 +572,7 @@ void CSFileToDatasetConverter::FileRun::saveCommentList(
     const std::vector<php::CSComment>& comments, std::string_view objectName,
     std::string_view objectType) {
   for (const php::CSComment& c : comments) {
-    Row row(rows(records_.activeRecordComment()));
+    Row row(rows_.comment);
     row.flag("is_vendor", false)
         .integer("function_nr", 0)
         .text("value", c.value)
@@ -531,7 +589,7 @@ int32_t CSFileToDatasetConverter::FileRun::writeNameSpace(const php::CSSpace& sp
   const std::string nameSpace = text::cp1252ToUtf8(space.nameSpace);
   if (auto found = converter_.nameSpaces_.find(nameSpace); found != converter_.nameSpaces_.end())
     return found->second;
-  Row row(rows(records_.activeRecordNameSpace()));
+  Row row(rows_.nameSpace);
   row.utf8("name", nameSpace)
       .flag("is_vendor", false)
       .integer("segment_count", static_cast<int64_t>(text::split(space.nameSpace, '\\').size()))
@@ -550,7 +608,7 @@ void CSFileToDatasetConverter::FileRun::writeInterfaceImplements(const php::CSSp
                                                                  int32_t id) {
   for (const std::string& implemented : type.implementList) {
     const ResolvedName resolved = resolve(space, implemented);
-    Row row(rows(records_.activeRecordInterfaceImplement()));
+    Row row(rows_.interfaceImplement);
     row.integerAt(row.builder().column(idColumn), id)
         .text("interface_namespace", resolved.nameSpace)
         .text("interface_name", resolved.name)
@@ -565,7 +623,7 @@ void CSFileToDatasetConverter::FileRun::writeTraitUses(const php::CSSpace& space
   for (const php::CSUseTrait& use : type.useTraitList) {
     // Traits of a trait were resolved by the parser already.
     const std::string path = resolveNames ? space.getSourcePathByName(use.name) : use.name;
-    Row row(rows(records_.activeRecordTraitUse()));
+    Row row(rows_.traitUse);
     row.integer("file_id", fileId_)
         .position(use.lineNr, use.charNr)
         .text("use_trait_namespace", getNameSpace(path))
@@ -580,7 +638,7 @@ void CSFileToDatasetConverter::FileRun::writeTraitUses(const php::CSSpace& space
 void CSFileToDatasetConverter::FileRun::writeEnum(const php::CSSpace& space,
                                                   const php::CSEnum& csEnum) {
   enumTotals_.clear();
-  Row row(rows(records_.activeRecordEnum()));
+  Row row(rows_.enumType);
   const int32_t enumId = row.id();
   writeDescription(row, csEnum.docComment);
   row.flag("dependency_done", false);
@@ -611,7 +669,7 @@ void CSFileToDatasetConverter::FileRun::writeEnum(const php::CSSpace& space,
   writeInterfaceImplements(space, csEnum, "enum_id", enumId);
   writeTraitUses(space, csEnum, true, 0, enumId, 0);
   for (const php::CSEnumValue& value : csEnum.valueList) {
-    Row constRow(rows(records_.activeRecordConst()));
+    Row constRow(rows_.constant);
     constRow.integer("file_id", fileId_)
         .position(value.lineNr, value.charNr)
         .naming(value.name)
@@ -630,7 +688,7 @@ void CSFileToDatasetConverter::FileRun::writeEnum(const php::CSSpace& space,
 
 void CSFileToDatasetConverter::FileRun::writeClass(const php::CSSpace& space,
                                                    const php::CSClass& csClass) {
-  Row row(rows(records_.activeRecordClass()));
+  Row row(rows_.classType);
   const int32_t classId = row.id();
   int32_t publicProperties = 0;
   int32_t protectedProperties = 0;
@@ -675,7 +733,7 @@ void CSFileToDatasetConverter::FileRun::writeClass(const php::CSSpace& space,
   writeInterfaceImplements(space, csClass, "class_id", classId);
   row.integer("interface_count", static_cast<int64_t>(csClass.implementList.size()));
   for (const php::CSConst& c : csClass.constList) {
-    Row constRow(rows(records_.activeRecordConst()));
+    Row constRow(rows_.constant);
     constRow.integer("file_id", fileId_)
         .position(c.lineNr, c.charNr)
         .naming(c.name)
@@ -709,7 +767,7 @@ void CSFileToDatasetConverter::FileRun::writeClassProperty(const php::CSSpace& s
                                                            int32_t classId) {
   const ResolvedName type = resolve(space, property.varType);
   bool isAnonymous = isAnonymousType(getName(property.varType));
-  Row row(rows(records_.activeRecordProperty()));
+  Row row(rows_.property);
   row.utf8("owner_code", "C" + std::to_string(classId))
       .naming(property.name)
       .text("namespace", space.nameSpace)
@@ -750,7 +808,7 @@ void CSFileToDatasetConverter::FileRun::writeClassProperty(const php::CSSpace& s
 
 void CSFileToDatasetConverter::FileRun::writeTrait(const php::CSSpace& space,
                                                    const php::CSTrait& csTrait) {
-  Row row(rows(records_.activeRecordTrait()));
+  Row row(rows_.trait);
   const int32_t traitId = row.id();
   row.integer("file_id", fileId_)
       .position(csTrait.lineNr, csTrait.charNr)
@@ -764,7 +822,7 @@ void CSFileToDatasetConverter::FileRun::writeTrait(const php::CSSpace& space,
   saveCommentList(csTrait.commentList, csTrait.name, "T");
 
   for (const php::CSProperty& p : csTrait.propertyList) {
-    Row prop(rows(records_.activeRecordProperty()));
+    Row prop(rows_.property);
     prop.utf8("owner_code", "T" + std::to_string(traitId))
         .text("namespace", space.nameSpace)
         .naming(p.name)
@@ -800,7 +858,7 @@ void CSFileToDatasetConverter::FileRun::writeTrait(const php::CSSpace& space,
 
 void CSFileToDatasetConverter::FileRun::writeInterface(const php::CSSpace& space,
                                                        const php::CSInterface& csInterface) {
-  Row row(rows(records_.activeRecordInterface()));
+  Row row(rows_.interface);
   const int32_t interfaceId = row.id();
   row.integer("file_id", fileId_)
       .position(csInterface.lineNr, csInterface.charNr)
@@ -815,7 +873,7 @@ void CSFileToDatasetConverter::FileRun::writeInterface(const php::CSSpace& space
   saveCommentList(csInterface.commentList, csInterface.name, "I");
   for (const std::string& extended : csInterface.extends) {
     const ResolvedName resolved = resolve(space, extended);
-    Row ext(rows(records_.activeRecordInterfaceExtend()));
+    Row ext(rows_.interfaceExtend);
     ext.integer("interface_id", interfaceId)
         .text("extend_interface_namespace", resolved.nameSpace)
         .text("extend_interface_name", resolved.name)
@@ -868,7 +926,7 @@ void CSFileToDatasetConverter::FileRun::addFunction(const php::CSSpace& space,
   const std::string objectCode = objectCodeOf(kindWord);
   const php::CSScope& scope = function.scope;
 
-  Row row(rows(isMethod ? records_.activeRecordMethod() : records_.activeRecordFunction()));
+  Row row(isMethod ? rows_.method : rows_.function);
   if (isMethod) {
     row.flag("is_abstract", function.isAbstract)
         .flag("is_static", function.isStatic)
@@ -952,7 +1010,7 @@ void CSFileToDatasetConverter::FileRun::addFunction(const php::CSSpace& space,
   for (const php::DocCommentTag& tag : doc.tags()) {
     if (tag.name != "param" || tag.values.size() < 2) continue;
     ++docParamCount;
-    Row param(rows(records_.activeRecordDocCommentParam()));
+    Row param(rows_.docCommentParam);
     param.integer("function_nr", context.functionNr)
         .text("namespace", space.nameSpace)
         .utf8("object_type", objectCode)
@@ -983,7 +1041,7 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
   const php::CSFunction& function = context.function;
   bool hasAnonymousTypeArgument = false;
   for (const php::CSArgument& a : function.argumentList) {
-    Row row(rows(records_.activeRecordArgument()));
+    Row row(rows_.argument);
     row.utf8("doc_comment_type", "");
     std::string docType;
     bool docTypeIsScalar = false;
@@ -1031,7 +1089,7 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
       for (const std::string& part : text::split(type.name, '|')) {
         const ResolvedName partType = resolve(space, part);
         const bool partIsScalar = isScalar(part);
-        Row typeRow(rows(records_.activeRecordArgumentType()));
+        Row typeRow(rows_.argumentType);
         typeRow.flag("is_vendor", false)
             .integer("argument_id", row.id())
             .integer("file_id", fileId_)
@@ -1047,7 +1105,7 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
     }
 
     if (context.isMethod && a.isPromotedProperty) {
-      Row prop(rows(records_.activeRecordProperty()));
+      Row prop(rows_.property);
       prop.utf8("owner_code", context.objectCode + std::to_string(context.ownerId))
           .text("namespace", space.nameSpace)
           .naming(a.name)
@@ -1077,7 +1135,7 @@ void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context
     const std::string name = text::cp1252ToUtf8(v.name);
     const bool isGlobal = contains(kSuperGlobals, v.name);
     if (!converter_.vars_.contains(name)) {
-      Row var(rows(records_.activeRecordVar()));
+      Row var(rows_.var);
       var.naming(v.name)
           .flag("is_vendor", false)
           .integer("usage_count", 1)
@@ -1086,7 +1144,7 @@ void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context
           .post();
       converter_.vars_.emplace(name, var.id());
     }
-    Row usage(rows(records_.activeRecordVarUsage()));
+    Row usage(rows_.varUsage);
     usage.naming(v.name)
         .flag("is_vendor", false)
         .integer("function_nr", context.functionNr)
@@ -1112,13 +1170,13 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   };
 
   for (const php::CSTernaryOperator& t : scope.ternaryOperatorList) {
-    Row row(rows(records_.activeRecordTernaryOperator()));
+    Row row(rows_.ternaryOperator);
     common(row, t).text("code", prefix(t.code, kCodeExcerptLength)).post();
   }
 
   for (const php::CSString& s : scope.stringList) {
     const bool quoted = s.type == "sqstr" || s.type == "dqstr";
-    Row row(rows(records_.activeRecordString()));
+    Row row(rows_.string);
     common(row, s)
         .text("value", s.value)
         .utf8("type", s.type)
@@ -1130,14 +1188,14 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   }
 
   for (const php::CSComment& c : scope.commentList) {
-    Row row(rows(records_.activeRecordComment()));
+    Row row(rows_.comment);
     common(row, c).text("value", c.value).integer("length", static_cast<int64_t>(c.value.size()));
     owner(row).text("function_name", functionName).post();
   }
 
   for (const php::CSObjectCreate& o : scope.objectCreateList) {
     const std::string className = getName(o.name);
-    Row row(rows(records_.activeRecordObjectCreate()));
+    Row row(rows_.objectCreate);
     common(row, o)
         .text("create_object_namespace", getNameSpace(o.name))
         .text("create_object_class_name", className)
@@ -1153,7 +1211,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   }
 
   for (const php::CSIfCondition& c : scope.ifConditionList) {
-    Row row(rows(records_.activeRecordIfCondition()));
+    Row row(rows_.ifCondition);
     common(row, c)
         .text("code", code(c.lineNr, c.charNr, c.lastLineNr, c.lastCharNr))
         .integer("count", c.count)
@@ -1168,7 +1226,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   for (const php::CSReturnStatement& r : context.function.returnStatementList) {
     const std::string returnCode = code(r.lineNr, r.charNr, r.lastLineNr, r.lastCharNr);
     if (returnCode.empty()) continue;
-    Row row(rows(records_.activeRecordReturnStatement()));
+    Row row(rows_.returnStatement);
     common(row, r)
         .text("code", prefix(returnCode, kCodeExcerptLength))
         .text("var_name", r.name)
@@ -1186,7 +1244,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
     const std::string lineContent =
         std::string(prefix(code(c.lineNr, c.charNr, c.lastLineNr, c.lastCharNr), kCodeExcerptLength));
     if (c.isMethod) {
-      Row row(rows(records_.activeRecordMethodCall()));
+      Row row(rows_.methodCall);
       common(row, c).text("line_content", lineContent);
       owner(row)
           .flag("is_static", c.isStatic)
@@ -1198,7 +1256,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
           .flag("is_intern_call", c.isInternCall)
           .post();
     } else {
-      Row row(rows(records_.activeRecordFunctionCall()));
+      Row row(rows_.functionCall);
       common(row, c).text("line_content", lineContent);
       owner(row)
           .flag("is_internal", functions_.isFunction(c.name))
@@ -1214,7 +1272,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   for (const php::CSErrorHandling& e : scope.errorHandlingList) {
     const std::string word = text::toLowerAscii(e.name);
     const bool isBlockWord = word == "try" || word == "catch" || word == "finally";
-    Row row(rows(records_.activeRecordErrorHandling()));
+    Row row(rows_.errorHandling);
     common(row, e).text(
         "code", isBlockWord ? std::string()
                             : std::string(prefix(code(e.lineNr, e.charNr, e.lastLineNr, e.lastCharNr),
@@ -1223,7 +1281,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   }
 
   for (const php::CSLoopCondition& c : scope.loopConditionList) {
-    Row row(rows(records_.activeRecordLoopCondition()));
+    Row row(rows_.loopCondition);
     row.text("loop_type", c.name);
     common(row, c)
         .text("code", prefix(code(c.lineNr, c.charNr, c.lastLineNr, c.lastCharNr), kCodeExcerptLength))

@@ -12,13 +12,10 @@
 #include "store/code_totals.h"
 
 namespace qm::db {
-class ActiveRecord;
 class ActiveRecordRepository;
 }
 
 namespace qm::store {
-
-class RowBuilder;
 
 // Turns the code structure of one parsed file into snapshot rows: the file, its namespace
 // and usage, constants, types with their properties, methods and functions with their
@@ -70,12 +67,9 @@ class CSFileToDatasetConverter {
 
  private:
   class FileRun;
+  struct Builders;
 
-  // The builder of a record of the repository, made on its first row.
-  RowBuilder& builderOf(db::ActiveRecord& record);
-
-  db::ActiveRecordRepository& repository_;
-  std::unordered_map<const db::ActiveRecord*, std::unique_ptr<RowBuilder>> builders_;
+  std::unique_ptr<Builders> builders_;
   php::DocCommentParser docCommentParser_;
   std::unordered_map<std::string, int32_t> nameSpaces_;  // UTF-8 namespace -> name_space id
   std::unordered_map<std::string, int32_t> vars_;        // UTF-8 variable name -> var id
