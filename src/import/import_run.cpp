@@ -293,9 +293,8 @@ bool ImportRun::Impl::hasProjectTable() {
 bool ImportRun::Impl::hasValidSnapshot() {
   if (!openDatabase()) return false;
   if (!hasProjectTable()) return false;
-  auto cursor = db_.openQuery("SELECT version, is_completed FROM project ORDER BY id LIMIT 1");
-  if (!cursor->next()) return false;
-  return cursor->text(0) == settings_.programVersion && cursor->text(1) == "1";
+  auto project = loadStoredRunState(db_);
+  return project && project->version == settings_.programVersion && project->isCompleted;
 }
 
 std::string ImportRun::Impl::missingVendorDirs() const {

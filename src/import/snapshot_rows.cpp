@@ -199,6 +199,12 @@ struct StoredFileMaps {
                                  {{"name", &StoredFile::name}, {"md5", &StoredFile::md5}, {"size", &StoredFile::size}}};
 };
 
+const FieldMap<StoredProject>& runStateFields() {
+  static const FieldMap<StoredProject> map{
+      "project", {{"version", &StoredProject::version}, {"is_completed", &StoredProject::isCompleted}}};
+  return map;
+}
+
 // Only the rows of the given files where a table has a file_id; every row without `fileIds`.
 std::string ofFiles(const store::TableDef& table, const std::vector<int>* fileIds) {
   return store::whereIdIn(table, "file_id", fileIds);
@@ -257,6 +263,16 @@ std::vector<StoredName> loadStoredNames(db::DataBase& db, const std::string& tab
   static const FieldMap<StoredName> names{"name_space", {{"id", &StoredName::id}, {"name", &StoredName::name}}};
   return selectRows(db, names.forTable(tableName));
 }
+
+std::optional<StoredProject> loadStoredProject(db::DataBase& db) {
+  static const FieldMap<StoredProject> map = runStateFields().with({{"dir", &StoredProject::dir},
+                                                                      {"end_date_time", &StoredProject::endDateTime},
+                                                                      {"vendor_dirs", &StoredProject::vendorDirs},
+                                                                      {"elapsed_time", &StoredProject::elapsedTime}});
+  return store::firstRow(db, map);
+}
+
+std::optional<StoredProject> loadStoredRunState(db::DataBase& db) { return store::firstRow(db, runStateFields()); }
 
 const store::FieldMap<DirFigures>& dirFigureFields() {
   static const FieldMap<DirFigures> map{"dir",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ struct StoredName {
   std::string name;
 };
 std::vector<StoredName> loadStoredNames(db::DataBase& db, const std::string& tableName);
+
+// The project row of the last run: what it was, and whether it completed.
+struct StoredProject {
+  std::string version, dir, endDateTime, vendorDirs;
+  int elapsedTime = 0;
+  bool isCompleted = false;
+};
+std::optional<StoredProject> loadStoredProject(db::DataBase& db);
+// Only the version and whether it completed, which any snapshot has, whatever its age.
+std::optional<StoredProject> loadStoredRunState(db::DataBase& db);
 
 // The figures of a directory: sums over the files below it (all 0 for a new one).
 struct DirFigures {

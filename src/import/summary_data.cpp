@@ -10,6 +10,7 @@
 
 #include "db/active_record.h"
 #include "db/data_base.h"
+#include "import/snapshot_rows.h"
 #include "store/field_map.h"
 #include "store/row_builder.h"
 #include "store/snapshot_schema.h"
@@ -272,12 +273,11 @@ SummaryPageData loadSummaryPageData(db::DataBase& db, const std::string& databas
   data.databaseName = databaseName;
   data.hasDatabase = db.databaseExists(databaseName);
   if (!hasValidSnapshot) return data;
-  auto project = db.openQuery("SELECT dir, end_date_time, vendor_dirs, elapsed_time FROM project ORDER BY id LIMIT 1");
-  if (project->next()) {
-    data.dir = std::string(project->text(0));
-    data.endDateTime = std::string(project->text(1));
-    data.vendorDirs = std::string(project->text(2));
-    data.elapsedTime = static_cast<int>(project->integer(3));
+  if (auto project = loadStoredProject(db)) {
+    data.dir = project->dir;
+    data.endDateTime = project->endDateTime;
+    data.vendorDirs = project->vendorDirs;
+    data.elapsedTime = project->elapsedTime;
   }
   if (!data.hasDatabase) return data;
   for (const auto& row : loadSummaryRows(db)) data.totals.emplace(row.name, row.tValue);

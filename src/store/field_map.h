@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -132,6 +133,15 @@ void forEachRow(db::DataBase& db, const FieldMap<Row>& map, Each each, const std
   auto cursor = db.openQuery("SELECT " + map.selectList(db) + " FROM " + db.quoteIdentifier(map.table().tableName) +
                              where + " ORDER BY id");
   while (cursor->next()) each(map.read(*cursor));
+}
+
+// The row of the lowest id, if the table has one.
+template <class Row>
+std::optional<Row> firstRow(db::DataBase& db, const FieldMap<Row>& map) {
+  auto cursor = db.openQuery("SELECT " + map.selectList(db) + " FROM " + db.quoteIdentifier(map.table().tableName) +
+                             " ORDER BY id LIMIT 1");
+  if (!cursor->next()) return std::nullopt;
+  return map.read(*cursor);
 }
 
 // Every row of the map's table (with `where`: those it selects), in id order.
