@@ -40,6 +40,14 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view valu
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// For a list of lower-case words: whether the value is one of them in any ASCII case.
+template <size_t N>
+bool containsIgnoreCase(const std::array<std::string_view, N>& list, std::string_view value) {
+  return std::any_of(list.begin(), list.end(), [&](std::string_view word) { return text::equalsIgnoreCase(word, value); });
+}
+
+bool isThis(std::string_view varName) { return text::equalsIgnoreCase(varName, "$this"); }
+
 bool isAscii(std::string_view s) {
   unsigned char any = 0;
   for (char c : s) any |= static_cast<unsigned char>(c);
@@ -227,15 +235,15 @@ std::string CSFileToDatasetConverter::getName(std::string_view value) {
 }
 
 bool CSFileToDatasetConverter::isScalar(std::string_view value) {
-  return contains(kScalarTypes, text::toLowerAscii(value));
+  return containsIgnoreCase(kScalarTypes, value);
 }
 
 bool CSFileToDatasetConverter::isAnonymousType(std::string_view value) {
-  return contains(kAnonymousTypes, text::toLowerAscii(value));
+  return containsIgnoreCase(kAnonymousTypes, value);
 }
 
 bool CSFileToDatasetConverter::isDebugStatement(std::string_view value) {
-  return contains(kDebugStatements, text::toLowerAscii(value));
+  return containsIgnoreCase(kDebugStatements, value);
 }
 
 double CSFileToDatasetConverter::getStructureLogicFactor(int32_t tokenCount,
@@ -281,7 +289,7 @@ int32_t CSFileToDatasetConverter::getControlFlowStatementConditionCount(
 int32_t CSFileToDatasetConverter::getVarCount(const php::CSScope& scope) {
   std::unordered_set<std::string_view> names;
   for (const php::CSVar& v : scope.varList)
-    if (text::toLowerAscii(v.name) != "$this") names.insert(v.name);
+    if (!isThis(v.name)) names.insert(v.name);
   return static_cast<int32_t>(names.size());
 }
 
@@ -931,7 +939,7 @@ void CSFileToDatasetConverter::FileRun::addFunction(const php::CSSpace& space,
     row.flag("is_abstract", function.isAbstract)
         .flag("is_static", function.isStatic)
         .flag("is_final", function.isFinal)
-        .flag("is_magic", contains(kMagicMethods, text::toLowerAscii(function.name)))
+        .flag("is_magic", containsIgnoreCase(kMagicMethods, function.name))
         .text("access", function.access)
         .flag("has_access_modifier", function.hasAccessModifier)
         .utf8("object_type", objectCode)
@@ -1131,7 +1139,7 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
 
 void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context) {
   for (const php::CSVar& v : context.function.scope.varList) {
-    if (text::toLowerAscii(v.name) == "$this") continue;
+    if (isThis(v.name)) continue;
     const std::string name = text::cp1252ToUtf8(v.name);
     const bool isGlobal = contains(kSuperGlobals, v.name);
     if (!converter_.vars_.contains(name)) {
