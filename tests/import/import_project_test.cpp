@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
+#include "common/scratch_files.h"
 #include "import/import_project.h"
 #include "import_test_support.h"
 #include "project/app_project.h"
@@ -73,4 +75,61 @@ TEST_F(SavedProjectTest, OtherFoldersAreRefusedWithTheReason) {
       {tmp_ / "gone", "Project directory not found: " + (tmp_ / "gone").string()},
   };
   for (const auto& c : cases) EXPECT_EQ(openImportProject(c.dir.string(), {}, opened_), c.message) << c.dir;
+}
+
+// A project.xml without a complete project element is reported, and left as it is for the user
+// to mend: neither opening the project nor an import through the command writes over it.
+TEST(ImportProjectTest, ADamagedProjectFileIsAnErrorAndIsNeverOverwritten) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut off", "<project>\r\n  <database_name>tsn-0123456789-shop</database_name>\r\n  <vendor_d"},
+      {"no end tag", "<project>\r\n  <database_name>tsn-0123456789-shop</database_name>\r\n"},
+      {"cut off after an empty element", "<project>\r\n  <vendor_dirs/>\r\n  <database_na"},
+      {"another element", "<settings>\r\n  <database_name>tsn-0123456789-shop</database_name>\r\n</settings>\r\n"},
+      {"end tag only", "</project>\r\n"},
+      {"binary", std::string("\0\xff\xfe<proj", 9)},
+  };
+  fs::path tmp = scratchDir("damaged-project");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = tmp / std::to_string(++n) / "proj";
+    const fs::path file = dir / ".code/project.xml";
+    writeFile(dir / "a.php", "<?php\nclass A {}\n");
+    writeFile(file, c.bytes);
+    const std::string error = "Error reading file: " + file.string();
+
+    ImportProject opened;
+    const std::string message = openImportProject(dir.string(), (tmp / "none.ini").string(), opened);
+    EXPECT_EQ(message.rfind(error, 0), 0u) << message;
+    EXPECT_EQ(qm::testing::readBytes(file), c.bytes);
+
+    CliRun run = runCli({"import", dir.string(), "--yes"}, dir.parent_path() / "cli");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    EXPECT_EQ(qm::testing::readBytes(file), c.bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / ".code"), fs::directory_iterator()), 1);
+  }
+}
+
+// A complete element opens, in any case of its tag and however empty.
+TEST(ImportProjectTest, ACompleteProjectElementOpens) {
+  const std::string cases[] = {
+      "<project/>",
+      "<project vendor=\"x\" />\r\n",
+      "<PROJECT>\r\n  <vendor_dirs/>\r\n  <database_name>tsn-0123456789-proj</database_name>\r\n</Project>\r\n",
+  };
+  fs::path tmp = scratchDir("complete-project");
+  int n = 0;
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    const fs::path dir = tmp / std::to_string(++n) / "proj";
+    writeFile(dir / ".code/project.xml", bytes);
+    ImportProject opened;
+    EXPECT_EQ(openImportProject(dir.string(), (tmp / "none.ini").string(), opened), "");
+    EXPECT_EQ(opened.dir, dir.string());
+  }
 }
