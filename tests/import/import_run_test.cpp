@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,72 @@ TEST_P(ImportDeterminismTest, SummaryRefillStatementErrorsReachTheCaller) {
     SummaryRefill refill(db, hasOldRows);
     EXPECT_THROW(refill.finish(db), qm::db::DataBaseError) << hasOldRows;
   }
+}
+
+// The node table in id order, with code_file_id naming its file instead of its id: an update
+// gives new files ids after the kept ones, yet must place them as a full import does.
+std::vector<std::string> nodesByFileName(qm::db::DataBase& db) {
+  std::map<std::string, std::string> fileNames;
+  for (const std::string& row : column(db, "SELECT id, name FROM file")) {
+    const auto bar = row.find('|');
+    fileNames[row.substr(0, bar)] = row.substr(bar + 1);
+  }
+  std::vector<std::string> nodes;
+  auto cursor = db.openQuery("SELECT * FROM node ORDER BY id");
+  while (cursor->next()) {
+    std::string row;
+    for (int c = 0; c < cursor->columnCount(); ++c) {
+      std::string value = cursor->isNull(c) ? std::string("<null>") : std::string(cursor->text(c));
+      const std::string name = cursor->columnName(c);
+      if (name == "code_file_id" && fileNames.count(value)) value = fileNames[value];
+      row += value + "|";
+    }
+    nodes.push_back(row);
+  }
+  return nodes;
+}
+
+// After an update a directory's subdirectories and files stand in the tree by name, in byte
+// order (upper case, then "_", then lower case, then non-ASCII), which is the id order of a
+// full import: the tree is a full import's of the same files.
+TEST_P(ImportDeterminismTest, AnUpdatesNodeTreeIsAFullImportsOfTheSameFiles) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "tree-order-mysql" : "tree-order-sqlite");
+  fs::path dir = tmp / "proj";
+  int classes = 0;
+  auto php = [&](const std::string& name) {
+    writeFile(dir / name, "<?php\nclass K" + std::to_string(++classes) + " {\n  public function f() {}\n}\n");
+  };
+  for (const char* name : {"B.php", "a.php", "c.php", "Zeta/z.php", "sub/Mid.php"}) php(name);
+  const bool mysql = GetParam() == Store::MySql;
+  TestStore updated(GetParam(), tmp / "updated", mysql ? "qm_tree_order_updated" : "tsn-00000000c1-updated");
+  TestStore full(GetParam(), tmp / "full", mysql ? "qm_tree_order_full" : "tsn-00000000c2-full");
+  fs::create_directories(tmp / "updated");
+  fs::create_directories(tmp / "full");
+  ASSERT_TRUE(runImport(updated.db(), settingsFor(dir, updated.name(), 2), false).success);
+
+  for (const char* name : {"A.php", "_x.php", "b.php", "\xC3\x84.php", "Alpha/first.php", "sub/Aa.php", "sub/zz.php", "c.php"})
+    php(name);
+  fs::remove_all(dir / "Zeta");
+  ImportResult update = runImport(updated.db(), settingsFor(dir, updated.name(), 2), true);
+  ASSERT_TRUE(update.success) << update.errorMsg;
+  ASSERT_FALSE(update.wasFull);
+  ImportResult fresh = runImport(full.db(), settingsFor(dir, full.name(), 2), false);
+  ASSERT_TRUE(fresh.success) << fresh.errorMsg;
+
+  // The update did number its files otherwise, or the comparison would show nothing.
+  ASSERT_NE(column(updated.db(), "SELECT name FROM file ORDER BY id"),
+            column(full.db(), "SELECT name FROM file ORDER BY id"));
+  EXPECT_EQ(column(full.db(), "SELECT n.name FROM node n WHERE n.node_type = 'file' AND n.level = 2 ORDER BY n.id"),
+            (std::vector<std::string>{"A.php", "B.php", "_x.php", "a.php", "b.php", "c.php", "\xC3\x84.php"}));
+  const auto expected = nodesByFileName(full.db());
+  const auto actual = nodesByFileName(updated.db());
+  ASSERT_GT(expected.size(), 20u);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "node " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImportDeterminismTest, ::testing::Values(Store::Sqlite, Store::MySql),
