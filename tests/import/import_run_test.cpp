@@ -295,14 +295,19 @@ TEST(ImportRunTest, AStoppedFirstImportLeavesNoSnapshotAndTheNextUpdateIsFull) {
   EXPECT_EQ(column(store.db(), "SELECT is_completed FROM project"), (std::vector<std::string>{"1"}));
 }
 
-TEST(ImportRunTest, MissingProjectOrVendorDirectoriesAreReported) {
+TEST(ImportRunTest, AMissingProjectDirectoryFailsTheRun) {
   fs::path tmp = scratchDir("missing");
   TestStore store(Store::Sqlite, tmp, kSqliteName);
   ImportResult result = runImport(store.db(), settingsFor(tmp / "gone", kSqliteName, 1), false);
   EXPECT_FALSE(result.success);
   EXPECT_EQ(result.errorMsg, "Project directory not found");
+}
 
+// Blank entries are skipped; each missing one is listed on a line of its own.
+TEST(ImportRunTest, MissingVendorDirectoriesAreListed) {
+  fs::path tmp = scratchDir("missing-vendor");
   fs::create_directories(tmp / "proj/lib");
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
   auto settings = settingsFor(tmp / "proj", kSqliteName, 1);
   settings.vendorDirs = "/lib\r\n/ext/a\r\n\r\n/ext/b";
   EXPECT_EQ(ImportRun(settings, store.db()).missingVendorDirs(), "/ext/a\r\n/ext/b\r\n");
