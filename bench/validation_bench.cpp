@@ -3,12 +3,14 @@
 //                    [--load-only N]
 // (--keep 1 leaves the trees with their project files in DIR, for timing the command itself;
 // --reuse 1 takes a tree and snapshot kept that way instead of writing and importing anew;
-// --load-only N only loads the tables the checks need, N times, for profiling the load.)
+// --load-only N only loads the tables the checks need, N times, for profiling the load, from
+// a kept tree when there is one.)
 // Per scale: the load of the tables the checks need, code validation with every rule switched
 // on plus structure validation against a definition of a few dozen nodes (one thread), the
 // file-change check, and the whole check after an update that finds nothing changed (update,
 // validation and report) on two cores.
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,6 +46,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Processor time of the calling thread: on a busy machine a steadier figure than the wall.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The first `count` processors of those the bench was started on (taskset -c 4,5 runs it on 4
 // and 5), so a run can be kept off busy cores.
@@ -179,12 +188,13 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
     pinToCpus(1);
     for (int i = 0; i < loadOnly; ++i) {
       auto start = Clock::now();
+      const double cpuStart = threadCpuSeconds();
       store::CodeDbData codeData(db, info);
       rules::DataSetValidationResult results;
       validation::ValidationRun run(codeData, project, results);
       store::CodeDataLoader loader(codeData);
       loader.executeColumns(run.requiredColumns({}));
-      std::printf("x%d: load %.3fs (1 core)\n", scale, since(start));
+      std::printf("x%d: load %.3fs (1 core, %.3fs processor time)\n", scale, since(start), threadCpuSeconds() - cpuStart);
     }
     return {};
   }
@@ -278,7 +288,7 @@ int main(int argc, char** argv) {
   fs::create_directories(base);
   for (const auto& s : text::split(scales, ',')) {
     int scale = std::stoi(s);
-    Figures f = runScale(base, files, mb, scale, keep || reuse || loadOnly > 0, reuse, loadOnly);
+    Figures f = runScale(base, files, mb, scale, keep || reuse || loadOnly > 0, reuse || loadOnly > 0, loadOnly);
     if (loadOnly > 0) continue;
     std::printf("x%d: %zu files %.1f MB | load %.3fs | code+structure validation %.3fs (1 core) | file check %.3fs | "
                 "%zu results (%zu structure) | check after no-change update %.3fs (2 cores) | peak RSS %.0f MB\n",

@@ -109,6 +109,9 @@ void MemTable::createDataSet() {
     columns_.push_back(std::move(c));
   }
   pending_.assign(defs_.size(), PendingCell{});
+  autoIncFields_.clear();
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (defs_[i].type == FieldType::AutoInc) autoIncFields_.push_back(static_cast<int>(i));
   rebindDefinitions();
   state_ = TableState::Browse;
   notify(ChangeKind::Reset, -1);
@@ -157,6 +160,8 @@ void MemTable::close() {
   deleted_.clear();
   bulkRowOpen_ = false;
   rowCount_ = 0;
+  rowCapacity_ = 0;
+  expectedRows_ = 0;
   liveCount_ = 0;
   ++generation_;
   state_ = TableState::Inactive;
@@ -177,6 +182,8 @@ void MemTable::emptyDataSet() {
   deleted_.clear();
   bulkRowOpen_ = false;
   rowCount_ = 0;
+  rowCapacity_ = 0;
+  expectedRows_ = 0;
   liveCount_ = 0;
   ++generation_;
   view_.clear();
@@ -191,6 +198,7 @@ void MemTable::emptyDataSet() {
 
 void MemTable::reserve(size_t rows) {
   requireActive();
+  expectedRows_ = rows;
   for (auto& c : columns_) {
     switch (c->type) {
       case FieldType::AutoInc:
@@ -207,18 +215,36 @@ void MemTable::reserve(size_t rows) {
 
 // ---- bulk loading ----
 
+// Columns are given room in steps of many rows, so that adding one touches none of them.
+void MemTable::growRows(RowId rows) {
+  constexpr size_t kStep = 1024;
+  constexpr size_t kMostRows = (size_t{kNoRow} / 64) * 64;
+  size_t wanted = std::max<size_t>(rows, size_t{rowCapacity_} + kStep);
+  wanted = std::min((wanted + 63) / 64 * 64, kMostRows);
+  if (wanted < rows) throw MemTableError("Table " + name_ + " is full");
+  for (auto& c : columns_) c->growTo(static_cast<RowId>(wanted));
+  if (rowCount_ == kStep && expectedRows_ > rowCount_) {
+    // The first rows of a load of known size tell the mean text length: the arenas get room
+    // for all rows at once instead of doubling, and copying, as they fill.
+    for (auto& c : columns_)
+      if (holdsText(c->type)) c->arena.reserve(c->arena.size() / kStep * expectedRows_ * 9 / 8);
+  }
+  deleted_.resize(wanted / 64, 0);
+  rowCapacity_ = static_cast<RowId>(wanted);
+}
+
+// A new live row at the end; its cells are default and null.
+RowId MemTable::addRow() {
+  if (rowCount_ == rowCapacity_) growRows(rowCount_ + 1);
+  ++liveCount_;
+  return rowCount_++;
+}
+
 void MemTable::beginRow() {
   requireActive();
   if (isEditing()) throw MemTableError("Table " + name_ + " is being edited");
   if (bulkRowOpen_) endRow();
-  if (rowCount_ == kNoRow - 1) throw MemTableError("Table " + name_ + " is full");
-  RowId row = rowCount_++;
-  growBits(deleted_, rowCount_);
-  for (auto& c : columns_) {
-    c->appendDefault(rowCount_);
-    assignBit(c->nulls, row, true);
-  }
-  ++liveCount_;
+  RowId row = addRow();
   bulkRowOpen_ = true;
   current_ = row;
   eof_ = bof_ = false;
@@ -238,11 +264,11 @@ MemTable::Column& MemTable::bulkColumn(int field, FieldType a, FieldType b) {
 }
 
 void MemTable::putInteger(int field, std::int64_t v) {
-  bulkColumn(field, FieldType::Integer, FieldType::AutoInc).ints.back() = v;
+  bulkColumn(field, FieldType::Integer, FieldType::AutoInc).ints[rowCount_ - 1] = v;
 }
 
 void MemTable::putFloat(int field, double v) {
-  bulkColumn(field, FieldType::Float, FieldType::Float).floats.back() = cell::roundTo2(v);
+  bulkColumn(field, FieldType::Float, FieldType::Float).floats[rowCount_ - 1] = cell::roundTo2(v);
 }
 
 void MemTable::putBoolean(int field, bool v) {
@@ -259,17 +285,40 @@ void MemTable::putText(int field, std::string_view v) {
   c.setText(rowCount_ - 1, v);
 }
 
+MemTable::Column& MemTable::textColumn(int field) {
+  Column& c = *columns_[static_cast<size_t>(field)];
+  if (!holdsText(c.type)) throw MemTableError("Field '" + defAt(field).name + "' is not a text field");
+  return c;
+}
+
+void MemTable::putTextAt(RowId row, int field, std::string_view v) {
+  requireActive();
+  if (isEditing()) throw MemTableError("Table " + name_ + " is being edited");
+  if (!rowExists(row)) throw MemTableError("Table " + name_ + " has no row " + std::to_string(row));
+  defAt(field);
+  Column& c = textColumn(field);
+  if (c.type == FieldType::String && v.size() > static_cast<size_t>(c.size) &&
+      text::utf8Length(v) > static_cast<size_t>(c.size))
+    c.setText(row, text::utf8Prefix(v, static_cast<size_t>(c.size)));
+  else
+    c.setText(row, v);
+  assignBit(c.nulls, row, false);
+  sortedValid_ = false;
+  viewDirty_ = true;
+  notify(ChangeKind::Reset, -1);
+}
+
 void MemTable::endRow() {
   if (!bulkRowOpen_) return;
   bulkRowOpen_ = false;
   const RowId row = rowCount_ - 1;
-  for (auto& c : columns_) {
-    if (c->type != FieldType::AutoInc) continue;
-    if (testBit(c->nulls, row)) {
-      c->ints[row] = c->nextAutoInc;
-      assignBit(c->nulls, row, false);
+  for (int field : autoIncFields_) {
+    Column& c = *columns_[static_cast<size_t>(field)];
+    if (testBit(c.nulls, row)) {
+      c.ints[row] = c.nextAutoInc;
+      assignBit(c.nulls, row, false);
     }
-    c->nextAutoInc = std::max(c->nextAutoInc, c->ints[row] + 1);
+    c.nextAutoInc = std::max(c.nextAutoInc, c.ints[row] + 1);
   }
   notify(ChangeKind::Reset, -1);
 }
@@ -336,12 +385,9 @@ void MemTable::post() {
   requireActive();
   if (state_ == TableState::Browse) return;
   if (state_ == TableState::Insert) {
-    if (rowCount_ == kNoRow - 1) throw MemTableError("Table " + name_ + " is full");
-    RowId row = rowCount_++;
-    growBits(deleted_, rowCount_);
+    RowId row = addRow();
     for (size_t i = 0; i < columns_.size(); ++i) {
       Column& c = *columns_[i];
-      c.appendDefault(rowCount_);
       PendingCell& p = pending_[i];
       if (c.type == FieldType::AutoInc) {
         if (!p.changed || p.isNull) {
@@ -351,9 +397,7 @@ void MemTable::post() {
         c.nextAutoInc = std::max(c.nextAutoInc, p.i + 1);
       }
       if (!p.isNull) storeValue(row, static_cast<int>(i));
-      else assignBit(c.nulls, row, true);
     }
-    ++liveCount_;
     state_ = TableState::Browse;
     current_ = row;
     eof_ = bof_ = false;

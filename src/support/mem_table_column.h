@@ -21,7 +21,8 @@ inline bool holdsNumber(FieldType t) {
 inline bool holdsText(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 
 // One column. Cells that were never written hold the type's default, so readers and the
-// filter need not look at the null bits.
+// filter need not look at the null bits. The vectors hold room for the table's row capacity;
+// cells past the stored rows are default and null until a row takes them.
 struct MemTable::Column {
   FieldType type;
   int size;
@@ -39,16 +40,17 @@ struct MemTable::Column {
     return r.length == 0 ? std::string_view() : std::string_view(arena.data() + r.offset, r.length);
   }
 
-  void appendDefault(RowId rows) {
+  // Room for `rows` rows (a multiple of 64); the new cells hold the default and are null.
+  void growTo(RowId rows) {
     switch (type) {
       case FieldType::AutoInc:
-      case FieldType::Integer: ints.push_back(0); break;
-      case FieldType::Float: floats.push_back(0); break;
-      case FieldType::Boolean: growBits(bools, rows); break;
+      case FieldType::Integer: ints.resize(rows, 0); break;
+      case FieldType::Float: floats.resize(rows, 0); break;
+      case FieldType::Boolean: bools.resize(rows / 64, 0); break;
       case FieldType::String:
-      case FieldType::Memo: texts.push_back({}); break;
+      case FieldType::Memo: texts.resize(rows); break;
     }
-    growBits(nulls, rows);
+    nulls.resize(rows / 64, ~std::uint64_t{0});
   }
 
   void setText(RowId row, std::string_view v) {

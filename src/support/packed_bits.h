@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,12 +17,6 @@ inline void assignBit(std::vector<std::uint64_t>& bits, std::uint32_t row, bool 
     bits[row >> 6] |= mask;
   else
     bits[row >> 6] &= ~mask;
-}
-
-// Room for this many rows; new words are all clear.
-inline void growBits(std::vector<std::uint64_t>& bits, std::uint32_t rows) {
-  size_t words = (static_cast<size_t>(rows) + 63) / 64;
-  if (bits.size() < words) bits.resize(words, 0);
 }
 
 }  // namespace qm
