@@ -139,8 +139,14 @@ DbBackend& DataBase::backend() {
   if (!backend_) {
     backend_ = config_.isEmbedded() ? makeSqliteBackend(config_) : makeMySqlBackend(config_);
     if (checkpointsDeferred_) backend_->setCheckpointsDeferred(true);
+    if (pageCacheMiB_ > 0) backend_->setPageCacheSize(pageCacheMiB_);
   }
   return *backend_;
+}
+
+void DataBase::setPageCacheSize(int mebibytes) {
+  pageCacheMiB_ = mebibytes;
+  if (backend_) backend_->setPageCacheSize(mebibytes);
 }
 
 void DataBase::setCheckpointsDeferred(bool deferred) {

@@ -223,6 +223,9 @@ class DataBase {
   void setCheckpointsDeferred(bool deferred);
   bool checkpointsDeferred() const { return checkpointsDeferred_; }
   void checkpoint();
+  // How much of its file the embedded store keeps in memory on this connection, for every
+  // file the connection opens from now on; a server keeps its own caches and ignores it.
+  void setPageCacheSize(int mebibytes);
   // A full import into the embedded store writes its snapshot as a new file beside the old
   // one, which stays as it was until the new one is complete. begin makes the (empty) new
   // file of the configured database the one this connection and every connection opened
@@ -276,6 +279,7 @@ class DataBase {
   std::vector<RowValue> rowValues_;
   bool batchWrites_ = true;
   bool checkpointsDeferred_ = false;
+  int pageCacheMiB_ = 0;  // 0: the store's default
   std::int64_t statementErrorCount_ = 0;
   std::deque<StatementError> statementErrors_;
 };
