@@ -341,6 +341,13 @@ class SqliteBackend : public DbBackend {
     if (db_) sqlite3_exec(db_, deferred ? kNoAutoCheckpoint : kAutoCheckpoint, nullptr, nullptr, nullptr);
   }
 
+  void noticeSchemaChanges() override {
+    // SQLite looks at the schema again when it next reads the file.
+    if (!db_) return;
+    flushInserts();
+    sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+
   void setPageCacheSize(int mebibytes) override {
     pageCacheMiB_ = mebibytes;
     if (db_) applyPageCacheSize();
