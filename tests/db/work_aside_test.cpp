@@ -80,7 +80,7 @@ TEST_P(WorkAsideTest, GetGivesTheResultOfTheWorkOnItsOwnConnection) {
   createSampleTable("sample");
   db_->execute("INSERT INTO sample (name) VALUES ('a'), ('b')");
   WorkAside<std::int64_t> count(*db_, [this](DataBase& connection, const AsideStop&) {
-    EXPECT_NE(&connection, db_.get());
+    EXPECT_NE(&connection, db_);
     return connection.getRecordCount("sample");
   });
   EXPECT_EQ(count.get(), 2);
