@@ -466,7 +466,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
       if (i > 0 && runs[i].first <= runs[i - 1].last) inOrder = false;
     }
     // Moving a row in place costs several times copying it once and building the index anew
-    // (SQLite moves it twice).
+    // (a store that cannot order its updates moves it twice, parking it on the way).
     std::int64_t inPlaceShare = db.updatesInGivenOrder() ? 3 : 5;
     std::unordered_set<int> keptNodes;
     if (earlier->nodeTableKeepable && inOrder && moved * inPlaceShare <= earlier->nodeCount && count < kParkedIds) {

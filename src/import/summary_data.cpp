@@ -1,7 +1,6 @@
 #include "import/summary_data.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <set>
 #include <stdexcept>
