@@ -252,15 +252,21 @@ void MemTable::beginRow() {
   viewDirty_ = true;
 }
 
-MemTable::Column& MemTable::bulkColumn(int field, FieldType a, FieldType b) {
-  // Called per cell: the checks look at the column alone.
+// Called per cell: the checks look at the column alone, and the refusals are out of the way.
+inline MemTable::Column& MemTable::bulkColumn(int field, FieldType a, FieldType b) {
+  if (bulkRowOpen_ && static_cast<size_t>(field) < columns_.size()) {
+    Column& c = *columns_[static_cast<size_t>(field)];
+    if (c.type == a || c.type == b) {
+      assignBit(c.nulls, rowCount_ - 1, false);
+      return c;
+    }
+  }
+  refuseBulkPut(field);
+}
+
+void MemTable::refuseBulkPut(int field) const {
   if (!bulkRowOpen_) throw MemTableError("Table " + name_ + " has no row begun");
-  if (static_cast<size_t>(field) >= columns_.size()) defAt(field);  // throws
-  Column& c = *columns_[static_cast<size_t>(field)];
-  if (c.type != a && c.type != b)
-    throw MemTableError("Field '" + defAt(field).name + "' does not take a value of this kind");
-  assignBit(c.nulls, rowCount_ - 1, false);
-  return c;
+  throw MemTableError("Field '" + defAt(field).name + "' does not take a value of this kind");
 }
 
 void MemTable::putInteger(int field, std::int64_t v) {

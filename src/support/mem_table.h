@@ -362,6 +362,7 @@ class MemTable {
   void autoPost();
   void storeValue(RowId row, int field);
   Column& bulkColumn(int field, FieldType a, FieldType b);
+  [[noreturn]] void refuseBulkPut(int field) const;
   Column& textColumn(int field);
   RowId addRow();
   void growRows(RowId rows);
