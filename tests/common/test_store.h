@@ -36,6 +36,7 @@ inline db::DataBaseConfig storeConfig(Store store, const std::filesystem::path& 
 // Removes a database and everything the store keeps beside it; a missing one is no error.
 inline void dropStoreDatabase(const db::DataBaseConfig& config, const std::string& name) {
   if (config.isEmbedded()) {
+    if (config.storageDir.empty()) return;
     for (const char* suffix : {".sqlite", ".sqlite-wal", ".sqlite-shm", ".sqlite-journal", ".lock", ".sqlite.new"})
       std::filesystem::remove(std::filesystem::path(config.storageDir) / (name + suffix));
     return;
