@@ -200,12 +200,17 @@ class MySqlBackend : public DbBackend {
   }
 
   int insertTarget(const std::string& table, const std::vector<FieldDef>& columns) override {
-    std::string head = "INSERT INTO " + backquoted(table) + " (";
+    std::string names;
     for (size_t i = 0; i < columns.size(); ++i) {
-      if (i) head += ", ";
-      head += backquoted(columns[i].name);
+      if (i) names += ", ";
+      names += backquoted(columns[i].name);
     }
-    head += ") VALUES\n";
+    std::string head = "INSERT INTO " + backquoted(table) + " (" + names + ") VALUES\n";
+    // A tab between fields, a line feed after each row, the backslash as escape: written as
+    // themselves, as the session's sql_mode reads no escapes in string literals.
+    std::string loadTail = "INTO TABLE " + backquoted(table) +
+                           " CHARACTER SET utf8mb4 FIELDS TERMINATED BY '\t' ESCAPED BY '\\' "
+                           "LINES TERMINATED BY '\n' (" + names + ")";
     for (size_t i = 0; i < batches_.size(); ++i) {
       InsertBatch& b = batches_[i];
       if (b.table != table) continue;
@@ -213,13 +218,13 @@ class MySqlBackend : public DbBackend {
         // Rows buffered for the old column list go out with it.
         for (size_t s = 0; s < kRowSessions; ++s)
           if (b.rows[s].rowCount() > 0) sendRows(b, s);
-        b.shape = shapeFor(std::move(head), columns.size());
+        b.shape = shapeFor(std::move(head), std::move(loadTail), columns.size());
       }
       return static_cast<int>(i);
     }
     InsertBatch batch;
     batch.table = table;
-    batch.shape = shapeFor(std::move(head), columns.size());
+    batch.shape = shapeFor(std::move(head), std::move(loadTail), columns.size());
     batch.idsPerBlock = batch.shape->rowsPerStatement;
     batches_.push_back(std::move(batch));
     return static_cast<int>(batches_.size() - 1);
@@ -271,9 +276,10 @@ class MySqlBackend : public DbBackend {
   }
 
  private:
-  static ShapePtr shapeFor(std::string head, size_t columnCount) {
+  static ShapePtr shapeFor(std::string head, std::string loadTail, size_t columnCount) {
     auto shape = std::make_shared<InsertShape>();
     shape->head = std::move(head);
+    shape->loadTail = std::move(loadTail);
     shape->columnCount = columnCount;
     const size_t rows = std::min(kMaxValuesPerStatement, kMaxParameters) / std::max<size_t>(1, columnCount);
     shape->rowsPerStatement = static_cast<int>(std::max<size_t>(1, rows));

@@ -2,17 +2,26 @@
 
 #include <errmsg.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "db/mysql_local_infile.h"
+
 namespace qm::db {
 
 namespace {
 
 constexpr unsigned kErrorConnectionKilled = 1927;
+constexpr unsigned kErrorDuplicateEntry = 1062;
+
+// The server takes no LOAD DATA LOCAL: its local_infile is off (MariaDB, then older and newer
+// MySQL servers).
+bool isLocalInfileRefusal(unsigned code) { return code == 4166 || code == 1148 || code == 3948; }
 // Rows of the statements that queue up for a session share one transaction, so a server that
 // syncs its log on every commit does that less often; the transaction ends when the session
 // has nothing more to write, at every flush and after this many bytes.
@@ -43,6 +52,12 @@ MYSQL* openSession(const DataBaseConfig& config, std::string& error) {
   mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   my_bool reconnect = 0;
   mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+  // Row sessions load their rows as LOAD DATA LOCAL files served from memory. A server may
+  // ask any connection that can for a file at any time, so every one refuses until a
+  // session offers rows, and then serves only those.
+  unsigned int localInfile = 1;
+  mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+  LocalInfile::refuseAll(mysql);
   // No CLIENT_MULTI_STATEMENTS: one text is one statement.
   if (!mysql_real_connect(mysql, config.host.c_str(), config.userName.c_str(), config.password.c_str(),
                           nullptr, static_cast<unsigned>(config.port), nullptr, 0) ||
@@ -70,6 +85,8 @@ class RowSession::Worker {
     wake_.notify_all();
     thread_.join();
     closeStatements();
+    // The caller's connection outlives the rows it was lent for.
+    if (shared_ && mysql_) LocalInfile::refuseAll(mysql_);
     if (!shared_ && mysql_) mysql_close(mysql_);
   }
   Worker(const Worker&) = delete;
@@ -154,7 +171,7 @@ class RowSession::Worker {
         if (!query("START TRANSACTION")) return;
         inTransaction_ = true;
       }
-      if (!executeRows(job)) {
+      if (!(loadsRows_ ? loadRows(job) : executeRows(job))) {
         // The statements before the failed one stay written, as they would one by one.
         commit();
         return;
@@ -223,6 +240,89 @@ class RowSession::Worker {
     aborted_.store(true);
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = SessionFailure{code, std::move(message)};
+  }
+
+  // The rows as a file the server loads, served from memory under a name of this statement's
+  // own. With LOCAL the server ignores rows that fail, as it does duplicate keys: the
+  // warnings tell, and any but a duplicate key fails the statement.
+  bool loadRows(Job& job) {
+    loadText_.clear();
+    const std::vector<RowValue>& values = job.rows.values();
+    const size_t width = std::max<size_t>(1, job.shape->columnCount);
+    for (size_t i = 0; i < values.size(); ++i) {
+      appendLoadValue(loadText_, values[i]);
+      loadText_ += (i + 1) % width == 0 ? '\n' : '\t';
+    }
+    // What the server stored of a statement that warns is taken back to here.
+    if (!query("SAVEPOINT qm_rows")) return false;
+    LocalInfile::install(mysql_, infile_);
+    const std::string& name = infile_.offer(loadText_);
+    std::string sql = "LOAD DATA LOCAL INFILE '" + name + "' " + job.shape->loadTail;
+    const bool ok = mysql_real_query(mysql_, sql.data(), sql.size()) == 0;
+    infile_.withdraw();
+    if (!ok) {
+      const unsigned code = mysql_errno(mysql_);
+      if (!isLocalInfileRefusal(code)) {
+        fail(code, mysql_error(mysql_));
+        return false;
+      }
+      // The server takes no files: this session inserts from now on.
+      loadsRows_ = false;
+      return executeRows(job);
+    }
+    if (mysql_warning_count(mysql_) == 0 || checkLoadWarnings()) return true;
+    mysql_real_query(mysql_, "ROLLBACK TO SAVEPOINT qm_rows", 29);
+    return false;
+  }
+
+  // False after recording the first warning that is not a duplicate key.
+  bool checkLoadWarnings() {
+    if (mysql_real_query(mysql_, "SHOW WARNINGS", 13) != 0) {
+      fail(mysql_errno(mysql_), mysql_error(mysql_));
+      return false;
+    }
+    MYSQL_RES* result = mysql_store_result(mysql_);
+    if (!result) {
+      fail(mysql_errno(mysql_), mysql_error(mysql_));
+      return false;
+    }
+    std::optional<SessionFailure> refused;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+      const unsigned code = row[1] ? static_cast<unsigned>(std::strtoul(row[1], nullptr, 10)) : 0;
+      if (code == kErrorDuplicateEntry) continue;
+      refused = SessionFailure{code, row[2] ? row[2] : "Loading rows failed"};
+      break;
+    }
+    mysql_free_result(result);
+    if (!refused) return true;
+    fail(refused->code, std::move(refused->message));
+    return false;
+  }
+
+  // A value as LOAD DATA reads it with the backslash as escape: \N is NULL, and a
+  // backslash, tab, line feed or NUL inside a text is escaped.
+  static void appendLoadValue(std::string& out, const RowValue& v) {
+    switch (v.kind) {
+      case SqlValue::Kind::Null: out += "\\N"; return;
+      case SqlValue::Kind::Integer: {
+        char digits[24];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v.integer);
+        out.append(digits, end);
+        return;
+      }
+      case SqlValue::Kind::Float: out += formatSqlFloat(v.real); return;
+      case SqlValue::Kind::Text:
+        for (char c : v.text) {
+          switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\0': out += "\\0"; break;
+            default: out += c;
+          }
+        }
+        return;
+    }
   }
 
   // The table's statement when the row count is its shape's own, else one prepared for this
@@ -319,6 +419,9 @@ class RowSession::Worker {
   size_t transactionBytes_ = 0;
   std::vector<Prepared> prepared_;  // by insert target
   std::vector<MYSQL_BIND> binds_;
+  bool loadsRows_ = true;  // until the server refuses LOAD DATA LOCAL
+  LocalInfile infile_;
+  std::string loadText_;
 
   std::mutex mutex_;
   std::condition_variable wake_;  // a job waits, or the session is to end

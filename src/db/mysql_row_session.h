@@ -26,6 +26,9 @@ MYSQL* openSession(const DataBaseConfig& config, std::string& error);
 // one are known to be stale.
 struct InsertShape {
   std::string head;  // "INSERT INTO `t` (columns) VALUES\n"
+  // What follows the file name in the LOAD DATA LOCAL INFILE statement of the same rows:
+  // "INTO TABLE `t` ... (columns)".
+  std::string loadTail;
   size_t columnCount = 0;
   int rowsPerStatement = 0;
 };
@@ -37,11 +40,13 @@ struct SessionFailure {
   std::string message;
 };
 
-// One server session that writes rows on a thread of its own: the multi-row inserts of the
-// tables given to it, in the order they were handed over, inside transactions that end
-// whenever it runs out of work and at every finish(). Statements are prepared once per
-// table and executed with the values bound in the binary protocol, so the server neither
-// parses nor converts literals.
+// One server session that writes rows on a thread of its own: the rows of the tables given
+// to it, in the order they were handed over, inside transactions that end whenever it runs
+// out of work and at every finish(). Each batch goes as a LOAD DATA LOCAL INFILE of rows
+// served from memory (see LocalInfile), which the server takes faster than inserts; where
+// the server refuses that, as the multi-row inserts the shape gives, prepared once per table
+// and executed with the values bound in the binary protocol. Either way only duplicate keys
+// are ignored: any other failure of a batch takes back its rows and is reported.
 //
 // The session either connects by itself or writes on the caller's connection, which the
 // caller then leaves alone until finish() returns.
