@@ -3,11 +3,11 @@
 #include <string>
 
 #include "cli/cli_context.h"
-#include "import/file_reading.h"
 #include "php/code_structure.h"
 #include "php/code_structure_dump.h"
 #include "php/php_code_to_cs_file_converter.h"
 #include "support/file_helper.h"
+#include "support/file_reading.h"
 
 namespace qm::cli {
 
@@ -22,7 +22,7 @@ struct ParseOptions {
 int runParse(const ParseOptions& options) {
   std::string bytes;
   std::string error;
-  if (!import::readFileBytes(options.file, bytes, error)) {
+  if (!readFileBytes(options.file, bytes, error)) {
     std::cerr << "quillmark parse: " << options.file << ": " << error << "\n";
     return kExitUsage;
   }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "cli/cli_context.h"
-#include "import/file_reading.h"
 #include "php/php_code_tokenizer.h"
 #include "php/token_list.h"
+#include "support/file_reading.h"
 #include "support/text.h"
 
 namespace qm::cli {
@@ -20,7 +20,7 @@ struct TokensOptions {
 int runTokens(const TokensOptions& options) {
   std::string bytes;
   std::string error;
-  if (!import::readFileBytes(options.file, bytes, error)) {
+  if (!readFileBytes(options.file, bytes, error)) {
     std::cerr << "quillmark tokens: " << options.file << ": " << error << "\n";
     return kExitUsage;
   }

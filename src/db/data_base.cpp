@@ -42,16 +42,14 @@ const FieldDef* findColumn(const std::vector<FieldDef>* columns, std::string_vie
 
 }  // namespace
 
+bool isTrueText(std::string_view value) { return value == "1" || text::equalsIgnoreCase(value, "true"); }
+
 void copyValue(MemTable& table, int field, const RowCursor& row, int column) {
   switch (table.fieldDefs()[static_cast<size_t>(field)].type) {
     case FieldType::AutoInc:
     case FieldType::Integer: table.setAsInteger(field, row.integer(column)); return;
     case FieldType::Float: table.setAsFloat(field, row.real(column)); return;
-    case FieldType::Boolean: {
-      std::string_view v = row.text(column);
-      table.setAsBoolean(field, v == "1" || text::equalsIgnoreCase(v, "true"));
-      return;
-    }
+    case FieldType::Boolean: table.setAsBoolean(field, isTrueText(row.text(column))); return;
     case FieldType::String:
     case FieldType::Memo: table.setAsString(field, row.text(column)); return;
   }
@@ -62,11 +60,7 @@ void putValue(MemTable& table, int field, const RowCursor& row, int column) {
     case FieldType::AutoInc:
     case FieldType::Integer: table.putInteger(field, row.integer(column)); return;
     case FieldType::Float: table.putFloat(field, row.real(column)); return;
-    case FieldType::Boolean: {
-      std::string_view v = row.text(column);
-      table.putBoolean(field, v == "1" || text::equalsIgnoreCase(v, "true"));
-      return;
-    }
+    case FieldType::Boolean: table.putBoolean(field, isTrueText(row.text(column))); return;
     case FieldType::String:
     case FieldType::Memo: table.putText(field, row.text(column)); return;
   }
@@ -100,6 +94,21 @@ int RowCursor::columnIndex(std::string_view name) const {
   return -1;
 }
 
+void RowCursor::putRow(MemTable& table, const std::vector<ColumnCopy>& copies) const {
+  for (const ColumnCopy& copy : copies)
+    if (!isNull(copy.column)) putValue(table, copy.field, *this, copy.column);
+}
+
+std::vector<ColumnCopy> columnCopies(const MemTable& table, const RowCursor& cursor) {
+  std::vector<ColumnCopy> copies;
+  for (int f = 0; f < table.fieldCount(); ++f) {
+    const FieldDef& def = table.fieldDefs()[static_cast<size_t>(f)];
+    int c = cursor.columnIndex(def.name);
+    if (c >= 0) copies.push_back({f, c, def.type});
+  }
+  return copies;
+}
+
 DataBase::DataBase(DataBaseConfig config) : config_(std::move(config)) {}
 
 DataBase::~DataBase() {
@@ -113,6 +122,16 @@ DataBase::~DataBase() {
 
 SqlDialect DataBase::dialect() const {
   return config_.isEmbedded() ? SqlDialect::Sqlite : SqlDialect::MySql;
+}
+
+bool DataBase::writesInParallel() const { return dialect() == SqlDialect::MySql; }
+
+bool DataBase::keepsCommitLog() const { return dialect() == SqlDialect::Sqlite; }
+
+bool DataBase::updatesInGivenOrder() const { return dialect() == SqlDialect::MySql; }
+
+void DataBase::noticeSchemaChanges() {
+  if (backend_ && backend_->isConnected()) connectedBackend().noticeSchemaChanges();
 }
 
 void DataBase::setConfig(const DataBaseConfig& config) {
@@ -139,8 +158,32 @@ DbBackend& DataBase::backend() {
   if (!backend_) {
     backend_ = config_.isEmbedded() ? makeSqliteBackend(config_) : makeMySqlBackend(config_);
     if (checkpointsDeferred_) backend_->setCheckpointsDeferred(true);
+    if (pageCacheMiB_ > 0) backend_->setPageCacheSize(pageCacheMiB_);
   }
   return *backend_;
+}
+
+ConnectionSettings DataBase::connectionSettings() const {
+  return {config_, checkpointsDeferred_, pageCacheMiB_, batchWrites_, tableColumns_};
+}
+
+std::unique_ptr<DataBase> DataBase::openLike() const { return openLike(connectionSettings()); }
+
+std::unique_ptr<DataBase> DataBase::openLike(const ConnectionSettings& settings) {
+  auto connection = std::make_unique<DataBase>(settings.config);
+  connection->checkpointsDeferred_ = settings.checkpointsDeferred;
+  connection->pageCacheMiB_ = settings.pageCacheMiB;
+  connection->batchWrites_ = settings.batchWrites;
+  connection->tableColumns_ = settings.tableColumns;
+  if (settings.config.dataBaseName.empty()) throw DataBaseError("No database selected");
+  // Opens the database, which the store refuses in its own words when it is not there.
+  connection->connectedBackend();
+  return connection;
+}
+
+void DataBase::setPageCacheSize(int mebibytes) {
+  pageCacheMiB_ = mebibytes;
+  if (backend_) backend_->setPageCacheSize(mebibytes);
 }
 
 void DataBase::setCheckpointsDeferred(bool deferred) {
@@ -278,11 +321,13 @@ std::int64_t DataBase::getMaxId(const std::string& tableName) {
   return getCount("SELECT MAX(id) FROM " + table);
 }
 
-size_t DataBase::rowCountHint(const std::string& tableName, const MemTable& into) {
+size_t DataBase::rowCountHint(const std::string& tableName) {
   // Sparse ids would otherwise reserve far more than is read.
   constexpr std::int64_t kMostRows = std::int64_t{1} << 22;
+  // The store keeps an id on every snapshot table, also on those whose rows in memory have
+  // none; a table without one simply gives no hint.
   const std::vector<FieldDef>* columns = tableColumns(tableName);
-  if (columns ? !findColumn(columns, "id") : !into.hasField("id")) return 0;
+  if (columns && !findColumn(columns, "id")) return 0;
   try {
     return static_cast<size_t>(std::clamp<std::int64_t>(getMaxId(tableName), 0, kMostRows));
   } catch (const DataBaseError&) {
@@ -340,7 +385,7 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   if (!orderBySql.empty()) sql += " ORDER BY " + orderBySql;
   if (limit > 0) sql += " LIMIT " + std::to_string(limit);
 
-  const size_t expectedRows = whereSql.empty() && limit <= 0 ? rowCountHint(tableName, dataSet) : 0;
+  const size_t expectedRows = whereSql.empty() && limit <= 0 ? rowCountHint(tableName) : 0;
   auto cursor = connectedBackend().query(sql, {}, !whereSql.empty());
 
   if (dataSet.active()) {
@@ -353,20 +398,14 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   }
   if (expectedRows > 0) dataSet.reserve(expectedRows);
 
-  // Each field takes the first result column of its name.
-  std::vector<std::pair<int, int>> copies;  // field, column
-  for (int f = 0; f < dataSet.fieldCount(); ++f) {
-    int c = cursor->columnIndex(dataSet.fieldDefs()[static_cast<size_t>(f)].name);
-    if (c >= 0) copies.emplace_back(f, c);
-  }
+  const std::vector<ColumnCopy> copies = columnCopies(dataSet, *cursor);
 
   // Rows go straight into the columns, without the pending row.
   dataSet.disableControls();
   try {
     while (cursor->next()) {
       dataSet.beginRow();
-      for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) putValue(dataSet, f, *cursor, c);
+      cursor->putRow(dataSet, copies);
       dataSet.endRow();
     }
   } catch (...) {
@@ -578,6 +617,34 @@ std::string DataBase::quoteIdentifier(std::string_view name) const {
 
 std::string DataBase::quoteString(std::string_view value) {
   return "'" + text::replaceAll(value, "'", "''") + "'";
+}
+
+std::string DataBase::exactTextLiteral(std::string_view bytes) const {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  if (dialect() == SqlDialect::MySql) return "CONVERT(X'" + hex + "' USING utf8mb4)";
+  return "CAST(X'" + hex + "' AS TEXT)";
+}
+
+std::string DataBase::andBinaryEquals(std::string_view column, const std::string& valueSql) const {
+  if (dialect() == SqlDialect::MySql) return " AND BINARY " + std::string(column) + " = BINARY " + valueSql;
+  return " AND " + std::string(column) + " = " + valueSql + " COLLATE BINARY";
+}
+
+std::string DataBase::renameTableSql(const std::string& table, const std::string& to) const {
+  if (dialect() == SqlDialect::MySql) return "RENAME TABLE " + table + " TO " + to;
+  return "ALTER TABLE " + quoteIdentifier(table) + " RENAME TO " + quoteIdentifier(to);
+}
+
+std::string DataBase::idCounterResetSql(const std::string& table) const {
+  // A new counter stands after the largest id; SQLite's rowid always does.
+  if (dialect() == SqlDialect::MySql) return "ALTER TABLE " + table + " AUTO_INCREMENT = 1";
+  return {};
 }
 
 }  // namespace qm::db

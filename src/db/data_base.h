@@ -110,6 +110,13 @@ struct StatementError {
   std::string message;
 };
 
+// Which result column fills which field of a bulk-loaded row, with the field's type.
+struct ColumnCopy {
+  int field = -1;
+  int column = -1;
+  FieldType type = FieldType::Integer;
+};
+
 // A forward-only cursor over a query result. Values of SQL NULL read as "" / 0.
 class RowCursor {
  public:
@@ -127,13 +134,32 @@ class RowCursor {
   virtual double real(int column) const = 0;
   // -1 when the result has no such column (ASCII case-insensitive).
   int columnIndex(std::string_view name) const;
+  // Fills the row begun by table.beginRow() from the current result row, converted as
+  // putValue converts; a NULL leaves its cell null.
+  virtual void putRow(MemTable& table, const std::vector<ColumnCopy>& copies) const;
 };
+
+// Each field of the table that a result column of its name feeds (the first such column).
+std::vector<ColumnCopy> columnCopies(const MemTable& table, const RowCursor& cursor);
+// How a stored Boolean reads: "1" or "true" in any case is true, anything else false.
+bool isTrueText(std::string_view value);
 
 // Stores one non-null result column into a field of the table's pending row, converted to
 // the field's type (Booleans from "1" or "true").
 void copyValue(MemTable& table, int field, const RowCursor& row, int column);
 // The same conversion into the row begun by table.beginRow(), for bulk loads.
 void putValue(MemTable& table, int field, const RowCursor& row, int column);
+
+// What a connection opened like another takes over from it: the config (the new snapshot
+// file included), the deferred checkpoints, the page cache, batching and the known table
+// columns. A value of its own, so that it may be taken on one thread and opened on another.
+struct ConnectionSettings {
+  DataBaseConfig config;
+  bool checkpointsDeferred = false;
+  int pageCacheMiB = 0;
+  bool batchWrites = true;
+  std::map<std::string, std::vector<FieldDef>, std::less<>> tableColumns;
+};
 
 // The connection to the snapshot store: a MySQL/MariaDB server or the embedded SQLite
 // files, chosen by the config's host. Every statement-running operation connects on demand
@@ -151,6 +177,24 @@ class DataBase {
 
   SqlDialect dialect() const;
   const DataBaseConfig& config() const { return config_; }
+
+  // What the store does, for callers that plan bulk work around it. Several connections
+  // write at once to a server; the embedded store takes one writer at a time.
+  bool writesInParallel() const;
+  // Commits go to a log that checkpoint() copies into the database file (the embedded store).
+  bool keepsCommitLog() const;
+  // An UPDATE takes ORDER BY, so that rows whose keys it shifts never meet (MySQL).
+  bool updatesInGivenOrder() const;
+  // Takes in the tables and indexes other connections made or dropped: the embedded store
+  // would go on preparing statements against its last look at them.
+  void noticeSchemaChanges();
+  // A connection of its own to the database this one has configured, set up as this one
+  // (ConnectionSettings), connected and with the database open. Throws DataBaseError with
+  // the store's message when it cannot connect or the database cannot be opened.
+  std::unique_ptr<DataBase> openLike() const;
+  ConnectionSettings connectionSettings() const;
+  static std::unique_ptr<DataBase> openLike(const ConnectionSettings& settings);
+
   // Replaces host, port, user, password and storage folder when any of them differs
   // (disconnecting first); the configured database name stays.
   void setConfig(const DataBaseConfig& config);
@@ -177,11 +221,10 @@ class DataBase {
   std::int64_t getCount(const std::string& sql);
   std::int64_t getRecordCount(const std::string& tableName);
   std::int64_t getMaxId(const std::string& tableName);
-  // How many rows to make room for before reading all of `tableName` into `into`: its
-  // highest id (read from the primary key, so cheap), capped; 0 when the table (or, for a
-  // table whose columns are not known here, `into`) has no id or the id cannot be read.
-  // Asked before the reading query is opened, as a server session runs one at a time.
-  size_t rowCountHint(const std::string& tableName, const MemTable& into);
+  // How many rows to make room for before reading all of `tableName`: its highest id (read
+  // from the primary key, so cheap), capped; 0 when the table has no id or the id cannot be
+  // read. Asked before the reading query is opened, as a server session runs one at a time.
+  size_t rowCountHint(const std::string& tableName);
   // Runs one statement; returns the number of affected rows.
   std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& params = {});
   std::unique_ptr<RowCursor> openQuery(const std::string& sql,
@@ -223,6 +266,9 @@ class DataBase {
   void setCheckpointsDeferred(bool deferred);
   bool checkpointsDeferred() const { return checkpointsDeferred_; }
   void checkpoint();
+  // How much of its file the embedded store keeps in memory on this connection, for every
+  // file the connection opens from now on; a server keeps its own caches and ignores it.
+  void setPageCacheSize(int mebibytes);
   // A full import into the embedded store writes its snapshot as a new file beside the old
   // one, which stays as it was until the new one is complete. begin makes the (empty) new
   // file of the configured database the one this connection and every connection opened
@@ -244,6 +290,15 @@ class DataBase {
   // both stores).
   std::string quoteIdentifier(std::string_view name) const;
   static std::string quoteString(std::string_view text);
+  // A text as an SQL value of exactly its bytes, whatever quotes, backslashes or bytes that
+  // are not UTF-8 it holds.
+  std::string exactTextLiteral(std::string_view bytes) const;
+  // " AND column = value", compared byte for byte whatever the column's collation.
+  std::string andBinaryEquals(std::string_view column, const std::string& valueSql) const;
+  std::string renameTableSql(const std::string& table, const std::string& to) const;
+  // Makes the table's next id follow its largest one after ids were moved down; "" when the
+  // store does so by itself.
+  std::string idCounterResetSql(const std::string& table) const;
 
   // Swallowed statement errors: how many since creation, and the last 50.
   std::int64_t statementErrorCount() const { return statementErrorCount_; }
@@ -276,6 +331,7 @@ class DataBase {
   std::vector<RowValue> rowValues_;
   bool batchWrites_ = true;
   bool checkpointsDeferred_ = false;
+  int pageCacheMiB_ = 0;  // 0: the store's default
   std::int64_t statementErrorCount_ = 0;
   std::deque<StatementError> statementErrors_;
 };

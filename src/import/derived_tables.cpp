@@ -11,6 +11,7 @@
 #include "import/background_row_writer.h"
 #include "import/dpc_count_calculator.h"
 #include "import/snapshot_rows.h"
+#include "store/row_builder.h"
 #include "store/snapshot_schema.h"
 #include "support/text.h"
 
@@ -67,8 +68,8 @@ bool hasNodeTableSchema(db::DataBase& db) {
   if (cursor->columnCount() != static_cast<int>(columns.size())) return false;
   for (int c = 0; c < cursor->columnCount(); ++c)
     if (cursor->columnName(c) != columns[static_cast<size_t>(c)].name) return false;
-  if (db.dialect() != db::SqlDialect::Sqlite) return true;
-  auto statements = store::createTableStatements(table, db.dialect());
+  // The indexes a store creates apart from its table, as they were created.
+  auto statements = store::createTableStatements(table, db);
   for (size_t i = 2; i < statements.size(); ++i)
     if (db.getCount("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'node' AND sql = " +
                     db::DataBase::quoteString(statements[i])) != 1)
@@ -88,38 +89,22 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
   };
   std::vector<FileNode> files;
   std::unordered_set<int> seen;
-  auto cursor = db.openQuery(
-      "SELECT id, node_type, code_file_id, parent_id, name, level, access, is_readonly, is_static, is_final, "
-      "is_abstract, line_nr, char_nr FROM node WHERE file_id = 0 ORDER BY id");
+  const store::FieldMap<NodeRow>& fields = nodeRowFields();
+  auto cursor = db.openQuery("SELECT " + fields.selectList(db) + " FROM " + db.quoteIdentifier("node") +
+                             " WHERE file_id = 0 ORDER BY id");
   bool first = true;
   while (cursor->next()) {
-    int id = static_cast<int>(cursor->integer(0));
-    std::string_view type = cursor->text(1);
-    if (first && (id != 1 || type != "dir" || cursor->integer(3) != 0)) return false;
+    NodeRow row = fields.read(*cursor);
+    if (first && (row.id != 1 || row.nodeType != "dir" || row.parentId != 0)) return false;
     first = false;
-    NodeRow row;
-    row.id = id;
-    row.nodeType = std::string(type);
-    row.codeFileId = static_cast<int>(cursor->integer(2));
-    row.parentId = static_cast<int>(cursor->integer(3));
-    row.name = std::string(cursor->text(4));
-    row.level = static_cast<int>(cursor->integer(5));
-    row.access = std::string(cursor->text(6));
-    row.isReadonly = cursor->integer(7) != 0;
-    row.isStatic = cursor->integer(8) != 0;
-    row.isFinal = cursor->integer(9) != 0;
-    row.isAbstract = cursor->integer(10) != 0;
-    row.lineNr = static_cast<int>(cursor->integer(11));
-    row.charNr = static_cast<int>(cursor->integer(12));
-    earlier.structuralNodes.push_back(std::move(row));
-    if (!files.empty() && files.back().lastId == 0) files.back().lastId = id - 1;
-    if (type == "file") {
-      int codeFileId = static_cast<int>(cursor->integer(2));
-      if (codeFileId <= 0 || !seen.insert(codeFileId).second) return false;
-      files.push_back({id, codeFileId, 0});
-    } else if (type != "dir") {
+    if (!files.empty() && files.back().lastId == 0) files.back().lastId = row.id - 1;
+    if (row.nodeType == "file") {
+      if (row.codeFileId <= 0 || !seen.insert(row.codeFileId).second) return false;
+      files.push_back({row.id, row.codeFileId, 0});
+    } else if (row.nodeType != "dir") {
       return false;
     }
+    earlier.structuralNodes.push_back(std::move(row));
   }
   if (first) return false;
   if (!files.empty() && files.back().lastId == 0) files.back().lastId = earlier.nodeCount;
@@ -142,59 +127,43 @@ bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
   if (!hasTable(db, "dpc")) return false;
   const store::TableDef& table = *store::findTable("dpc");
   auto limit = [&](const char* column) { return std::to_string(table.findColumn(column)->size); };
+  struct DpcRowKind {
+    int id = 0, fileId = 0;
+    std::string dpcType;
+  };
+  static const store::FieldMap<DpcRowKind> fields{
+      "dpc", {{"id", &DpcRowKind::id}, {"file_id", &DpcRowKind::fileId}, {"dpc_type", &DpcRowKind::dpcType}}};
+  auto length = [&](const char* column) { return "LENGTH(" + db.quoteIdentifier(column) + ") >= " + limit(column); };
   // One walk in id order instead of a grouping, which would sort the table.
-  auto cursor = db.openQuery("SELECT id, file_id, dpc_type, CASE WHEN LENGTH(dpc_object_namespace) >= " +
-                             limit("dpc_object_namespace") + " OR LENGTH(dpc_object_name) >= " +
-                             limit("dpc_object_name") + " THEN 1 ELSE 0 END FROM dpc ORDER BY id");
+  auto cursor = db.openQuery("SELECT " + fields.selectList(db) + ", CASE WHEN " + length("dpc_object_namespace") +
+                             " OR " + length("dpc_object_name") + " THEN 1 ELSE 0 END FROM " +
+                             db.quoteIdentifier(table.tableName) + " ORDER BY id");
+  const int atLimit = static_cast<int>(fields.fields().size());
   while (cursor->next()) {
-    earlier.dpcFileIds.emplace_back(static_cast<int>(cursor->integer(0)), static_cast<int>(cursor->integer(1)));
-    if (passOf(std::string(cursor->text(2))) == 0 || cursor->integer(3) != 0) return false;
+    DpcRowKind row = fields.read(*cursor);
+    earlier.dpcFileIds.emplace_back(row.id, row.fileId);
+    if (passOf(row.dpcType) == 0 || cursor->integer(atLimit) != 0) return false;
   }
   return true;
 }
 
-void setNodeFields(db::ActiveRecord& record, const NodeRow& n) {
-  record.append();
-  record.idField().setAsInteger(n.id);
-  record.fieldByName("name").setAsString(n.name);
-  record.fieldByName("node_type").setAsString(n.nodeType);
-  record.fieldByName("parent_id").setAsInteger(n.parentId);
-  record.fieldByName("level").setAsInteger(n.level);
-  record.fieldByName("code_file_id").setAsInteger(n.codeFileId);
-  record.fieldByName("access").setAsString(n.access);
-  record.fieldByName("is_readonly").setAsBoolean(n.isReadonly);
-  record.fieldByName("is_static").setAsBoolean(n.isStatic);
-  record.fieldByName("is_final").setAsBoolean(n.isFinal);
-  record.fieldByName("is_abstract").setAsBoolean(n.isAbstract);
-  record.fieldByName("file_id").setAsInteger(n.fileId);
-  record.fieldByName("line_nr").setAsInteger(n.lineNr);
-  record.fieldByName("char_nr").setAsInteger(n.charNr);
-  record.post();
+void writeNode(store::RowBuilder& rows, const NodeRow& n) {
+  rows.append();
+  nodeRowFields().write(n, rows);
+  rows.post();
 }
 
-void setDpcFields(db::ActiveRecord& record, int id, const DpcRow& r) {
-  record.append();
-  record.idField().setAsInteger(id);
-  record.fieldByName("object_type").setAsString(r.objectType);
-  record.fieldByName("object_namespace").setAsString(r.objectNamespace);
-  record.fieldByName("object_name").setAsString(r.objectName);
-  record.fieldByName("dpc_object_type").setAsString(r.dpcObjectType);
-  record.fieldByName("dpc_object_namespace").setAsString(r.dpcObjectNamespace);
-  record.fieldByName("dpc_object_name").setAsString(r.dpcObjectName);
-  record.fieldByName("dpc_type").setAsString(r.dpcType);
-  record.fieldByName("dpc_file_id").setAsInteger(r.dpcFileId);
-  record.fieldByName("file_id").setAsInteger(r.fileId);
-  record.fieldByName("line_nr").setAsInteger(r.lineNr);
-  record.fieldByName("char_nr").setAsInteger(r.charNr);
-  record.post();
+void writeDpcRow(store::RowBuilder& rows, int id, const DpcRow& r) {
+  rows.append(id);
+  dpcRowFields().write(r, rows);
+  rows.post();
 }
 
 // The columns the builder writes; the others stay empty.
 bool isBuilderColumn(const std::string& name) {
-  static const std::unordered_set<std::string> kColumns = {
-      "id",        "name",     "node_type", "parent_id", "level",   "code_file_id", "access",
-      "is_readonly", "is_static", "is_final", "is_abstract", "file_id", "line_nr",      "char_nr"};
-  return kColumns.count(name) > 0;
+  for (const auto& field : nodeRowFields().fields())
+    if (field.column->name == name) return true;
+  return false;
 }
 
 // Copies earlier member nodes with their ids, parents and file node ids shifted.
@@ -212,11 +181,6 @@ std::string copyNodesSql(db::DataBase& db, const store::TableDef& table, int fir
          std::to_string(last) + " AND file_id <> 0";
 }
 
-std::string renameSql(db::DataBase& db, const std::string& table, const std::string& to) {
-  if (db.dialect() == db::SqlDialect::MySql) return "RENAME TABLE " + table + " TO " + to;
-  return "ALTER TABLE " + db.quoteIdentifier(table) + " RENAME TO " + db.quoteIdentifier(to);
-}
-
 std::string dropTableSql(db::DataBase& db, const std::string& table) {
   return "DROP TABLE IF EXISTS " + db.quoteIdentifier(table);
 }
@@ -225,20 +189,8 @@ std::string dropTableSql(db::DataBase& db, const std::string& table) {
 // an earlier table is gone.
 void addDpcIndexes(db::DataBase& db, BackgroundRowWriter& writer, const std::vector<std::string>& statements) {
   for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  writer.run(store::addIndexSql(store::dpcIndex(), db.dialect()), false);
-  writer.run(store::addIndexSql(incomingDpcIndex(), db.dialect()), false);
-}
-
-// A text as an SQL value of exactly its bytes, whatever quotes or backslashes it holds.
-std::string textLiteral(db::DataBase& db, const std::string& value) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : value) {
-    hex += kHex[c >> 4];
-    hex += kHex[c & 15];
-  }
-  if (db.dialect() == db::SqlDialect::MySql) return "CONVERT(X'" + hex + "' USING utf8mb4)";
-  return "CAST(X'" + hex + "' AS TEXT)";
+  writer.run(store::addIndexSql(store::dpcIndex(), db), false);
+  writer.run(store::addIndexSql(incomingDpcIndex(), db), false);
 }
 
 // Sets the dependency code and file of the rows depending on one namespace and name as the
@@ -256,12 +208,8 @@ std::string resolveDpcSql(db::DataBase& db, const DpcTypeIndex& index, const std
   DpcRow member = row("R"), argument = row("A"), other = row("E");
   auto code = [](const DpcRow& r) { return "'" + r.dpcObjectType + "'"; };
   auto file = [](const DpcRow& r) { return std::to_string(r.dpcFileId); };
-  std::string nsValue = textLiteral(db, ns), nameValue = textLiteral(db, name);
-  bool mySql = db.dialect() == db::SqlDialect::MySql;
-  auto exactly = [&](const char* column, const std::string& value) {
-    return mySql ? std::string(" AND BINARY ") + column + " = BINARY " + value
-                 : std::string(" AND ") + column + " = " + value + " COLLATE BINARY";
-  };
+  std::string nsValue = db.exactTextLiteral(ns), nameValue = db.exactTextLiteral(name);
+  auto exactly = [&](const char* column, const std::string& value) { return db.andBinaryEquals(column, value); };
   return "UPDATE " + db.quoteIdentifier("dpc") + " SET dpc_object_type = CASE WHEN dpc_type = 'A' THEN " +
          code(argument) + " WHEN dpc_type IN ('R', 'P') THEN " + code(member) +
          " ELSE dpc_object_type END, dpc_file_id = CASE WHEN dpc_type = 'A' THEN " + file(argument) +
@@ -324,7 +272,7 @@ std::unordered_set<int> keptStructuralNodes(const EarlierDerivedTables& earlier,
 std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerivedTables& earlier,
                                           const std::vector<CopyRun>& runs, const std::unordered_set<int>& keptNodes) {
   const std::string node = db.quoteIdentifier("node");
-  const bool mySql = db.dialect() == db::SqlDialect::MySql;
+  const bool inGivenOrder = db.updatesInGivenOrder();
   std::vector<std::string> sql;
   std::vector<int> structural;
   for (const auto& n : earlier.structuralNodes)
@@ -340,10 +288,10 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
   sql.push_back("DELETE FROM " + node + " WHERE file_id <> 0 AND (id >= " + std::to_string(from) + outside + ")");
   auto move = [&](const CopyRun& run, const char* order) {
     std::string shift = " + (" + std::to_string(run.shift) + ")";
-    std::string parked = mySql ? std::string() : " + " + std::to_string(kParkedIds);
+    std::string parked = inGivenOrder ? std::string() : " + " + std::to_string(kParkedIds);
     sql.push_back("UPDATE " + node + " SET id = id" + shift + parked + ", parent_id = parent_id" + shift +
                   ", file_id = file_id" + shift + " WHERE id BETWEEN " + std::to_string(run.first) + " AND " +
-                  std::to_string(run.last) + (mySql ? std::string(" ORDER BY id ") + order : std::string()));
+                  std::to_string(run.last) + (inGivenOrder ? std::string(" ORDER BY id ") + order : std::string()));
   };
   bool anyMoved = false;
   for (const auto& run : runs) {
@@ -357,12 +305,10 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
     anyMoved = true;
   }
   if (!anyMoved) return sql;
-  if (mySql)
-    // A new table's counter stands after its largest id.
-    sql.push_back("ALTER TABLE node AUTO_INCREMENT = 1");
-  else
+  if (!inGivenOrder)
     sql.push_back("UPDATE " + node + " SET id = id - " + std::to_string(kParkedIds) + " WHERE id >= " +
                   std::to_string(kParkedIds));
+  if (std::string reset = db.idCounterResetSql("node"); !reset.empty()) sql.push_back(reset);
   return sql;
 }
 
@@ -384,13 +330,6 @@ void settleDpcRows(EarlierDerivedTables& earlier, bool readable) {
   earlier.dpcUsable = readable && earlier.uncoveredFileIds.empty();
 }
 
-std::unique_ptr<db::DataBase> connectionLike(const db::DataBaseConfig& config) {
-  auto connection = std::make_unique<db::DataBase>(config);
-  if (!connection->connect()) throw db::DataBaseError(connection->lastConnectError());
-  connection->setDatabaseName(config.dataBaseName);
-  return connection;
-}
-
 }  // namespace
 
 EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds) {
@@ -399,23 +338,23 @@ EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vecto
   return earlier;
 }
 
-std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
-                                                                std::vector<int> storedFileIds) {
-  db::DataBaseConfig config = db.config();
-  return std::async(std::launch::async, [config, ids = std::move(storedFileIds)] {
+db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
+                                                                  std::vector<int> storedFileIds) {
+  auto read = [ids = std::move(storedFileIds)](db::DataBase& connection, const db::AsideStop&) {
     // The dpc rows on a connection of their own, while the node table is read.
-    auto dpc = std::async(std::launch::async, [config] {
+    db::WorkAside<std::pair<bool, EarlierDerivedTables>> dpc(connection, [](db::DataBase& c, const db::AsideStop&) {
       EarlierDerivedTables part;
-      bool readable = readEarlierDpcRows(*connectionLike(config), part);
+      bool readable = readEarlierDpcRows(c, part);
       return std::make_pair(readable, std::move(part));
     });
-    EarlierDerivedTables earlier = readEarlierNodeTable(*connectionLike(config), ids);
+    EarlierDerivedTables earlier = readEarlierNodeTable(connection, ids);
     if (earlier.nodeCount == 0) return earlier;
     auto [readable, part] = dpc.get();
     earlier.dpcFileIds = std::move(part.dpcFileIds);
     settleDpcRows(earlier, readable);
     return earlier;
-  });
+  };
+  return db::WorkAside<EarlierDerivedTables>(db, std::move(read));
 }
 
 RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
@@ -458,15 +397,9 @@ RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier
   for (const auto& [id, fileId] : earlier.dpcFileIds)
     if (!removed.count(fileId)) earlier.keptDpcMaxId = std::max(earlier.keptDpcMaxId, id);
   if (removedFileIds.empty()) return known;
-  std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
-    std::vector<std::string> ids;
-    for (int id : removedFileIds) ids.push_back(std::to_string(id));
-    return ids;
-  }(), ",") + ")";
-  for (const char* type : {"class", "enum"}) {
-    auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
-    while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
-  }
+  for (const char* type : {"class", "enum"})
+    for (auto& key : loadDpcTypeKeys(db, type, &removedFileIds))
+      earlier.removedTypeKeys.emplace_back(std::move(key.ns), std::move(key.name));
   return known;
 }
 
@@ -488,7 +421,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   else
     builder.onStart = events.onNodeStart;
   builder.onProgress = events.onNodeProgress;
-  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+  std::vector<std::string> statements = store::createTableStatements(table, db);
   const std::string dropEarlier = dropTableSql(db, kEarlierNodeTable);
   writer.run(dropEarlier, true);
   // A table an earlier build set aside would hold the names of the dpc indexes.
@@ -496,9 +429,10 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   // Dependency rows are derived after the tree: none may outlive a tree that is rebuilt, and
   // usable ones stay where they are.
   if (!earlier || !earlier->dpcUsable)
-    writer.run(store::createTableStatements(*store::findTable("dpc"), db.dialect())[0], true);
+    writer.run(store::createTableStatements(*store::findTable("dpc"), db)[0], true);
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecord record("node", [&db](db::ActiveRecord& r) { db.save(r); });
+  store::RowBuilder nodeRows(record, table);
   BackgroundRowWriter::Attachment attached;
   std::optional<NodeRow> root;
   int count = 0;
@@ -511,7 +445,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
       if (n.id == 1)
         root = n;
       else
-        setNodeFields(record, n);
+        writeNode(nodeRows, n);
     };
     count = builder.execute(source);
   } else {
@@ -533,14 +467,14 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     }
     // Moving a row in place costs several times copying it once and building the index anew
     // (SQLite moves it twice).
-    std::int64_t inPlaceShare = db.dialect() == db::SqlDialect::MySql ? 3 : 5;
+    std::int64_t inPlaceShare = db.updatesInGivenOrder() ? 3 : 5;
     std::unordered_set<int> keptNodes;
     if (earlier->nodeTableKeepable && inOrder && moved * inPlaceShare <= earlier->nodeCount && count < kParkedIds) {
       keptNodes = keptStructuralNodes(*earlier, made, runs);
       for (const auto& statement : updateInPlaceSql(db, *earlier, runs, keptNodes)) writer.run(statement, true);
       indexesToBuild = false;
     } else {
-      writer.run(renameSql(db, "node", kEarlierNodeTable), true);
+      writer.run(db.renameTableSql("node", kEarlierNodeTable), true);
       writer.run(statements[0], true);
       writer.run(statements[1], true);
       for (const auto& run : runs) writer.run(copyNodesSql(db, table, run.first, run.last, run.shift), true);
@@ -550,7 +484,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
       if (n.id == 1)
         root = n;
       else if (!keptNodes.count(n.id))
-        setNodeFields(record, n);
+        writeNode(nodeRows, n);
   }
   // SQLite's index names are global: the earlier table goes before the new index comes.
   writer.run(dropEarlier, true);
@@ -558,7 +492,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   if (indexesToBuild)
     for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
   // The root goes last, after every other row: a table that has it was written whole.
-  if (root) setNodeFields(record, *root);
+  if (root) writeNode(nodeRows, *root);
   attached.release();
   return count;
 }
@@ -578,37 +512,16 @@ DpcInput loadDpcInput(db::DataBase& db, const EarlierDerivedTables* earlier) {
     return input;
   }
   // Only the new files' rows are read; names are looked up among every class and enum.
-  auto types = [&](const char* table) {
-    std::vector<DpcSource::Type> rows;
-    auto cursor = db.openQuery("SELECT file_id, namespace, name FROM " + db.quoteIdentifier(table) + " ORDER BY id");
-    while (cursor->next()) {
-      DpcSource::Type t;
-      t.fileId = static_cast<int>(cursor->integer(0));
-      t.ns = std::string(cursor->text(1));
-      t.name = std::string(cursor->text(2));
-      rows.push_back(std::move(t));
-    }
-    return rows;
-  };
-  input.index.emplace(types("class"), types("enum"));
+  input.index.emplace(loadDpcTypeKeys(db, "class"), loadDpcTypeKeys(db, "enum"));
   return input;
 }
 
 }  // namespace
 
-DpcInputReader::DpcInputReader(const db::DataBase& db, const EarlierDerivedTables* earlier) {
-  db::DataBaseConfig config = db.config();
-  input_ = std::async(std::launch::async, [config, earlier] {
-    db::DataBase connection(config);
-    if (!connection.connect()) throw db::DataBaseError(connection.lastConnectError());
-    connection.setDatabaseName(config.dataBaseName);
-    return loadDpcInput(connection, earlier);
-  });
-}
+DpcInputReader::DpcInputReader(const db::DataBase& db, const EarlierDerivedTables* earlier)
+    : input_(db, [earlier](db::DataBase& connection, const db::AsideStop&) { return loadDpcInput(connection, earlier); }) {}
 
-DpcInputReader::~DpcInputReader() {
-  if (input_.valid()) input_.wait();
-}
+DpcInputReader::~DpcInputReader() = default;
 
 DpcInput DpcInputReader::take() { return input_.get(); }
 
@@ -621,7 +534,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   std::optional<DpcTypeIndex>& index = input.index;
 
   const store::TableDef& table = *store::findTable("dpc");
-  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+  std::vector<std::string> statements = store::createTableStatements(table, db);
   if (!reuse) {
     writer.run(statements[0], true);
     writer.run(statements[1], true);
@@ -629,6 +542,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecordRepository repository(db);
   auto& record = repository.activeRecordDpc();
+  store::RowBuilder dpcRows(record, table);
   auto attached = writer.attach(record);
 
   int made = 0;
@@ -642,14 +556,14 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
       if (++made == 1)
         first = row;
       else
-        setDpcFields(record, made, row);
+        writeDpcRow(dpcRows, made, row);
     };
     builder.execute(source, *index);
     addDpcIndexes(db, writer, statements);
   } else {
     // The kept rows keep their ids; the rows of new and re-read files follow the largest of
     // them, in the order the passes make them.
-    builder.onRow = [&](const DpcRow& row) { setDpcFields(record, earlier->keptDpcMaxId + ++made, row); };
+    builder.onRow = [&](const DpcRow& row) { writeDpcRow(dpcRows, earlier->keptDpcMaxId + ++made, row); };
     builder.execute(source, *index);
     // A kept row's dependency code and file change only with the classes and enums of its
     // dependency's name, and only removed and new files change those.
@@ -660,7 +574,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   }
   writer.run(dropTableSql(db, kEarlierNodeTable), true);
   // A full derivation's row 1 goes last, after every other row.
-  if (first) setDpcFields(record, 1, *first);
+  if (first) writeDpcRow(dpcRows, 1, *first);
   writer.finish();
   repository.flush();
   return made;

@@ -26,19 +26,22 @@
 #include "import/file_data_remover.h"
 #include "import/file_list_comparator.h"
 #include "import/file_list_vendor_filter.h"
-#include "import/file_reading.h"
 #include "import/kx_directory.h"
 #include "import/node_builder.h"
 #include "import/ordered_pipeline.h"
 #include "import/snapshot_rows.h"
+#include "store/row_builder.h"
 #include "import/summary_data.h"
 #include "php/code_structure.h"
 #include "php/php_builtins.h"
 #include "php/php_code_to_cs_file_converter.h"
 #include "store/code_data_to_sql.h"
 #include "store/cs_file_to_dataset_converter.h"
+#include "store/index_plan.h"
 #include "store/snapshot_schema.h"
 #include "support/file_helper.h"
+#include "support/file_reading.h"
+#include "support/hidden_name.h"
 #include "support/text.h"
 
 namespace qm::import {
@@ -98,30 +101,31 @@ bool isBelowOrEqual(const std::string& dirName, const std::string& dir) {
                             dirName[dir.size()] == '/');
 }
 
-// Drops and creates a table; returns the statements that add its indexes (SQLite's name
-// index), which a bulk writer runs after the rows: an index built in one pass is much
-// cheaper than one grown row by row. MySQL keeps its key inside CREATE TABLE.
-std::vector<std::string> createTableDeferringIndexes(db::DataBase& db, const store::TableDef& table) {
-  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+// Drops and creates a table without its further indexes, which the index plan builds.
+void createTableWithoutIndexes(db::DataBase& db, const store::TableDef& table) {
+  std::vector<std::string> statements = store::createTableStatements(table, db);
   db.execute(statements[0]);
   db.execute(statements[1]);
   db.setTableColumns(table.tableName, table.sqlColumns());
-  return {statements.begin() + 2, statements.end()};
 }
 
-// Defers the connection's checkpoints for its lifetime.
-class DeferredCheckpoints {
+// Defers the connection's checkpoints and sizes its page cache for its lifetime.
+class BulkWorkSettings {
  public:
-  explicit DeferredCheckpoints(db::DataBase& db) : db_(db) { db_.setCheckpointsDeferred(true); }
-  ~DeferredCheckpoints() {
+  BulkWorkSettings(db::DataBase& db, int pageCacheMiB) : db_(db) {
+    db_.setCheckpointsDeferred(true);
+    db_.setPageCacheSize(pageCacheMiB);
+  }
+  ~BulkWorkSettings() {
     try {
+      db_.setPageCacheSize(0);
       db_.setCheckpointsDeferred(false);
     } catch (const std::exception&) {
       // Rows not written surface through the run's own flushes; this one only ends deferring.
     }
   }
-  DeferredCheckpoints(const DeferredCheckpoints&) = delete;
-  DeferredCheckpoints& operator=(const DeferredCheckpoints&) = delete;
+  BulkWorkSettings(const BulkWorkSettings&) = delete;
+  BulkWorkSettings& operator=(const BulkWorkSettings&) = delete;
 
  private:
   db::DataBase& db_;
@@ -292,9 +296,8 @@ bool ImportRun::Impl::hasProjectTable() {
 bool ImportRun::Impl::hasValidSnapshot() {
   if (!openDatabase()) return false;
   if (!hasProjectTable()) return false;
-  auto cursor = db_.openQuery("SELECT version, is_completed FROM project ORDER BY id LIMIT 1");
-  if (!cursor->next()) return false;
-  return cursor->text(0) == settings_.programVersion && cursor->text(1) == "1";
+  auto project = loadStoredRunState(db_);
+  return project && project->version == settings_.programVersion && project->isCompleted;
 }
 
 std::string ImportRun::Impl::missingVendorDirs() const {
@@ -305,25 +308,24 @@ std::string ImportRun::Impl::missingVendorDirs() const {
 }
 
 int ImportRun::Impl::writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText) {
-  auto& project = repository.activeRecordProject();
+  store::RowBuilder project(repository.activeRecordProject());
   project.append();
-  project.fieldByName("dir").setAsString(text::fileSystemPathToUtf8(settings_.dir));
-  project.fieldByName("version").setAsString(settings_.programVersion);
-  project.fieldByName("is_completed").setAsBoolean(false);
-  project.fieldByName("start_date_time").setAsString(nowText());
-  project.fieldByName("vendor_dirs").setAsString(vendorText);
+  project.setText(project.slot("dir"), text::fileSystemPathToUtf8(settings_.dir));
+  project.setText(project.slot("version"), settings_.programVersion);
+  project.setBoolean(project.slot("is_completed"), false);
+  project.setText(project.slot("start_date_time"), nowText());
+  project.setText(project.slot("vendor_dirs"), vendorText);
   project.post();
   db_.flush();
-  return project.currId();
+  return project.id();
 }
 
 void ImportRun::Impl::writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted) {
-  auto& project = repository.activeRecordProject();
-  project.idField().setAsInteger(projectId);
-  project.edit();
-  project.fieldByName("end_date_time").setAsString(nowText());
-  project.fieldByName("elapsed_time").setAsInteger(static_cast<int>(roundedSeconds(msSince(started_))));
-  project.fieldByName("is_completed").setAsBoolean(isCompleted);
+  store::RowBuilder project(repository.activeRecordProject());
+  project.edit(projectId);
+  project.setText(project.slot("end_date_time"), nowText());
+  project.setInteger(project.slot("elapsed_time"), static_cast<int>(roundedSeconds(msSince(started_))));
+  project.setBoolean(project.slot("is_completed"), isCompleted);
   project.post();
   db_.flush();
 }
@@ -391,39 +393,15 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // The run's commits only append to SQLite's log; a thread of its own copies the log into
     // the database file from the end of the file phase on, and the run's last checkpoint the
     // rest, instead of every commit that finds the log long.
-    DeferredCheckpoints deferred(db_);
     // The rows go through the background writers' connections, which have the large page
     // cache; this one mostly reads rows back and deletes those of changed files.
-    // A page cache is the open file's: the new file opened again takes it again.
-    auto sizePageCache = [this] {
-      if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
-    };
-    sizePageCache();
-    std::vector<std::string> deferredIndexes;
-    std::vector<std::pair<std::string, std::string>> asideIndexes;  // table, statement
+    BulkWorkSettings bulkWork(db_, 16);
+    store::FileTableIndexPlan indexPlan;
     if (full) {
       for (const auto& table : store::snapshotTables())
-        if (table.tableName != "node" && table.tableName != "dpc") {
-          auto indexes = createTableDeferringIndexes(db_, table);
-          deferredIndexes.insert(deferredIndexes.end(), indexes.begin(), indexes.end());
-        }
-      // SQLite grows the further indexes with the rows: built after them, every index would
-      // be sorted on the one writing connection while the other cores wait for it. Only the
-      // name indexes, whose text keys cost as much to keep as to sort, are built after the
-      // rows. A server adds them all after the rows.
-      for (const auto& index : store::fileStageIndexes()) {
-        const bool derivedTable = index.tableName == "node" || index.tableName == "dpc";
-        std::string statement = store::addIndexSql(index, db_.dialect());
-        if (db_.dialect() == db::SqlDialect::Sqlite) {
-          // The new file has no earlier tree to index.
-          if (!derivedTable || !writingNewFile_) db_.execSql(statement);
-        } else if (derivedTable) {
-          // The earlier tables, which the tree replaces: their statements run before it does.
-          deferredIndexes.push_back(std::move(statement));
-        } else {
-          asideIndexes.emplace_back(index.tableName, std::move(statement));
-        }
-      }
+        if (table.tableName != "node" && table.tableName != "dpc") createTableWithoutIndexes(db_, table);
+      indexPlan = store::planFileTableIndexes(db_, writingNewFile_);
+      for (const auto& statement : indexPlan.withRows) db_.execSql(statement);
     }
     projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
     std::string vendorText = std::string(text::trim(
@@ -514,10 +492,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     // The file phase's writer has ended: the tables that follow are read beside their
     // writers.
-    if (writingNewFile_) {
-      db_.shareNewSnapshotFile();
-      sizePageCache();
-    }
+    if (writingNewFile_) db_.shareNewSnapshotFile();
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     updateDirTotals();
@@ -528,12 +503,12 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
-    for (const auto& statement : deferredIndexes) derived.run(statement, false);
+    for (const auto& statement : indexPlan.afterRows) derived.run(statement, false);
     // A server builds the file tables' indexes beside the node rows, on connections of their
     // own (the node table has none of them): queued on the row writers they would hold the
     // node rows back until the last one is built.
     IndexConnections indexes(db_, kIndexConnections);
-    for (const auto& [table, statement] : asideIndexes) indexes.run(table, statement);
+    for (const auto& [table, statement] : indexPlan.besideTree) indexes.run(table, statement);
     stats.timeInMsIndexes = msSince(indexStart);
 
     if (wrote || full || removed) {
@@ -628,10 +603,8 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   BackgroundRowWriter rowWriter(db_, kFileRowConnections, 2 * static_cast<size_t>(writerConnections()));
   auto attached = rowWriter.attach(repository);
   if (isUpdate) {
-    auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
-    while (ns->next()) converter.rememberNameSpace(std::string(ns->text(1)), static_cast<int32_t>(ns->integer(0)));
-    auto vars = db_.openQuery("SELECT id, name FROM var ORDER BY id");
-    while (vars->next()) converter.rememberVar(std::string(vars->text(1)), static_cast<int32_t>(vars->integer(0)));
+    for (const auto& ns : loadStoredNames(db_, "name_space")) converter.rememberNameSpace(ns.name, ns.id);
+    for (const auto& var : loadStoredNames(db_, "var")) converter.rememberVar(var.name, var.id);
   }
 
   int jobs = this->jobs();
@@ -649,7 +622,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
         previousName = entry.relName;
         std::string trimmed(text::trim(entry.relName));
         while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
-        if (!trimmed.empty() && trimmed.front() == '.') return true;
+        if (isHiddenName(trimmed)) return true;
         writeEntry(entry, repository, converter, stats);
         wrote = true;
         return true;
@@ -671,16 +644,13 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
 void ImportRun::Impl::writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository,
                                  store::CSFileToDatasetConverter& converter, ImportStats& stats) {
   if (entry.isDir) {
-    auto& dir = repository.activeRecordDir();
+    store::RowBuilder dir(repository.activeRecordDir());
     dir.append();
-    dir.fieldByName("name").setAsString(entry.relName);
-    dir.fieldByName("dir_name").setAsString(dirNameOf(entry.relName));
-    dir.fieldByName("is_vendor").setAsBoolean(false);
-    dir.fieldByName("size").setAsInteger(0);
-    dir.fieldByName("level").setAsInteger(pathPartCount(entry.relName) - 1);
-    for (const char* count : {"line_count", "file_count", "namespace_count", "class_count", "enum_count",
-                              "interface_count", "trait_count", "function_count", "method_count", "total_token_count"})
-      dir.fieldByName(count).setAsInteger(0);
+    dir.setText(dir.slot("name"), entry.relName);
+    dir.setText(dir.slot("dir_name"), dirNameOf(entry.relName));
+    dir.setBoolean(dir.slot("is_vendor"), false);
+    dir.setInteger(dir.slot("level"), pathPartCount(entry.relName) - 1);
+    dirFigureFields().write(DirFigures{}, dir);
     dir.post();
     ++stats.dirCount;
     return;
@@ -692,12 +662,12 @@ void ImportRun::Impl::writeEntry(ParsedEntry& entry, db::ActiveRecordRepository&
     converter.execute(*entry.file);
     return;
   }
-  auto& error = repository.activeRecordFileError();
+  store::RowBuilder error(repository.activeRecordFileError());
   error.append();
-  error.fieldByName("name").setAsString(entry.relName);
-  error.fieldByName("error_msg").setAsString(text::cp1252ToUtf8(errorMsg));
-  error.fieldByName("md5").setAsString(entry.file ? entry.file->md5 : std::string());
-  error.fieldByName("size").setAsInteger(entry.file ? entry.file->size : 0);
+  error.setText(error.slot("name"), entry.relName);
+  error.setText(error.slot("error_msg"), text::cp1252ToUtf8(errorMsg));
+  error.setText(error.slot("md5"), entry.file ? entry.file->md5 : std::string());
+  error.setInteger(error.slot("size"), entry.file ? entry.file->size : 0);
   error.post();
   ++stats.errorFileCount;
   message(" Number of files with import errors: " + std::to_string(stats.errorFileCount));
@@ -709,24 +679,10 @@ void ImportRun::Impl::updateDirTotals() {
                  traits = 0, tokens = 0;
     std::set<std::string> namespaces;
   };
-  struct FileFigures {
-    std::string dirName, ns;
-    std::int64_t size, lines, functions, methods, classes, enums, interfaces, traits, tokens;
-  };
-  std::vector<FileFigures> files;
-  auto cursor = db_.openQuery(
-      "SELECT dir_name, namespace, size, line_count, function_count, method_count, class_count, enum_count, "
-      "interface_count, trait_count, total_token_count FROM file ORDER BY id");
-  while (cursor->next())
-    files.push_back({std::string(cursor->text(0)), std::string(cursor->text(1)), cursor->integer(2), cursor->integer(3),
-                     cursor->integer(4), cursor->integer(5), cursor->integer(6), cursor->integer(7),
-                     cursor->integer(8), cursor->integer(9), cursor->integer(10)});
-  std::vector<std::pair<int, std::string>> dirs;
-  auto dirCursor = db_.openQuery("SELECT id, name FROM dir ORDER BY id");
-  while (dirCursor->next()) dirs.emplace_back(static_cast<int>(dirCursor->integer(0)), std::string(dirCursor->text(1)));
-
+  const std::vector<FileFigures> files = loadFileFigures(db_);
   db::ActiveRecord record("dir", [this](db::ActiveRecord& r) { db_.save(r); });
-  for (const auto& [id, name] : dirs) {
+  store::RowBuilder dirRows(record);
+  for (const auto& [id, name] : loadStoredNames(db_, "dir")) {
     Totals t;
     for (const auto& f : files) {
       if (name == "/" || !isBelowOrEqual(f.dirName, name)) continue;
@@ -742,21 +698,11 @@ void ImportRun::Impl::updateDirTotals() {
       t.tokens += f.tokens;
       if (!f.ns.empty()) t.namespaces.insert(f.ns);
     }
-    record.idField().setAsInteger(id);
-    record.edit();
-    auto set = [&](const char* column, std::int64_t v) { record.fieldByName(column).setAsInteger(static_cast<int32_t>(v)); };
-    set("size", t.size);
-    set("line_count", t.lines);
-    set("file_count", t.files);
-    set("namespace_count", static_cast<std::int64_t>(t.namespaces.size()));
-    set("function_count", t.functions);
-    set("method_count", t.methods);
-    set("class_count", t.classes);
-    set("enum_count", t.enums);
-    set("interface_count", t.interfaces);
-    set("trait_count", t.traits);
-    set("total_token_count", t.tokens);
-    record.post();
+    dirRows.edit(id);
+    dirFigureFields().write({t.size, t.lines, t.files, static_cast<std::int64_t>(t.namespaces.size()), t.functions,
+                             t.methods, t.classes, t.enums, t.interfaces, t.traits, t.tokens},
+                            dirRows);
+    dirRows.post();
   }
   db_.flush();
 }

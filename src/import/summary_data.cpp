@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <future>
 #include <set>
 #include <stdexcept>
 #include <string_view>
 
+#include "db/active_record.h"
 #include "db/data_base.h"
+#include "import/snapshot_rows.h"
+#include "store/count_statements.h"
+#include "store/field_map.h"
+#include "store/row_builder.h"
 #include "store/snapshot_schema.h"
 
 namespace qm::import {
@@ -24,10 +28,23 @@ bool isCounted(const std::string& table) {
   return std::find(std::begin(kCounted), std::end(kCounted), table) != std::end(kCounted);
 }
 
-// The three counts in one pass over the table.
-std::string sqliteCountsSql(db::DataBase& db, const std::string& table) {
-  return "SELECT COUNT(*), COALESCE(SUM(CASE WHEN is_vendor='0' THEN 1 ELSE 0 END), 0), "
-         "COALESCE(SUM(CASE WHEN is_vendor='1' THEN 1 ELSE 0 END), 0) FROM " + db.quoteIdentifier(table);
+const store::FieldMap<SummaryRow>& summaryFields() {
+  static const store::FieldMap<SummaryRow> map{"summary",
+                                               {{"name", &SummaryRow::name},
+                                                {"t_value", &SummaryRow::tValue},
+                                                {"p_value", &SummaryRow::pValue},
+                                                {"v_value", &SummaryRow::vValue}}};
+  return map;
+}
+
+// One summary row with the id the program gives it, written before the call returns.
+void insertSummaryRow(db::DataBase& db, int id, const SummaryRow& row) {
+  db::ActiveRecord record("summary", [&db](db::ActiveRecord& r) { db.save(r); });
+  store::RowBuilder rows(record);
+  rows.append(id);
+  summaryFields().write(row, rows);
+  rows.post();
+  db.flush();
 }
 
 std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
@@ -46,16 +63,9 @@ int summaryRowId(const std::string& table) {
   return 0;
 }
 
-// The statement of one table: a server's as the summary is defined, with the row's id; SQLite's
-// equivalent.
+// The statement of one table, with the row's id.
 std::string refillSql(db::DataBase& db, const std::string& label, const std::string& name) {
-  const std::string id = std::to_string(summaryRowId(name));
-  if (db.dialect() == db::SqlDialect::MySql)
-    return "INSERT INTO summary SET id=" + id + ", name=\"" + label + "\", " + "t_value = (select count(*) from " +
-           name + ")," + "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
-           "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")";
-  return "INSERT INTO summary (id, name, t_value, p_value, v_value) SELECT " + id + ", '" + label + "', " +
-         sqliteCountsSql(db, name).substr(std::string("SELECT ").size());
+  return store::summaryRowSql(db, summaryRowId(name), label, name);
 }
 
 // The tables counted aside: those the statement can count.
@@ -84,9 +94,7 @@ void writeSummaryRows(db::DataBase& db, const SummaryRefill::Aside* aside) {
     if (aside && aside->written.count(name)) continue;
     if (aside) {
       if (auto it = aside->counts.find(name); it != aside->counts.end()) {
-        const SummaryRow& c = it->second;
-        db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
-                   {summaryRowId(name), c.name, c.tValue, c.pValue, c.vValue});
+        insertSummaryRow(db, summaryRowId(name), it->second);
         continue;
       }
     }
@@ -107,38 +115,38 @@ void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
 }
 
 SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
-    : hasValidSnapshot_(hasValidSnapshot), dialect_(db.dialect()), cancel_(std::make_shared<std::atomic<bool>>(false)) {
-  aside_ = std::async(std::launch::async, [config = db.config(), hasValidSnapshot, cancel = cancel_] {
+    : hasValidSnapshot_(hasValidSnapshot), rowsWrittenAside_(db.writesInParallel()) {
+  // Whatever is not done aside is done by finish().
+  aside_ = db::WorkAside<std::shared_ptr<Aside>>(db, [hasValidSnapshot](db::DataBase& connection,
+                                                                         const db::AsideStop& stop) {
     auto aside = std::make_shared<Aside>();
     bool inTransaction = false;
-    db::DataBase connection(config);
-    // Whatever is not done here is done by finish().
     try {
-      if (!connection.connect()) return aside;
-      connection.setDatabaseName(config.dataBaseName);
       std::vector<std::string> tables;
       connection.getTableNames(tables);
       auto exists = [&](const std::string& name) {
         return std::find(tables.begin(), tables.end(), name) != tables.end();
       };
-      bool mySql = connection.dialect() == db::SqlDialect::MySql;
+      // A store that takes several writers at once writes the rows aside; the embedded store's
+      // one writer is the run's, so the counts are read here and written by finish().
+      const bool writeRows = connection.writesInParallel();
       // Old rows are replaced in one transaction: a run that stops, or a statement that
       // fails, leaves them. A new table has none, and its statements hold no table locks
       // beyond their own, so that it may count beside a full import's index statements.
-      if (mySql && hasValidSnapshot) {
+      if (writeRows && hasValidSnapshot) {
         connection.execute("START TRANSACTION");
         inTransaction = true;
         connection.execute("DELETE FROM summary");
       }
       for (const auto& table : store::snapshotTables()) {
-        if (cancel->load()) throw std::runtime_error("stopped");
+        if (stop.requested()) throw std::runtime_error("stopped");
         if (!countedAside(table) || !exists(table.tableName)) continue;
-        if (mySql) {
+        if (writeRows) {
           connection.execute(refillSql(connection, labelOf(table), table.tableName));
           aside->written.insert(table.tableName);
           continue;
         }
-        auto cursor = connection.openQuery(sqliteCountsSql(connection, table.tableName));
+        auto cursor = connection.openQuery(store::vendorCountsSql(connection, table.tableName));
         if (cursor->next())
           aside->counts[table.tableName] = {labelOf(table), cursor->integer(0), cursor->integer(1), cursor->integer(2)};
       }
@@ -156,20 +164,22 @@ SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
   });
 }
 
-SummaryRefill::~SummaryRefill() {
-  // A run that ends early does not wait for the rest of the counting.
-  cancel_->store(true);
-  if (aside_.valid()) aside_.wait();
-}
+// A run that ends early does not wait for the rest of the counting: aside_ is asked to stop.
+SummaryRefill::~SummaryRefill() = default;
 
 void SummaryRefill::wait() {
-  if (aside_.valid()) done_ = aside_.get();
+  if (!aside_.valid()) return;
+  try {
+    done_ = aside_.get();
+  } catch (const std::exception&) {
+    // No connection aside: finish() counts every table.
+  }
 }
 
 void SummaryRefill::finish(db::DataBase& db) {
   wait();
   // A server's aside connection has deleted the old rows when it wrote its rows.
-  bool deleted = dialect_ == db::SqlDialect::MySql && done_ && !done_->written.empty();
+  bool deleted = rowsWrittenAside_ && done_ && !done_->written.empty();
   if ((hasValidSnapshot_ && !deleted) || (done_ && done_->leftRows)) db.execute("DELETE FROM summary");
   writeSummaryRows(db, done_.get());
 }
@@ -178,7 +188,7 @@ namespace {
 
 // Adds the counts of the rows `where` selects (all, project, vendor) to `row`, `sign` times.
 void addCounts(db::DataBase& db, const std::string& table, const std::string& where, int sign, SummaryRow& row) {
-  auto cursor = db.openQuery(sqliteCountsSql(db, table) + " WHERE " + where);
+  auto cursor = db.openQuery(store::vendorCountsSql(db, table) + " WHERE " + where);
   if (!cursor->next()) return;
   row.tValue += sign * cursor->integer(0);
   row.pValue += sign * cursor->integer(1);
@@ -239,17 +249,11 @@ void SummaryUpdate::write(db::DataBase& db) {
   for (auto& c : counted_)
     if (c.lastIdBefore >= 0) addCounts(db, c.table, "id > " + std::to_string(c.lastIdBefore), 1, c.row);
   db.execute("DELETE FROM summary");
-  for (const auto& c : counted_)
-    db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
-               {summaryRowId(c.table), c.row.name, c.row.tValue, c.row.pValue, c.row.vValue});
+  for (const auto& c : counted_) insertSummaryRow(db, summaryRowId(c.table), c.row);
 }
 
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db) {
-  std::vector<SummaryRow> rows;
-  auto cursor = db.openQuery("SELECT name, t_value, p_value, v_value FROM summary ORDER BY id");
-  while (cursor->next())
-    rows.push_back({std::string(cursor->text(0)), cursor->integer(1), cursor->integer(2), cursor->integer(3)});
-  return rows;
+  return store::selectRows(db, summaryFields());
 }
 
 SummaryPageData loadSummaryPageData(db::DataBase& db, const std::string& databaseName, bool hasValidSnapshot) {
@@ -258,12 +262,11 @@ SummaryPageData loadSummaryPageData(db::DataBase& db, const std::string& databas
   data.databaseName = databaseName;
   data.hasDatabase = db.databaseExists(databaseName);
   if (!hasValidSnapshot) return data;
-  auto project = db.openQuery("SELECT dir, end_date_time, vendor_dirs, elapsed_time FROM project ORDER BY id LIMIT 1");
-  if (project->next()) {
-    data.dir = std::string(project->text(0));
-    data.endDateTime = std::string(project->text(1));
-    data.vendorDirs = std::string(project->text(2));
-    data.elapsedTime = static_cast<int>(project->integer(3));
+  if (auto project = loadStoredProject(db)) {
+    data.dir = project->dir;
+    data.endDateTime = project->endDateTime;
+    data.vendorDirs = project->vendorDirs;
+    data.elapsedTime = project->elapsedTime;
   }
   if (!data.hasDatabase) return data;
   for (const auto& row : loadSummaryRows(db)) data.totals.emplace(row.name, row.tValue);

@@ -4,11 +4,12 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "db/data_base.h"
+#include "db/work_aside.h"
 #include "store/code_db_data.h"
 #include "store/data_set_node.h"
+#include "support/hidden_name.h"
 #include "support/text.h"
 
 namespace qm::store {
@@ -104,31 +105,29 @@ void CodeDataLoader::loadInParallel(const std::vector<const DataSetColumns*>& da
   std::vector<size_t> done;  // indexes in the order they completed
   int running = connections;
   std::exception_ptr failure;
-  auto work = [&] {
-    try {
-      db::DataBase connection(codeData_.dataBase().config());
-      for (;;) {
-        size_t index;
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          if (failure || next == dataSets.size()) break;
-          index = next++;
-        }
-        loadTable(*dataSets[index], connection);
+  auto work = [&](db::DataBase& connection, const db::AsideStop& stop) {
+    for (;;) {
+      size_t index;
+      {
         std::lock_guard<std::mutex> lock(mutex);
-        done.push_back(index);
-        changed.notify_one();
+        if (failure || next == dataSets.size() || stop.requested()) break;
+        index = next++;
       }
-    } catch (...) {
+      loadTable(*dataSets[index], connection);
       std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
+      done.push_back(index);
+      changed.notify_one();
     }
+  };
+  // Also when a reader's connection cannot be opened.
+  auto onEnd = [&](std::exception_ptr error) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (error && !failure) failure = error;
     --running;
     changed.notify_one();
   };
-  std::vector<std::thread> threads;
-  for (int i = 0; i < connections; ++i) threads.emplace_back(work);
+  std::vector<db::WorkAside<void>> readers;
+  for (int i = 0; i < connections; ++i) readers.emplace_back(codeData_.dataBase(), work, nullptr, onEnd);
 
   size_t reported = 0;
   {
@@ -145,7 +144,7 @@ void CodeDataLoader::loadInParallel(const std::vector<const DataSetColumns*>& da
       }
     }
   }
-  for (std::thread& thread : threads) thread.join();
+  for (auto& reader : readers) reader.wait();
   for (DataSetBase* table : tables) table->enableControls();
   if (failure) std::rethrow_exception(failure);
 }
@@ -156,11 +155,6 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   DataSetNode& nodes = codeData_.dataSetNode();
   // Rows go straight from the query into the tree, with every field resolved once: the
   // tree is the largest table the validation reads.
-  const size_t expectedRows = dataBase.rowCountHint("node", nodes);
-  auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
-  const int typeColumn = cursor->columnIndex("node_type");
-  const int nameColumn = cursor->columnIndex("name");
-  const int levelColumn = cursor->columnIndex("level");
   const int fileDefId = nodes.fieldIndex("file_def_id");
   const int isValid = nodes.fieldIndex("is_valid");
   const int isValidated = nodes.fieldIndex("is_validated");
@@ -168,14 +162,22 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   const int hasVisibleChilds = nodes.fieldIndex("has_visible_childs");
   const int nodeDefPath = nodes.fieldIndex("__node_def_path");
   const int errorMsg = nodes.fieldIndex("__error_msg");
-  // The working columns are set below, whatever the store holds for them.
-  const std::vector<int> working{fileDefId, isValid, isValidated, isVisible, hasVisibleChilds, nodeDefPath, errorMsg};
-  std::vector<std::pair<int, int>> copies;  // field, column
+  // The working columns are set below and the parent chains by setParentIds, whatever the
+  // store holds for them, so they are not read.
+  const std::vector<int> notRead{fileDefId,        isValid,     isValidated, isVisible,
+                                 hasVisibleChilds, nodeDefPath, errorMsg,    nodes.fieldIndex("__parent_ids")};
+  std::string columns;
   for (int f = 0; f < nodes.fieldCount(); ++f) {
-    if (std::find(working.begin(), working.end(), f) != working.end()) continue;
-    int c = cursor->columnIndex(nodes.fieldDefs()[static_cast<size_t>(f)].name);
-    if (c >= 0) copies.emplace_back(f, c);
+    if (std::find(notRead.begin(), notRead.end(), f) != notRead.end()) continue;
+    if (!columns.empty()) columns += ", ";
+    columns += dataBase.quoteIdentifier(nodes.fieldDefs()[static_cast<size_t>(f)].name);
   }
+  const size_t expectedRows = dataBase.rowCountHint("node");
+  auto cursor = dataBase.openQuery("SELECT " + columns + " FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
+  const int typeColumn = cursor->columnIndex("node_type");
+  const int nameColumn = cursor->columnIndex("name");
+  const int levelColumn = cursor->columnIndex("level");
+  const std::vector<db::ColumnCopy> copies = db::columnCopies(nodes, *cursor);
 
   const std::vector<std::string>& extensions = codeData_.project().fileExtensions;
   nodes.disableControls();
@@ -186,12 +188,11 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
     while (cursor->next()) {
       std::string_view type = typeColumn < 0 ? std::string_view() : cursor->text(typeColumn);
       std::string_view name = nameColumn < 0 ? std::string_view() : cursor->text(nameColumn);
-      if (type == "dir" && name.starts_with(".")) continue;
+      if (type == "dir" && isHiddenName(name)) continue;
       if (type == "file" && !hasProjectExtension(name, extensions)) continue;
       std::int64_t level = levelColumn < 0 || cursor->isNull(levelColumn) ? 0 : cursor->integer(levelColumn);
       nodes.beginRow();
-      for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) db::putValue(nodes, f, *cursor, c);
+      cursor->putRow(nodes, copies);
       nodes.putInteger(fileDefId, 0);
       nodes.putBoolean(isValid, false);
       nodes.putBoolean(isValidated, false);

@@ -525,6 +525,30 @@ TEST(SqliteDataBaseTest, DeferredCheckpointsLeaveCommittedRowsInTheLogUntilAsked
   EXPECT_EQ(reader.getRecordCount("sample"), 20000);
 }
 
+// A page cache belongs to the open file: the size asked for holds for each file the
+// connection opens next, the new snapshot file in both of its stages included.
+TEST(SqliteDataBaseTest, PageCacheSizeHoldsForEveryFileOpenedUntilReset) {
+  DataBaseConfig config;
+  config.storageDir = testing::scratchDir("sqlite_cache").string();
+  DataBase db(config);
+  ASSERT_TRUE(db.connect());
+  db.createDatabase("cache");
+  db.setDatabaseName("cache");
+  const std::int64_t opening = db.getCount("PRAGMA cache_size");
+  ASSERT_NE(opening, -16384);
+
+  db.setPageCacheSize(16);
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), -16384);
+  ASSERT_TRUE(db.beginNewSnapshotFile());
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), -16384);
+  db.shareNewSnapshotFile();
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), -16384);
+  db.setPageCacheSize(0);
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), opening);
+  db.discardNewSnapshotFile();
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), opening);
+}
+
 TEST(SqliteDataBaseTest, EachDatabaseIsAFileInTheStorageFolder) {
   auto dir = testing::scratchDir("sqlite_files");
   DataBaseConfig config;
@@ -586,7 +610,7 @@ TEST(MySqlDataBaseTest, RefusedLoginGivesFalse) {
 
 TEST(MySqlDataBaseTest, ServerGoneMidSessionGivesAnErrorAndReconnects) {
   QM_REQUIRE_MYSQL_SERVER(server);
-  DataBaseConfig config{server.host, server.port, server.user, server.password, "", ""};
+  DataBaseConfig config = server.config();
   DataBase victim(config);
   DataBase killer(config);
   ASSERT_TRUE(victim.connect());
@@ -601,7 +625,7 @@ TEST(MySqlDataBaseTest, ServerGoneMidSessionGivesAnErrorAndReconnects) {
 
 TEST(MySqlDataBaseTest, SessionLostWithBufferedRowsReportsTheWriteError) {
   QM_REQUIRE_MYSQL_SERVER(server);
-  DataBaseConfig config{server.host, server.port, server.user, server.password, "", ""};
+  DataBaseConfig config = server.config();
   DataBase victim(config);
   DataBase killer(config);
   ASSERT_TRUE(victim.connect());
@@ -629,7 +653,7 @@ TEST(MySqlDataBaseTest, SessionLostWithBufferedRowsReportsTheWriteError) {
 
 TEST(MySqlDataBaseTest, SessionTreatsBackslashesAsPlainAndUsesUtf8mb4) {
   QM_REQUIRE_MYSQL_SERVER(server);
-  DataBase db({server.host, server.port, server.user, server.password, "", ""});
+  DataBase db(server.config());
   auto cursor = db.openQuery("SELECT @@SESSION.sql_mode, @@character_set_client, 'a\\'");
   ASSERT_TRUE(cursor->next());
   EXPECT_NE(std::string(cursor->text(0)).find("NO_BACKSLASH_ESCAPES"), std::string::npos);
