@@ -4,22 +4,18 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "db/db_backend.h"
+#include "db/mysql_row_session.h"
 
 namespace qm::db {
 
 namespace {
 
 constexpr unsigned kErrorDuplicateEntry = 1062;
-constexpr unsigned kErrorConnectionKilled = 1927;
 constexpr unsigned kBinaryCharset = 63;
 // Bytes per character of the utf8mb4 results; the server reports column lengths in bytes.
 constexpr unsigned kUtf8Mb4MaxBytes = 4;
@@ -32,48 +28,9 @@ constexpr size_t kMaxBatchBytes = 1 << 20;
 constexpr size_t kMaxValuesPerStatement = 4096;
 // The protocol's limit of parameters in one statement.
 constexpr size_t kMaxParameters = 65535;
-// Rows of the statements that queue up for a session share one transaction, so a server that
-// syncs its log on every commit does that less often; the transaction ends when the session
-// has nothing more to write, at every flush and after this many bytes.
-constexpr size_t kMaxTransactionBytes = 16 << 20;
 // Server sessions that write the buffered rows of one connection. The server inserts on all
 // of them at once while the caller builds the next rows; three were faster than two.
 constexpr size_t kRowSessions = 3;
-// Statements waiting per row session before the caller waits; bounds memory.
-constexpr size_t kQueuedStatements = 2;
-
-// Strict, without ANSI_QUOTES, and with backslashes as plain characters, so that doubling
-// single quotes is complete escaping.
-constexpr const char* kSessionSqlMode =
-    "SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
-    "NO_ENGINE_SUBSTITUTION,NO_BACKSLASH_ESCAPES'";
-
-bool isLostConnection(unsigned code) {
-  return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == kErrorConnectionKilled;
-}
-
-// A server session in this program's session settings, or nullptr with the reason in `error`.
-MYSQL* openSession(const DataBaseConfig& config, std::string& error) {
-  MYSQL* mysql = mysql_init(nullptr);
-  if (!mysql) {
-    error = "Out of memory";
-    return nullptr;
-  }
-  unsigned int timeout = 10;
-  mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-  mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  my_bool reconnect = 0;
-  mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
-  // No CLIENT_MULTI_STATEMENTS: one text is one statement.
-  if (!mysql_real_connect(mysql, config.host.c_str(), config.userName.c_str(), config.password.c_str(),
-                          nullptr, static_cast<unsigned>(config.port), nullptr, 0) ||
-      mysql_query(mysql, kSessionSqlMode) != 0) {
-    error = mysql_error(mysql);
-    mysql_close(mysql);
-    return nullptr;
-  }
-  return mysql;
-}
 
 std::string backquoted(std::string_view name) {
   std::string out = "`";
@@ -160,312 +117,6 @@ class MySqlCursor : public RowCursor {
   unsigned long* lengths_ = nullptr;
 };
 
-// What the statement for a table's buffered rows is prepared from. A change of the column
-// list or of the rows per statement makes a new shape, so statements prepared for the old
-// one are known to be stale.
-struct InsertShape {
-  std::string head;  // "INSERT INTO `t` (columns) VALUES\n"
-  size_t columnCount = 0;
-  int rowsPerStatement = 0;
-};
-using ShapePtr = std::shared_ptr<const InsertShape>;
-
-// A statement the server refused, as a row session saw it.
-struct SessionFailure {
-  unsigned code = 0;
-  std::string message;
-};
-
-// One server session that writes rows on a thread of its own: the multi-row inserts of the
-// tables given to it, in the order they were handed over, inside transactions that end
-// whenever it runs out of work and at every finish(). Statements are prepared once per table and executed with the values bound
-// in the binary protocol, so the server neither parses nor converts literals.
-//
-// The session either connects by itself or writes on the caller's connection, which the
-// caller then leaves alone until finish() returns.
-class RowSession {
- public:
-  RowSession(const DataBaseConfig& config, MYSQL* shared, std::string database,
-             std::atomic<bool>& aborted)
-      : config_(config), mysql_(shared), shared_(shared != nullptr), database_(std::move(database)),
-        aborted_(aborted), thread_([this] { work(); }) {}
-
-  // Statements not yet taken are dropped, as a disconnect drops buffered rows.
-  ~RowSession() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      jobs_.clear();
-    }
-    wake_.notify_all();
-    thread_.join();
-    closeStatements();
-    if (!shared_ && mysql_) mysql_close(mysql_);
-  }
-  RowSession(const RowSession&) = delete;
-  RowSession& operator=(const RowSession&) = delete;
-
-  // Hands over the rows of one statement; waits while enough statements wait already.
-  void send(size_t target, ShapePtr shape, BufferedRows&& rows) {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return jobs_.size() < kQueuedStatements || aborted_.load(); });
-    jobs_.push_back(Job{target, std::move(shape), std::move(rows), false});
-    lock.unlock();
-    wake_.notify_one();
-  }
-
-  // Empty rows with the capacity of written ones.
-  BufferedRows spareRows() {
-    std::lock_guard lock(mutex_);
-    if (spare_.empty()) return {};
-    BufferedRows rows = std::move(spare_.back());
-    spare_.pop_back();
-    return rows;
-  }
-
-  // Waits until every statement handed over is written (or skipped after a failure) and
-  // commits; returns the first failure since the last finish.
-  std::optional<SessionFailure> finish() {
-    std::unique_lock lock(mutex_);
-    jobs_.push_back(Job{0, nullptr, {}, true});
-    wake_.notify_one();
-    done_.wait(lock, [&] { return jobs_.empty() && !busy_; });
-    std::optional<SessionFailure> failure = std::move(failure_);
-    failure_.reset();
-    return failure;
-  }
-
-  // The database the next statements are for; only between finish() and the next send.
-  void selectDatabase(const std::string& name) {
-    database_ = name;
-    databaseChanged_ = true;
-  }
-
- private:
-  struct Job {
-    size_t target;
-    ShapePtr shape;
-    BufferedRows rows;
-    bool commit;
-  };
-  struct Prepared {
-    ShapePtr shape;
-    MYSQL_STMT* statement = nullptr;
-  };
-
-  void work() {
-    for (;;) {
-      Job job;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-        busy_ = true;
-      }
-      run(job);
-      {
-        std::lock_guard lock(mutex_);
-        busy_ = false;
-        if (!job.commit) {
-          job.rows.clear();
-          spare_.push_back(std::move(job.rows));
-        }
-      }
-      done_.notify_all();
-    }
-  }
-
-  void run(Job& job) {
-    try {
-      if (job.commit) {
-        commit();
-        return;
-      }
-      if (aborted_.load()) return;
-      if (!ready()) return;
-      if (!inTransaction_) {
-        if (!query("START TRANSACTION")) return;
-        inTransaction_ = true;
-      }
-      if (!executeRows(job)) {
-        // The statements before the failed one stay written, as they would one by one.
-        commit();
-        return;
-      }
-      transactionBytes_ += job.rows.textBytes() + 8 * job.rows.values().size();
-      // A session never waits with its transaction open: another connection's DDL on a
-      // table it wrote would wait for it, and new rows for that table behind the DDL,
-      // while the caller waits for those rows to go out.
-      if (transactionBytes_ >= kMaxTransactionBytes || !hasQueuedJobs()) commit();
-    } catch (const std::exception& e) {
-      fail(0, e.what());
-    }
-  }
-
-  bool hasQueuedJobs() {
-    std::lock_guard lock(mutex_);
-    return !jobs_.empty();
-  }
-
-  // Connected, with the database selected; false after recording why not.
-  bool ready() {
-    if (!mysql_) {
-      std::string error;
-      mysql_ = openSession(config_, error);
-      if (!mysql_) {
-        fail(CR_SERVER_GONE_ERROR, error);
-        return false;
-      }
-      databaseChanged_ = true;
-    }
-    if (databaseChanged_) {
-      // Prepared inserts name their tables without a database.
-      closeStatements();
-      if (!shared_ && !database_.empty() && mysql_select_db(mysql_, database_.c_str()) != 0) {
-        fail(mysql_errno(mysql_), mysql_error(mysql_));
-        return false;
-      }
-      databaseChanged_ = false;
-    }
-    return true;
-  }
-
-  void commit() {
-    if (!inTransaction_) return;
-    inTransaction_ = false;
-    transactionBytes_ = 0;
-    query("COMMIT");
-  }
-
-  bool query(const char* sql) {
-    if (mysql_real_query(mysql_, sql, std::char_traits<char>::length(sql)) == 0) return true;
-    fail(mysql_errno(mysql_), mysql_error(mysql_));
-    return false;
-  }
-
-  void fail(unsigned code, std::string message) {
-    if (isLostConnection(code)) {
-      // Nothing more can be written; the caller drops the connection.
-      inTransaction_ = false;
-      if (!shared_ && mysql_) {
-        closeStatements();
-        mysql_close(mysql_);
-        mysql_ = nullptr;
-      }
-    }
-    aborted_.store(true);
-    std::lock_guard lock(mutex_);
-    if (!failure_) failure_ = SessionFailure{code, std::move(message)};
-  }
-
-  // The table's statement when the row count is its shape's own, else one prepared for this
-  // use only (the last rows before a flush).
-  bool executeRows(Job& job) {
-    if (prepared_.size() <= job.target) prepared_.resize(job.target + 1);
-    Prepared& cached = prepared_[job.target];
-    if (cached.shape != job.shape) {
-      if (cached.statement) mysql_stmt_close(cached.statement);
-      cached = Prepared{job.shape, nullptr};
-    }
-    const int rows = job.rows.rowCount();
-    const bool reusable = rows == job.shape->rowsPerStatement;
-    MYSQL_STMT* statement = reusable ? cached.statement : nullptr;
-    if (!statement) {
-      statement = prepareInsert(*job.shape, rows);
-      if (!statement) return false;
-      if (reusable) cached.statement = statement;
-    }
-    bindValues(job.rows.values());
-    const bool ok = mysql_stmt_bind_param(statement, binds_.data()) == 0 && mysql_stmt_execute(statement) == 0;
-    if (!ok) fail(mysql_stmt_errno(statement), mysql_stmt_error(statement));
-    if (!reusable) mysql_stmt_close(statement);
-    return ok;
-  }
-
-  MYSQL_STMT* prepareInsert(const InsertShape& shape, int rows) {
-    std::string tuple = "(";
-    for (size_t c = 0; c < shape.columnCount; ++c) tuple += c ? ", ?" : "?";
-    tuple += ')';
-    std::string sql = shape.head;
-    sql.reserve(sql.size() + static_cast<size_t>(rows) * (tuple.size() + 2) + 40);
-    for (int r = 0; r < rows; ++r) {
-      if (r) sql += ",\n";
-      sql += tuple;
-    }
-    sql += "\nON DUPLICATE KEY UPDATE id=id";
-    MYSQL_STMT* statement = mysql_stmt_init(mysql_);
-    if (!statement) {
-      fail(CR_OUT_OF_MEMORY, "Out of memory");
-      return nullptr;
-    }
-    if (mysql_stmt_prepare(statement, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-      fail(mysql_stmt_errno(statement), mysql_stmt_error(statement));
-      mysql_stmt_close(statement);
-      return nullptr;
-    }
-    return statement;
-  }
-
-  // The values as parameters pointing into the buffer. Every field the library reads is
-  // set, so the array is reused without clearing.
-  void bindValues(const std::vector<RowValue>& values) {
-    static char empty = 0;
-    if (binds_.size() < values.size()) binds_.resize(values.size(), MYSQL_BIND{});
-    for (size_t i = 0; i < values.size(); ++i) {
-      const RowValue& v = values[i];
-      MYSQL_BIND& bind = binds_[i];
-      switch (v.kind) {
-        case SqlValue::Kind::Null:
-          bind.buffer_type = MYSQL_TYPE_NULL;
-          bind.buffer = nullptr;
-          bind.buffer_length = 0;
-          break;
-        case SqlValue::Kind::Integer:
-          bind.buffer_type = MYSQL_TYPE_LONGLONG;
-          bind.buffer = const_cast<std::int64_t*>(&v.integer);
-          bind.buffer_length = sizeof v.integer;
-          break;
-        case SqlValue::Kind::Float:  // buffered as text
-        case SqlValue::Kind::Text:
-          bind.buffer_type = MYSQL_TYPE_STRING;
-          // The library takes a null buffer for NULL.
-          bind.buffer = v.text.empty() ? &empty : const_cast<char*>(v.text.data());
-          bind.buffer_length = static_cast<unsigned long>(v.text.size());
-          break;
-      }
-    }
-  }
-
-  void closeStatements() {
-    for (Prepared& p : prepared_)
-      if (p.statement) mysql_stmt_close(p.statement);
-    prepared_.clear();
-  }
-
-  const DataBaseConfig& config_;
-  MYSQL* mysql_;
-  const bool shared_;
-  std::string database_;
-  bool databaseChanged_ = false;
-  std::atomic<bool>& aborted_;
-  bool inTransaction_ = false;
-  size_t transactionBytes_ = 0;
-  std::vector<Prepared> prepared_;  // by insert target
-  std::vector<MYSQL_BIND> binds_;
-
-  std::mutex mutex_;
-  std::condition_variable wake_;  // a job waits, or the session is to end
-  std::condition_variable done_;  // a job was taken or written
-  std::deque<Job> jobs_;
-  std::vector<BufferedRows> spare_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::optional<SessionFailure> failure_;
-  std::thread thread_;  // last: starts when everything above is ready
-};
-
 // Rows of one table waiting for their multi-row INSERTs, one buffer per row session. A row
 // goes to the session of its id's block, so every session takes a share of every table, and
 // the rows of one id always meet in one session in the order they were posted: the first
@@ -549,12 +200,17 @@ class MySqlBackend : public DbBackend {
   }
 
   int insertTarget(const std::string& table, const std::vector<FieldDef>& columns) override {
-    std::string head = "INSERT INTO " + backquoted(table) + " (";
+    std::string names;
     for (size_t i = 0; i < columns.size(); ++i) {
-      if (i) head += ", ";
-      head += backquoted(columns[i].name);
+      if (i) names += ", ";
+      names += backquoted(columns[i].name);
     }
-    head += ") VALUES\n";
+    std::string head = "INSERT INTO " + backquoted(table) + " (" + names + ") VALUES\n";
+    // A tab between fields, a line feed after each row, the backslash as escape: written as
+    // themselves, as the session's sql_mode reads no escapes in string literals.
+    std::string loadTail = "INTO TABLE " + backquoted(table) +
+                           " CHARACTER SET utf8mb4 FIELDS TERMINATED BY '\t' ESCAPED BY '\\' "
+                           "LINES TERMINATED BY '\n' (" + names + ")";
     for (size_t i = 0; i < batches_.size(); ++i) {
       InsertBatch& b = batches_[i];
       if (b.table != table) continue;
@@ -562,13 +218,13 @@ class MySqlBackend : public DbBackend {
         // Rows buffered for the old column list go out with it.
         for (size_t s = 0; s < kRowSessions; ++s)
           if (b.rows[s].rowCount() > 0) sendRows(b, s);
-        b.shape = shapeFor(std::move(head), columns.size());
+        b.shape = shapeFor(std::move(head), std::move(loadTail), columns.size());
       }
       return static_cast<int>(i);
     }
     InsertBatch batch;
     batch.table = table;
-    batch.shape = shapeFor(std::move(head), columns.size());
+    batch.shape = shapeFor(std::move(head), std::move(loadTail), columns.size());
     batch.idsPerBlock = batch.shape->rowsPerStatement;
     batches_.push_back(std::move(batch));
     return static_cast<int>(batches_.size() - 1);
@@ -620,9 +276,10 @@ class MySqlBackend : public DbBackend {
   }
 
  private:
-  static ShapePtr shapeFor(std::string head, size_t columnCount) {
+  static ShapePtr shapeFor(std::string head, std::string loadTail, size_t columnCount) {
     auto shape = std::make_shared<InsertShape>();
     shape->head = std::move(head);
+    shape->loadTail = std::move(loadTail);
     shape->columnCount = columnCount;
     const size_t rows = std::min(kMaxValuesPerStatement, kMaxParameters) / std::max<size_t>(1, columnCount);
     shape->rowsPerStatement = static_cast<int>(std::max<size_t>(1, rows));

@@ -78,6 +78,10 @@ void postSampleRow(ActiveRecord& record, int i) {
   if (i % 4 != 0) record.fieldByName("f").setAsFloat(floats[static_cast<size_t>(i) % floats.size()] * (1 + i % 3));
   if (i % 300 == 299)
     record.fieldByName("memo").setAsString(std::string(300000, static_cast<char>('a' + i % 26)));  // fills a statement early
+  else if (i % 13 == 4)
+    record.fieldByName("memo").setAsString("\\N");  // a text, not NULL
+  else if (i % 13 == 5)
+    record.fieldByName("memo").setAsString(std::string("tab\there\nline\r\n\\t\\\\ nul ") + '\0' + " end\\");
   else if (i % 6 != 0)
     record.fieldByName("memo").setAsString("row " + std::to_string(i) + " 'q' \\n \"d\"");
   record.post();
