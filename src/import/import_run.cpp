@@ -201,8 +201,8 @@ std::string ImportResult::report() const {
 
 class ImportRun::Impl {
  public:
-  Impl(ImportSettings settings, db::DataBase& db, ImportEvents& events)
-      : settings_(std::move(settings)), db_(db), events_(events) {}
+  Impl(ImportSettings settings, db::DataBase& db, ImportEvents& events, int& jobs)
+      : settings_(std::move(settings)), db_(db), events_(events), jobs_(jobs) {}
 
   bool hasValidSnapshot();
   bool hasProjectTable();
@@ -226,7 +226,7 @@ class ImportRun::Impl {
                   ImportStats& stats);
   void updateDirTotals();
   int jobs() const {
-    return settings_.jobs > 0 ? settings_.jobs : usableCoreCount();
+    return jobs_ > 0 ? jobs_ : usableCoreCount();
   }
   // A server takes rows on several connections at once; SQLite has one writer.
   int writerConnections() const { return std::min(jobs(), 4); }
@@ -255,6 +255,7 @@ class ImportRun::Impl {
   ImportSettings settings_;
   db::DataBase& db_;
   ImportEvents& events_;
+  int& jobs_;
   Clock::time_point started_;
   std::unique_ptr<db::SnapshotLock> lock_;
   // The run writes its snapshot as a new file, which replaces the earlier one at its end.
@@ -790,7 +791,7 @@ bool ImportRun::Impl::calculateDependencyCounts(const std::atomic<bool>& stop) {
 }
 
 ImportRun::ImportRun(ImportSettings settings, db::DataBase& dataBase)
-    : impl_(std::make_unique<Impl>(std::move(settings), dataBase, events)) {}
+    : impl_(std::make_unique<Impl>(std::move(settings), dataBase, events_, jobs_)) {}
 
 ImportRun::~ImportRun() = default;
 
@@ -800,6 +801,10 @@ std::string ImportRun::missingVendorDirs() const { return impl_->missingVendorDi
 
 bool ImportRun::lockSnapshot(std::chrono::milliseconds wait) { return impl_->lockSnapshot(wait); }
 
-ImportResult ImportRun::execute(bool isUpdate, const std::atomic<bool>& stop) { return impl_->execute(isUpdate, stop); }
+ImportResult ImportRun::execute(const ImportOptions& options) {
+  events_ = options.events;
+  jobs_ = options.jobs;
+  return impl_->execute(options.isUpdate(), options.stopFlag());
+}
 
 }  // namespace qm::import

@@ -120,10 +120,10 @@ class FixtureSnapshot {
     settings.phpExtensions = {"php"};
     settings.programVersion = kProgramVersion;
     settings.databaseName = name_;
-    settings.jobs = 1;
     import::ImportRun run(settings, *db_);
-    std::atomic<bool> stop{false};
-    run.execute(false, stop);
+    import::ImportOptions options;
+    options.jobs = 1;
+    run.execute(options);
     db_->setDatabaseName(name_);
     store::SnapshotProjectInfo project;
     project.dataBaseName = name_;
