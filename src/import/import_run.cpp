@@ -9,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +20,7 @@
 #include "import/background_checkpoint.h"
 #include "import/background_row_writer.h"
 #include "import/derived_tables.h"
+#include "import/dir_totals.h"
 #include "import/dpc_count_calculator.h"
 #include "import/dpc_data_set_builder.h"
 #include "import/file_data_remover.h"
@@ -90,12 +90,6 @@ std::string dirNameOf(const std::string& relName) {
   auto pos = relName.find_last_of('/');
   std::string dir = pos == std::string::npos ? std::string() : relName.substr(0, pos);
   return dir.empty() ? "/" : dir;
-}
-
-bool isBelowOrEqual(const std::string& dirName, const std::string& dir) {
-  if (dir == "/") return true;
-  return dirName == dir || (dirName.size() > dir.size() && dirName.compare(0, dir.size(), dir) == 0 &&
-                            dirName[dir.size()] == '/');
 }
 
 // Drops and creates a table; returns the statements that add its indexes (SQLite's name
@@ -224,7 +218,6 @@ class ImportRun::Impl {
   ParsedEntry parseEntry(const KxFile& entry) const;
   void writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository, store::CSFileToDatasetConverter& converter,
                   ImportStats& stats);
-  void updateDirTotals();
   int jobs() const {
     return jobs_ > 0 ? jobs_ : usableCoreCount();
   }
@@ -521,7 +514,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
-    updateDirTotals();
+    writeDirTotals(db_);
     // A full run's summary counts the file tables while the indexes, the tree and the
     // dependencies are built, which change no counted row.
     std::optional<SummaryRefill> summary;
@@ -702,64 +695,6 @@ void ImportRun::Impl::writeEntry(ParsedEntry& entry, db::ActiveRecordRepository&
   error.post();
   ++stats.errorFileCount;
   message(" Number of files with import errors: " + std::to_string(stats.errorFileCount));
-}
-
-void ImportRun::Impl::updateDirTotals() {
-  struct Totals {
-    std::int64_t size = 0, lines = 0, files = 0, functions = 0, methods = 0, classes = 0, enums = 0, interfaces = 0,
-                 traits = 0, tokens = 0;
-    std::set<std::string> namespaces;
-  };
-  struct FileFigures {
-    std::string dirName, ns;
-    std::int64_t size, lines, functions, methods, classes, enums, interfaces, traits, tokens;
-  };
-  std::vector<FileFigures> files;
-  auto cursor = db_.openQuery(
-      "SELECT dir_name, namespace, size, line_count, function_count, method_count, class_count, enum_count, "
-      "interface_count, trait_count, total_token_count FROM file ORDER BY id");
-  while (cursor->next())
-    files.push_back({std::string(cursor->text(0)), std::string(cursor->text(1)), cursor->integer(2), cursor->integer(3),
-                     cursor->integer(4), cursor->integer(5), cursor->integer(6), cursor->integer(7),
-                     cursor->integer(8), cursor->integer(9), cursor->integer(10)});
-  std::vector<std::pair<int, std::string>> dirs;
-  auto dirCursor = db_.openQuery("SELECT id, name FROM dir ORDER BY id");
-  while (dirCursor->next()) dirs.emplace_back(static_cast<int>(dirCursor->integer(0)), std::string(dirCursor->text(1)));
-
-  db::ActiveRecord record("dir", [this](db::ActiveRecord& r) { db_.save(r); });
-  for (const auto& [id, name] : dirs) {
-    Totals t;
-    for (const auto& f : files) {
-      if (name == "/" || !isBelowOrEqual(f.dirName, name)) continue;
-      ++t.files;
-      t.size += f.size;
-      t.lines += f.lines;
-      t.functions += f.functions;
-      t.methods += f.methods;
-      t.classes += f.classes;
-      t.enums += f.enums;
-      t.interfaces += f.interfaces;
-      t.traits += f.traits;
-      t.tokens += f.tokens;
-      if (!f.ns.empty()) t.namespaces.insert(f.ns);
-    }
-    record.idField().setAsInteger(id);
-    record.edit();
-    auto set = [&](const char* column, std::int64_t v) { record.fieldByName(column).setAsInteger(static_cast<int32_t>(v)); };
-    set("size", t.size);
-    set("line_count", t.lines);
-    set("file_count", t.files);
-    set("namespace_count", static_cast<std::int64_t>(t.namespaces.size()));
-    set("function_count", t.functions);
-    set("method_count", t.methods);
-    set("class_count", t.classes);
-    set("enum_count", t.enums);
-    set("interface_count", t.interfaces);
-    set("trait_count", t.traits);
-    set("total_token_count", t.tokens);
-    record.post();
-  }
-  db_.flush();
 }
 
 int ImportRun::Impl::buildNodeTree(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier) {
