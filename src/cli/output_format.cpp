@@ -1,13 +1,13 @@
 #include "cli/output_format.h"
 
-#include <map>
-
 namespace qm::cli {
 
 CLI::Option* addFormatOption(CLI::App& command, OutputFormat& format) {
-  static const std::map<std::string, OutputFormat> names{{"text", OutputFormat::Text}, {"json", OutputFormat::Json}};
-  return command.add_option("--format", format, "Output format: text or json (default: text)")
-      ->transform(CLI::CheckedTransformer(names, CLI::ignore_case))
+  return command
+      .add_option_function<std::string>(
+          "--format", [&format](const std::string& name) { format = name == "json" ? OutputFormat::Json : OutputFormat::Text; },
+          "Output format: text (the default) or json")
+      ->check(CLI::IsMember({"text", "json"}))
       ->type_name("FORMAT");
 }
 
