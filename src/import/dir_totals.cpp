@@ -30,7 +30,7 @@ void DirTotals::add(const FileFigures& file) {
       t.interfaces += file.interfaces;
       t.traits += file.traits;
       t.tokens += file.tokens;
-      if (!file.nameSpace.empty()) t.nameSpaces.insert(file.nameSpace);
+      if (!file.ns.empty()) t.nameSpaces.insert(file.ns);
     }
     auto slash = dir.find_last_of('/');
     if (slash == std::string_view::npos) break;
@@ -58,7 +58,7 @@ void writeDirTotals(db::DataBase& db) {
   FileFigures file;
   while (cursor->next()) {
     file.dirName = cursor->text(0);
-    file.nameSpace = cursor->text(1);
+    file.ns = cursor->text(1);
     file.size = cursor->integer(2);
     file.lines = cursor->integer(3);
     file.functions = cursor->integer(4);

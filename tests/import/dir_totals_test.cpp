@@ -11,7 +11,7 @@ namespace {
 FileFigures file(const std::string& dirName, const std::string& nameSpace, std::int64_t classes) {
   FileFigures f;
   f.dirName = dirName;
-  f.nameSpace = nameSpace;
+  f.ns = nameSpace;
   f.size = 100;
   f.lines = 10;
   f.classes = classes;
