@@ -1,11 +1,16 @@
 // Validation of a generated PHP tree's snapshot (embedded store), at 1x, 2x and 4x the tree:
-//   validation_bench [--dir DIR] [--files 3000] [--mb 20] [--scales 1,2,4] [--keep 1]
-// (--keep 1 leaves the trees with their project files in DIR, for timing the command itself.)
+//   validation_bench [--dir DIR] [--files 3000] [--mb 20] [--scales 1,2,4] [--keep 1] [--reuse 1]
+//                    [--load-only N]
+// (--keep 1 leaves the trees with their project files in DIR, for timing the command itself;
+// --reuse 1 takes a tree and snapshot kept that way instead of writing and importing anew;
+// --load-only N only loads the tables the checks need, N times, for profiling the load, from
+// a kept tree when there is one.)
 // Per scale: the load of the tables the checks need, code validation with every rule switched
 // on plus structure validation against a definition of a few dozen nodes (one thread), the
 // file-change check, and the whole check after an update that finds nothing changed (update,
 // validation and report) on two cores.
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +46,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Processor time of the calling thread: on a busy machine a steadier figure than the wall.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The first `count` processors of those the bench was started on (taskset -c 4,5 runs it on 4
+// and 5), so a run can be kept off busy cores.
+void pinToCpus(int count) {
+  static cpu_set_t started = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+  }();
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+    if (!CPU_ISSET(cpu, &started)) continue;
+    CPU_SET(cpu, &chosen);
+    --count;
+  }
+  sched_setaffinity(0, sizeof chosen, &chosen);
+}
 
 // Every rule on: switches at 1, limits and options at their default (or the first option).
 void switchEveryRuleOn(rules::DataSetValidationRule& table) {
@@ -94,25 +125,46 @@ struct Figures {
   double mb = 0;
 };
 
-Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool keep) {
+// The PHP files of a kept tree, counted again.
+void countTree(const fs::path& tree, Figures& f) {
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".php") continue;
+    ++f.files;
+    f.mb += static_cast<double>(entry.file_size()) / (1024.0 * 1024.0);
+  }
+}
+
+Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool keep, bool reuse, int loadOnly) {
   fs::path tree = base / ("tree-x" + std::to_string(scale));
-  fs::remove_all(tree);
-  fs::create_directories(tree);
-  bench::PhpTreeGenerator generator(1);
-  auto t = generator.writeTree(tree, files * scale, mb * scale * 1024 * 1024);
+  reuse = reuse && fs::exists(tree / ".code" / "project.xml");
   Figures f;
-  f.files = t.files;
-  f.mb = static_cast<double>(t.bytes) / (1024.0 * 1024.0);
+  if (reuse) {
+    countTree(tree, f);
+  } else {
+    fs::remove_all(tree);
+    fs::create_directories(tree);
+    bench::PhpTreeGenerator generator(1);
+    auto t = generator.writeTree(tree, files * scale, mb * scale * 1024 * 1024);
+    f.files = t.files;
+    f.mb = static_cast<double>(t.bytes) / (1024.0 * 1024.0);
+  }
 
   project::AppProject project;
   project.setDir(tree.string());
-  project.setDataBaseName(project.createDataBaseName());
-  project.saveProject();
+  if (reuse) {
+    std::string problem = project.loadProject();
+    if (!problem.empty()) throw std::runtime_error(problem);
+  } else {
+    project.setDataBaseName(project.createDataBaseName());
+    project.saveProject();
+  }
   switchEveryRuleOn(project.dataSetValidationRule());
   writeDefinition(project);
-  // Saved too, so that a kept tree can be checked with the quillmark command itself.
-  project.saveValidationConfig();
-  project.saveStructure();
+  if (!reuse) {
+    // Saved too, so that a kept tree can be checked with the quillmark command itself.
+    project.saveValidationConfig();
+    project.saveStructure();
+  }
 
   db::DataBaseConfig config;
   config.storageDir = project.getStorageDir();
@@ -126,12 +178,26 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
   settings.databaseName = project.dataBaseName();
   settings.maxFileSizeKb = 100000;
   std::atomic<bool> stop{false};
-  {
+  if (!reuse) {
     import::ImportRun run(settings, db);
     if (!run.execute(import::ImportOptions{}).success) throw std::runtime_error("import failed");
   }
 
   store::SnapshotProjectInfo info{project.dataBaseName(), {"php"}, kProgramVersion};
+  if (loadOnly > 0) {
+    pinToCpus(1);
+    for (int i = 0; i < loadOnly; ++i) {
+      auto start = Clock::now();
+      const double cpuStart = threadCpuSeconds();
+      store::CodeDbData codeData(db, info);
+      rules::DataSetValidationResult results;
+      validation::ValidationRun run(codeData, project, results);
+      store::CodeDataLoader loader(codeData);
+      loader.executeColumns(run.requiredColumns({}));
+      std::printf("x%d: load %.3fs (1 core, %.3fs processor time)\n", scale, since(start), threadCpuSeconds() - cpuStart);
+    }
+    return {};
+  }
   if (std::getenv("QM_BENCH_TABLE_TIMES")) {
     // Where the load goes: each table the run needs, read alone.
     store::CodeDbData codeData(db, info);
@@ -149,10 +215,7 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
   }
   {
     // One core: load and validation as a front end runs them.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    pinToCpus(1);
     store::CodeDbData codeData(db, info);
     rules::DataSetValidationResult results;
     validation::ValidationRun run(codeData, project, results);
@@ -171,11 +234,7 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
   }
   {
     // The whole check on two cores: an update that finds nothing, validation, the report.
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    CPU_SET(0, &two);
-    CPU_SET(1, &two);
-    sched_setaffinity(0, sizeof two, &two);
+    pinToCpus(2);
     auto start = Clock::now();
     import::ImportRun update(settings, db);
     import::ImportOptions updateOptions;
@@ -205,8 +264,11 @@ int main(int argc, char** argv) {
   fs::path base = fs::temp_directory_path() / "qm-validation-bench";
   size_t files = 3000, mb = 20;
   std::string scales = "1,2,4";
-  bool keep = false;
-  const char* usage = "usage: validation_bench [--dir DIR] [--files N] [--mb MB] [--scales 1,2,4] [--keep 1]\n";
+  bool keep = false, reuse = false;
+  int loadOnly = 0;
+  const char* usage =
+      "usage: validation_bench [--dir DIR] [--files N] [--mb MB] [--scales 1,2,4] [--keep 1] [--reuse 1]\n"
+      "                       [--load-only N]\n";
   if (argc % 2 == 0) {
     std::cerr << usage;
     return 2;
@@ -218,6 +280,8 @@ int main(int argc, char** argv) {
     else if (arg == "--mb") mb = std::stoul(value);
     else if (arg == "--scales") scales = value;
     else if (arg == "--keep") keep = value == "1";
+    else if (arg == "--reuse") reuse = value == "1";
+    else if (arg == "--load-only") loadOnly = std::stoi(value);
     else {
       std::cerr << usage;
       return 2;
@@ -226,7 +290,8 @@ int main(int argc, char** argv) {
   fs::create_directories(base);
   for (const auto& s : text::split(scales, ',')) {
     int scale = std::stoi(s);
-    Figures f = runScale(base, files, mb, scale, keep);
+    Figures f = runScale(base, files, mb, scale, keep || reuse || loadOnly > 0, reuse || loadOnly > 0, loadOnly);
+    if (loadOnly > 0) continue;
     std::printf("x%d: %zu files %.1f MB | load %.3fs | code+structure validation %.3fs (1 core) | file check %.3fs | "
                 "%zu results (%zu structure) | check after no-change update %.3fs (2 cores) | peak RSS %.0f MB\n",
                 scale, f.files, f.mb, f.load, f.validate, f.fileCheck, f.results, f.structureResults, f.checkWall,

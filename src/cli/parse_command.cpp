@@ -5,11 +5,11 @@
 #include "cli/cli_context.h"
 #include "cli/cli_error.h"
 #include "cli/output_format.h"
-#include "import/file_reading.h"
 #include "php/code_structure.h"
 #include "php/code_structure_dump.h"
 #include "php/php_code_to_cs_file_converter.h"
 #include "support/file_helper.h"
+#include "support/file_reading.h"
 
 namespace qm::cli {
 
@@ -24,7 +24,7 @@ struct ParseOptions {
 int runParse(const ParseOptions& options) {
   std::string bytes;
   std::string error;
-  if (!import::readFileBytes(options.file, bytes, error)) throw commandError("parse", options.file + ": " + error);
+  if (!readFileBytes(options.file, bytes, error)) throw commandError("parse", options.file + ": " + error);
   php::CSFile csFile(options.file);
   csFile.md5 = KxFileHelper::md5String(bytes);
   csFile.size = static_cast<int32_t>(bytes.size());

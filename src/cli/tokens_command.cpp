@@ -7,9 +7,9 @@
 #include "cli/cli_context.h"
 #include "cli/cli_error.h"
 #include "cli/output_format.h"
-#include "import/file_reading.h"
 #include "php/php_code_tokenizer.h"
 #include "php/token_list.h"
+#include "support/file_reading.h"
 #include "support/text.h"
 
 namespace qm::cli {
@@ -37,7 +37,7 @@ nlohmann::ordered_json tokensJson(const php::TokenList& list) {
 int runTokens(const TokensOptions& options) {
   std::string bytes;
   std::string error;
-  if (!import::readFileBytes(options.file, bytes, error)) throw commandError("tokens", options.file + ": " + error);
+  if (!readFileBytes(options.file, bytes, error)) throw commandError("tokens", options.file + ": " + error);
   php::PHPCodeTokenizer tokenizer;
   tokenizer.setMaxTime(options.maxTime);
   php::TokenList list;

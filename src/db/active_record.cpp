@@ -70,6 +70,11 @@ ActiveRecordField& ActiveRecord::fieldByName(std::string_view fieldName) {
   return added;
 }
 
+size_t ActiveRecord::fieldPosition(std::string_view fieldName) {
+  fieldByName(fieldName);
+  return lastPosition_;
+}
+
 void ActiveRecord::append() {
   state_ = ActiveRecordFieldState::Insert;
   lastPosition_ = 0;

@@ -73,9 +73,12 @@ class ActiveRecord {
   // Writers touch the same fields in the same order row after row, so the field after the
   // last one asked for is tried first.
   ActiveRecordField& fieldByName(std::string_view fieldName);
+  // The position in fields() of the field of that name, added when there is none.
+  size_t fieldPosition(std::string_view fieldName);
   ActiveRecordField& idField() { return fields_.front(); }
   // The field at a position of fields(), without the deque's arithmetic.
   const ActiveRecordField& field(size_t position) const { return *byPosition_[position]; }
+  ActiveRecordField& field(size_t position) { return *byPosition_[position]; }
 
   // Clears every field's value and sets `id` to the next id.
   void append();

@@ -42,16 +42,14 @@ const FieldDef* findColumn(const std::vector<FieldDef>* columns, std::string_vie
 
 }  // namespace
 
+bool isTrueText(std::string_view value) { return value == "1" || text::equalsIgnoreCase(value, "true"); }
+
 void copyValue(MemTable& table, int field, const RowCursor& row, int column) {
   switch (table.fieldDefs()[static_cast<size_t>(field)].type) {
     case FieldType::AutoInc:
     case FieldType::Integer: table.setAsInteger(field, row.integer(column)); return;
     case FieldType::Float: table.setAsFloat(field, row.real(column)); return;
-    case FieldType::Boolean: {
-      std::string_view v = row.text(column);
-      table.setAsBoolean(field, v == "1" || text::equalsIgnoreCase(v, "true"));
-      return;
-    }
+    case FieldType::Boolean: table.setAsBoolean(field, isTrueText(row.text(column))); return;
     case FieldType::String:
     case FieldType::Memo: table.setAsString(field, row.text(column)); return;
   }
@@ -62,11 +60,7 @@ void putValue(MemTable& table, int field, const RowCursor& row, int column) {
     case FieldType::AutoInc:
     case FieldType::Integer: table.putInteger(field, row.integer(column)); return;
     case FieldType::Float: table.putFloat(field, row.real(column)); return;
-    case FieldType::Boolean: {
-      std::string_view v = row.text(column);
-      table.putBoolean(field, v == "1" || text::equalsIgnoreCase(v, "true"));
-      return;
-    }
+    case FieldType::Boolean: table.putBoolean(field, isTrueText(row.text(column))); return;
     case FieldType::String:
     case FieldType::Memo: table.putText(field, row.text(column)); return;
   }
@@ -98,6 +92,21 @@ int RowCursor::columnIndex(std::string_view name) const {
   for (int i = 0; i < columnCount(); ++i)
     if (text::equalsIgnoreCase(columnName(i), name)) return i;
   return -1;
+}
+
+void RowCursor::putRow(MemTable& table, const std::vector<ColumnCopy>& copies) const {
+  for (const ColumnCopy& copy : copies)
+    if (!isNull(copy.column)) putValue(table, copy.field, *this, copy.column);
+}
+
+std::vector<ColumnCopy> columnCopies(const MemTable& table, const RowCursor& cursor) {
+  std::vector<ColumnCopy> copies;
+  for (int f = 0; f < table.fieldCount(); ++f) {
+    const FieldDef& def = table.fieldDefs()[static_cast<size_t>(f)];
+    int c = cursor.columnIndex(def.name);
+    if (c >= 0) copies.push_back({f, c, def.type});
+  }
+  return copies;
 }
 
 DataBase::DataBase(DataBaseConfig config) : config_(std::move(config)) {}
@@ -278,11 +287,13 @@ std::int64_t DataBase::getMaxId(const std::string& tableName) {
   return getCount("SELECT MAX(id) FROM " + table);
 }
 
-size_t DataBase::rowCountHint(const std::string& tableName, const MemTable& into) {
+size_t DataBase::rowCountHint(const std::string& tableName) {
   // Sparse ids would otherwise reserve far more than is read.
   constexpr std::int64_t kMostRows = std::int64_t{1} << 22;
+  // The store keeps an id on every snapshot table, also on those whose rows in memory have
+  // none; a table without one simply gives no hint.
   const std::vector<FieldDef>* columns = tableColumns(tableName);
-  if (columns ? !findColumn(columns, "id") : !into.hasField("id")) return 0;
+  if (columns && !findColumn(columns, "id")) return 0;
   try {
     return static_cast<size_t>(std::clamp<std::int64_t>(getMaxId(tableName), 0, kMostRows));
   } catch (const DataBaseError&) {
@@ -340,7 +351,7 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   if (!orderBySql.empty()) sql += " ORDER BY " + orderBySql;
   if (limit > 0) sql += " LIMIT " + std::to_string(limit);
 
-  const size_t expectedRows = whereSql.empty() && limit <= 0 ? rowCountHint(tableName, dataSet) : 0;
+  const size_t expectedRows = whereSql.empty() && limit <= 0 ? rowCountHint(tableName) : 0;
   auto cursor = connectedBackend().query(sql, {}, !whereSql.empty());
 
   if (dataSet.active()) {
@@ -353,20 +364,14 @@ bool DataBase::loadDataSet(MemTable& dataSet, const std::string& tableName,
   }
   if (expectedRows > 0) dataSet.reserve(expectedRows);
 
-  // Each field takes the first result column of its name.
-  std::vector<std::pair<int, int>> copies;  // field, column
-  for (int f = 0; f < dataSet.fieldCount(); ++f) {
-    int c = cursor->columnIndex(dataSet.fieldDefs()[static_cast<size_t>(f)].name);
-    if (c >= 0) copies.emplace_back(f, c);
-  }
+  const std::vector<ColumnCopy> copies = columnCopies(dataSet, *cursor);
 
   // Rows go straight into the columns, without the pending row.
   dataSet.disableControls();
   try {
     while (cursor->next()) {
       dataSet.beginRow();
-      for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) putValue(dataSet, f, *cursor, c);
+      cursor->putRow(dataSet, copies);
       dataSet.endRow();
     }
   } catch (...) {

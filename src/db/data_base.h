@@ -110,6 +110,13 @@ struct StatementError {
   std::string message;
 };
 
+// Which result column fills which field of a bulk-loaded row, with the field's type.
+struct ColumnCopy {
+  int field = -1;
+  int column = -1;
+  FieldType type = FieldType::Integer;
+};
+
 // A forward-only cursor over a query result. Values of SQL NULL read as "" / 0.
 class RowCursor {
  public:
@@ -127,7 +134,15 @@ class RowCursor {
   virtual double real(int column) const = 0;
   // -1 when the result has no such column (ASCII case-insensitive).
   int columnIndex(std::string_view name) const;
+  // Fills the row begun by table.beginRow() from the current result row, converted as
+  // putValue converts; a NULL leaves its cell null.
+  virtual void putRow(MemTable& table, const std::vector<ColumnCopy>& copies) const;
 };
+
+// Each field of the table that a result column of its name feeds (the first such column).
+std::vector<ColumnCopy> columnCopies(const MemTable& table, const RowCursor& cursor);
+// How a stored Boolean reads: "1" or "true" in any case is true, anything else false.
+bool isTrueText(std::string_view value);
 
 // Stores one non-null result column into a field of the table's pending row, converted to
 // the field's type (Booleans from "1" or "true").
@@ -177,11 +192,10 @@ class DataBase {
   std::int64_t getCount(const std::string& sql);
   std::int64_t getRecordCount(const std::string& tableName);
   std::int64_t getMaxId(const std::string& tableName);
-  // How many rows to make room for before reading all of `tableName` into `into`: its
-  // highest id (read from the primary key, so cheap), capped; 0 when the table (or, for a
-  // table whose columns are not known here, `into`) has no id or the id cannot be read.
-  // Asked before the reading query is opened, as a server session runs one at a time.
-  size_t rowCountHint(const std::string& tableName, const MemTable& into);
+  // How many rows to make room for before reading all of `tableName`: its highest id (read
+  // from the primary key, so cheap), capped; 0 when the table has no id or the id cannot be
+  // read. Asked before the reading query is opened, as a server session runs one at a time.
+  size_t rowCountHint(const std::string& tableName);
   // Runs one statement; returns the number of affected rows.
   std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& params = {});
   std::unique_ptr<RowCursor> openQuery(const std::string& sql,

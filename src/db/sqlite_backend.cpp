@@ -137,6 +137,13 @@ void bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>& param
   }
 }
 
+// The text of a value, read before its length as SQLite asks.
+std::string_view textOf(sqlite3_value* v) {
+  const unsigned char* t = sqlite3_value_text(v);
+  if (!t) return {};
+  return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))};
+}
+
 class SqliteCursor : public RowCursor {
  public:
   SqliteCursor(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
@@ -166,6 +173,21 @@ class SqliteCursor : public RowCursor {
   }
   std::int64_t integer(int c) const override { return sqlite3_column_int64(stmt_, c); }
   double real(int c) const override { return sqlite3_column_double(stmt_, c); }
+  void putRow(MemTable& table, const std::vector<ColumnCopy>& copies) const override {
+    for (const ColumnCopy& copy : copies) {
+      // One statement call per cell; reading the value from it costs no further one.
+      sqlite3_value* v = sqlite3_column_value(stmt_, copy.column);
+      if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+      switch (copy.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer: table.putInteger(copy.field, sqlite3_value_int64(v)); break;
+        case FieldType::Float: table.putFloat(copy.field, sqlite3_value_double(v)); break;
+        case FieldType::Boolean: table.putBoolean(copy.field, isTrueText(textOf(v))); break;
+        case FieldType::String:
+        case FieldType::Memo: table.putText(copy.field, textOf(v)); break;
+      }
+    }
+  }
 
  private:
   sqlite3* db_;

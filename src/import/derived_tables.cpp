@@ -11,6 +11,7 @@
 #include "import/background_row_writer.h"
 #include "import/dpc_count_calculator.h"
 #include "import/snapshot_rows.h"
+#include "store/row_builder.h"
 #include "store/snapshot_schema.h"
 #include "support/text.h"
 
@@ -88,38 +89,22 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
   };
   std::vector<FileNode> files;
   std::unordered_set<int> seen;
-  auto cursor = db.openQuery(
-      "SELECT id, node_type, code_file_id, parent_id, name, level, access, is_readonly, is_static, is_final, "
-      "is_abstract, line_nr, char_nr FROM node WHERE file_id = 0 ORDER BY id");
+  const store::FieldMap<NodeRow>& fields = nodeRowFields();
+  auto cursor = db.openQuery("SELECT " + fields.selectList(db) + " FROM " + db.quoteIdentifier("node") +
+                             " WHERE file_id = 0 ORDER BY id");
   bool first = true;
   while (cursor->next()) {
-    int id = static_cast<int>(cursor->integer(0));
-    std::string_view type = cursor->text(1);
-    if (first && (id != 1 || type != "dir" || cursor->integer(3) != 0)) return false;
+    NodeRow row = fields.read(*cursor);
+    if (first && (row.id != 1 || row.nodeType != "dir" || row.parentId != 0)) return false;
     first = false;
-    NodeRow row;
-    row.id = id;
-    row.nodeType = std::string(type);
-    row.codeFileId = static_cast<int>(cursor->integer(2));
-    row.parentId = static_cast<int>(cursor->integer(3));
-    row.name = std::string(cursor->text(4));
-    row.level = static_cast<int>(cursor->integer(5));
-    row.access = std::string(cursor->text(6));
-    row.isReadonly = cursor->integer(7) != 0;
-    row.isStatic = cursor->integer(8) != 0;
-    row.isFinal = cursor->integer(9) != 0;
-    row.isAbstract = cursor->integer(10) != 0;
-    row.lineNr = static_cast<int>(cursor->integer(11));
-    row.charNr = static_cast<int>(cursor->integer(12));
-    earlier.structuralNodes.push_back(std::move(row));
-    if (!files.empty() && files.back().lastId == 0) files.back().lastId = id - 1;
-    if (type == "file") {
-      int codeFileId = static_cast<int>(cursor->integer(2));
-      if (codeFileId <= 0 || !seen.insert(codeFileId).second) return false;
-      files.push_back({id, codeFileId, 0});
-    } else if (type != "dir") {
+    if (!files.empty() && files.back().lastId == 0) files.back().lastId = row.id - 1;
+    if (row.nodeType == "file") {
+      if (row.codeFileId <= 0 || !seen.insert(row.codeFileId).second) return false;
+      files.push_back({row.id, row.codeFileId, 0});
+    } else if (row.nodeType != "dir") {
       return false;
     }
+    earlier.structuralNodes.push_back(std::move(row));
   }
   if (first) return false;
   if (!files.empty() && files.back().lastId == 0) files.back().lastId = earlier.nodeCount;
@@ -142,59 +127,43 @@ bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
   if (!hasTable(db, "dpc")) return false;
   const store::TableDef& table = *store::findTable("dpc");
   auto limit = [&](const char* column) { return std::to_string(table.findColumn(column)->size); };
+  struct DpcRowKind {
+    int id = 0, fileId = 0;
+    std::string dpcType;
+  };
+  static const store::FieldMap<DpcRowKind> fields{
+      "dpc", {{"id", &DpcRowKind::id}, {"file_id", &DpcRowKind::fileId}, {"dpc_type", &DpcRowKind::dpcType}}};
+  auto length = [&](const char* column) { return "LENGTH(" + db.quoteIdentifier(column) + ") >= " + limit(column); };
   // One walk in id order instead of a grouping, which would sort the table.
-  auto cursor = db.openQuery("SELECT id, file_id, dpc_type, CASE WHEN LENGTH(dpc_object_namespace) >= " +
-                             limit("dpc_object_namespace") + " OR LENGTH(dpc_object_name) >= " +
-                             limit("dpc_object_name") + " THEN 1 ELSE 0 END FROM dpc ORDER BY id");
+  auto cursor = db.openQuery("SELECT " + fields.selectList(db) + ", CASE WHEN " + length("dpc_object_namespace") +
+                             " OR " + length("dpc_object_name") + " THEN 1 ELSE 0 END FROM " +
+                             db.quoteIdentifier(table.tableName) + " ORDER BY id");
+  const int atLimit = static_cast<int>(fields.fields().size());
   while (cursor->next()) {
-    earlier.dpcFileIds.emplace_back(static_cast<int>(cursor->integer(0)), static_cast<int>(cursor->integer(1)));
-    if (passOf(std::string(cursor->text(2))) == 0 || cursor->integer(3) != 0) return false;
+    DpcRowKind row = fields.read(*cursor);
+    earlier.dpcFileIds.emplace_back(row.id, row.fileId);
+    if (passOf(row.dpcType) == 0 || cursor->integer(atLimit) != 0) return false;
   }
   return true;
 }
 
-void setNodeFields(db::ActiveRecord& record, const NodeRow& n) {
-  record.append();
-  record.idField().setAsInteger(n.id);
-  record.fieldByName("name").setAsString(n.name);
-  record.fieldByName("node_type").setAsString(n.nodeType);
-  record.fieldByName("parent_id").setAsInteger(n.parentId);
-  record.fieldByName("level").setAsInteger(n.level);
-  record.fieldByName("code_file_id").setAsInteger(n.codeFileId);
-  record.fieldByName("access").setAsString(n.access);
-  record.fieldByName("is_readonly").setAsBoolean(n.isReadonly);
-  record.fieldByName("is_static").setAsBoolean(n.isStatic);
-  record.fieldByName("is_final").setAsBoolean(n.isFinal);
-  record.fieldByName("is_abstract").setAsBoolean(n.isAbstract);
-  record.fieldByName("file_id").setAsInteger(n.fileId);
-  record.fieldByName("line_nr").setAsInteger(n.lineNr);
-  record.fieldByName("char_nr").setAsInteger(n.charNr);
-  record.post();
+void writeNode(store::RowBuilder& rows, const NodeRow& n) {
+  rows.append();
+  nodeRowFields().write(n, rows);
+  rows.post();
 }
 
-void setDpcFields(db::ActiveRecord& record, int id, const DpcRow& r) {
-  record.append();
-  record.idField().setAsInteger(id);
-  record.fieldByName("object_type").setAsString(r.objectType);
-  record.fieldByName("object_namespace").setAsString(r.objectNamespace);
-  record.fieldByName("object_name").setAsString(r.objectName);
-  record.fieldByName("dpc_object_type").setAsString(r.dpcObjectType);
-  record.fieldByName("dpc_object_namespace").setAsString(r.dpcObjectNamespace);
-  record.fieldByName("dpc_object_name").setAsString(r.dpcObjectName);
-  record.fieldByName("dpc_type").setAsString(r.dpcType);
-  record.fieldByName("dpc_file_id").setAsInteger(r.dpcFileId);
-  record.fieldByName("file_id").setAsInteger(r.fileId);
-  record.fieldByName("line_nr").setAsInteger(r.lineNr);
-  record.fieldByName("char_nr").setAsInteger(r.charNr);
-  record.post();
+void writeDpcRow(store::RowBuilder& rows, int id, const DpcRow& r) {
+  rows.append(id);
+  dpcRowFields().write(r, rows);
+  rows.post();
 }
 
 // The columns the builder writes; the others stay empty.
 bool isBuilderColumn(const std::string& name) {
-  static const std::unordered_set<std::string> kColumns = {
-      "id",        "name",     "node_type", "parent_id", "level",   "code_file_id", "access",
-      "is_readonly", "is_static", "is_final", "is_abstract", "file_id", "line_nr",      "char_nr"};
-  return kColumns.count(name) > 0;
+  for (const auto& field : nodeRowFields().fields())
+    if (field.column->name == name) return true;
+  return false;
 }
 
 // Copies earlier member nodes with their ids, parents and file node ids shifted.
@@ -458,15 +427,9 @@ RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier
   for (const auto& [id, fileId] : earlier.dpcFileIds)
     if (!removed.count(fileId)) earlier.keptDpcMaxId = std::max(earlier.keptDpcMaxId, id);
   if (removedFileIds.empty()) return known;
-  std::string inRemoved = " WHERE file_id IN (" + text::join([&] {
-    std::vector<std::string> ids;
-    for (int id : removedFileIds) ids.push_back(std::to_string(id));
-    return ids;
-  }(), ",") + ")";
-  for (const char* type : {"class", "enum"}) {
-    auto keys = db.openQuery("SELECT namespace, name FROM " + db.quoteIdentifier(type) + inRemoved);
-    while (keys->next()) earlier.removedTypeKeys.emplace_back(std::string(keys->text(0)), std::string(keys->text(1)));
-  }
+  for (const char* type : {"class", "enum"})
+    for (auto& key : loadDpcTypeKeys(db, type, &removedFileIds))
+      earlier.removedTypeKeys.emplace_back(std::move(key.ns), std::move(key.name));
   return known;
 }
 
@@ -499,6 +462,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     writer.run(store::createTableStatements(*store::findTable("dpc"), db.dialect())[0], true);
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecord record("node", [&db](db::ActiveRecord& r) { db.save(r); });
+  store::RowBuilder nodeRows(record, table);
   BackgroundRowWriter::Attachment attached;
   std::optional<NodeRow> root;
   int count = 0;
@@ -511,7 +475,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
       if (n.id == 1)
         root = n;
       else
-        setNodeFields(record, n);
+        writeNode(nodeRows, n);
     };
     count = builder.execute(source);
   } else {
@@ -550,7 +514,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
       if (n.id == 1)
         root = n;
       else if (!keptNodes.count(n.id))
-        setNodeFields(record, n);
+        writeNode(nodeRows, n);
   }
   // SQLite's index names are global: the earlier table goes before the new index comes.
   writer.run(dropEarlier, true);
@@ -558,7 +522,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   if (indexesToBuild)
     for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
   // The root goes last, after every other row: a table that has it was written whole.
-  if (root) setNodeFields(record, *root);
+  if (root) writeNode(nodeRows, *root);
   attached.release();
   return count;
 }
@@ -578,19 +542,7 @@ DpcInput loadDpcInput(db::DataBase& db, const EarlierDerivedTables* earlier) {
     return input;
   }
   // Only the new files' rows are read; names are looked up among every class and enum.
-  auto types = [&](const char* table) {
-    std::vector<DpcSource::Type> rows;
-    auto cursor = db.openQuery("SELECT file_id, namespace, name FROM " + db.quoteIdentifier(table) + " ORDER BY id");
-    while (cursor->next()) {
-      DpcSource::Type t;
-      t.fileId = static_cast<int>(cursor->integer(0));
-      t.ns = std::string(cursor->text(1));
-      t.name = std::string(cursor->text(2));
-      rows.push_back(std::move(t));
-    }
-    return rows;
-  };
-  input.index.emplace(types("class"), types("enum"));
+  input.index.emplace(loadDpcTypeKeys(db, "class"), loadDpcTypeKeys(db, "enum"));
   return input;
 }
 
@@ -629,6 +581,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecordRepository repository(db);
   auto& record = repository.activeRecordDpc();
+  store::RowBuilder dpcRows(record, table);
   auto attached = writer.attach(record);
 
   int made = 0;
@@ -642,14 +595,14 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
       if (++made == 1)
         first = row;
       else
-        setDpcFields(record, made, row);
+        writeDpcRow(dpcRows, made, row);
     };
     builder.execute(source, *index);
     addDpcIndexes(db, writer, statements);
   } else {
     // The kept rows keep their ids; the rows of new and re-read files follow the largest of
     // them, in the order the passes make them.
-    builder.onRow = [&](const DpcRow& row) { setDpcFields(record, earlier->keptDpcMaxId + ++made, row); };
+    builder.onRow = [&](const DpcRow& row) { writeDpcRow(dpcRows, earlier->keptDpcMaxId + ++made, row); };
     builder.execute(source, *index);
     // A kept row's dependency code and file change only with the classes and enums of its
     // dependency's name, and only removed and new files change those.
@@ -660,7 +613,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   }
   writer.run(dropTableSql(db, kEarlierNodeTable), true);
   // A full derivation's row 1 goes last, after every other row.
-  if (first) setDpcFields(record, 1, *first);
+  if (first) writeDpcRow(dpcRows, 1, *first);
   writer.finish();
   repository.flush();
   return made;

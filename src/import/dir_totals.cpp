@@ -1,11 +1,11 @@
 #include "import/dir_totals.h"
 
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "db/active_record.h"
 #include "db/data_base.h"
+#include "store/row_builder.h"
 
 namespace qm::import {
 
@@ -46,49 +46,19 @@ const DirTotal& DirTotals::of(const std::string& name) const {
 
 void writeDirTotals(db::DataBase& db) {
   DirTotals totals;
-  std::vector<std::pair<int, std::string>> dirs;
-  auto dirCursor = db.openQuery("SELECT id, name FROM dir ORDER BY id");
-  while (dirCursor->next()) {
-    dirs.emplace_back(static_cast<int>(dirCursor->integer(0)), std::string(dirCursor->text(1)));
-    totals.addDir(dirs.back().second);
-  }
-  auto cursor = db.openQuery(
-      "SELECT dir_name, namespace, size, line_count, function_count, method_count, class_count, enum_count, "
-      "interface_count, trait_count, total_token_count FROM file ORDER BY id");
-  FileFigures file;
-  while (cursor->next()) {
-    file.dirName = cursor->text(0);
-    file.ns = cursor->text(1);
-    file.size = cursor->integer(2);
-    file.lines = cursor->integer(3);
-    file.functions = cursor->integer(4);
-    file.methods = cursor->integer(5);
-    file.classes = cursor->integer(6);
-    file.enums = cursor->integer(7);
-    file.interfaces = cursor->integer(8);
-    file.traits = cursor->integer(9);
-    file.tokens = cursor->integer(10);
-    totals.add(file);
-  }
+  const std::vector<StoredName> dirs = loadStoredNames(db, "dir");
+  for (const auto& dir : dirs) totals.addDir(dir.name);
+  for (const auto& file : loadFileFigures(db)) totals.add(file);
 
   db::ActiveRecord record("dir", [&db](db::ActiveRecord& r) { db.save(r); });
-  for (const auto& [id, name] : dirs) {
-    const DirTotal& t = totals.of(name);
-    record.idField().setAsInteger(id);
-    record.edit();
-    auto set = [&](const char* column, std::int64_t v) { record.fieldByName(column).setAsInteger(static_cast<int32_t>(v)); };
-    set("size", t.size);
-    set("line_count", t.lines);
-    set("file_count", t.files);
-    set("namespace_count", static_cast<std::int64_t>(t.nameSpaces.size()));
-    set("function_count", t.functions);
-    set("method_count", t.methods);
-    set("class_count", t.classes);
-    set("enum_count", t.enums);
-    set("interface_count", t.interfaces);
-    set("trait_count", t.traits);
-    set("total_token_count", t.tokens);
-    record.post();
+  store::RowBuilder dirRows(record);
+  for (const auto& dir : dirs) {
+    const DirTotal& t = totals.of(dir.name);
+    dirRows.edit(dir.id);
+    dirFigureFields().write({t.size, t.lines, t.files, static_cast<std::int64_t>(t.nameSpaces.size()), t.functions,
+                             t.methods, t.classes, t.enums, t.interfaces, t.traits, t.tokens},
+                            dirRows);
+    dirRows.post();
   }
   db.flush();
 }

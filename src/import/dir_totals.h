@@ -5,19 +5,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "import/snapshot_rows.h"
+
 namespace qm::db {
 class DataBase;
 }
 
 namespace qm::import {
-
-// What one file row adds to the directories it lies in.
-struct FileFigures {
-  std::string dirName;    // the file row's dir_name: "/src/Shop", or "/" for the root
-  std::string ns;  // the namespace; empty: counts for none
-  std::int64_t size = 0, lines = 0, functions = 0, methods = 0, classes = 0, enums = 0, interfaces = 0, traits = 0,
-               tokens = 0;
-};
 
 // The figures of every file at or below one directory.
 struct DirTotal {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "import/file_reading.h"
 #include "support/file_helper.h"
+#include "support/file_reading.h"
 #include "support/text.h"
 
 namespace qm::import {

@@ -26,11 +26,11 @@
 #include "import/file_data_remover.h"
 #include "import/file_list_comparator.h"
 #include "import/file_list_vendor_filter.h"
-#include "import/file_reading.h"
 #include "import/kx_directory.h"
 #include "import/node_builder.h"
 #include "import/ordered_pipeline.h"
 #include "import/snapshot_rows.h"
+#include "store/row_builder.h"
 #include "import/summary_data.h"
 #include "php/code_structure.h"
 #include "php/php_builtins.h"
@@ -39,6 +39,8 @@
 #include "store/cs_file_to_dataset_converter.h"
 #include "store/snapshot_schema.h"
 #include "support/file_helper.h"
+#include "support/file_reading.h"
+#include "support/hidden_name.h"
 #include "support/text.h"
 
 namespace qm::import {
@@ -286,9 +288,8 @@ bool ImportRun::Impl::hasProjectTable() {
 bool ImportRun::Impl::hasValidSnapshot() {
   if (!openDatabase()) return false;
   if (!hasProjectTable()) return false;
-  auto cursor = db_.openQuery("SELECT version, is_completed FROM project ORDER BY id LIMIT 1");
-  if (!cursor->next()) return false;
-  return cursor->text(0) == settings_.programVersion && cursor->text(1) == "1";
+  auto project = loadStoredRunState(db_);
+  return project && project->version == settings_.programVersion && project->isCompleted;
 }
 
 std::string ImportRun::Impl::missingVendorDirs() const {
@@ -299,25 +300,24 @@ std::string ImportRun::Impl::missingVendorDirs() const {
 }
 
 int ImportRun::Impl::writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText) {
-  auto& project = repository.activeRecordProject();
+  store::RowBuilder project(repository.activeRecordProject());
   project.append();
-  project.fieldByName("dir").setAsString(text::fileSystemPathToUtf8(settings_.dir));
-  project.fieldByName("version").setAsString(settings_.programVersion);
-  project.fieldByName("is_completed").setAsBoolean(false);
-  project.fieldByName("start_date_time").setAsString(nowText());
-  project.fieldByName("vendor_dirs").setAsString(vendorText);
+  project.setText(project.slot("dir"), text::fileSystemPathToUtf8(settings_.dir));
+  project.setText(project.slot("version"), settings_.programVersion);
+  project.setBoolean(project.slot("is_completed"), false);
+  project.setText(project.slot("start_date_time"), nowText());
+  project.setText(project.slot("vendor_dirs"), vendorText);
   project.post();
   db_.flush();
-  return project.currId();
+  return project.id();
 }
 
 void ImportRun::Impl::writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted) {
-  auto& project = repository.activeRecordProject();
-  project.idField().setAsInteger(projectId);
-  project.edit();
-  project.fieldByName("end_date_time").setAsString(nowText());
-  project.fieldByName("elapsed_time").setAsInteger(static_cast<int>(roundedSeconds(msSince(started_))));
-  project.fieldByName("is_completed").setAsBoolean(isCompleted);
+  store::RowBuilder project(repository.activeRecordProject());
+  project.edit(projectId);
+  project.setText(project.slot("end_date_time"), nowText());
+  project.setInteger(project.slot("elapsed_time"), static_cast<int>(roundedSeconds(msSince(started_))));
+  project.setBoolean(project.slot("is_completed"), isCompleted);
   project.post();
   db_.flush();
 }
@@ -622,10 +622,8 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
   BackgroundRowWriter rowWriter(db_, kFileRowConnections, 2 * static_cast<size_t>(writerConnections()));
   auto attached = rowWriter.attach(repository);
   if (isUpdate) {
-    auto ns = db_.openQuery("SELECT id, name FROM name_space ORDER BY id");
-    while (ns->next()) converter.rememberNameSpace(std::string(ns->text(1)), static_cast<int32_t>(ns->integer(0)));
-    auto vars = db_.openQuery("SELECT id, name FROM var ORDER BY id");
-    while (vars->next()) converter.rememberVar(std::string(vars->text(1)), static_cast<int32_t>(vars->integer(0)));
+    for (const auto& ns : loadStoredNames(db_, "name_space")) converter.rememberNameSpace(ns.name, ns.id);
+    for (const auto& var : loadStoredNames(db_, "var")) converter.rememberVar(var.name, var.id);
   }
 
   int jobs = this->jobs();
@@ -643,7 +641,7 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
         previousName = entry.relName;
         std::string trimmed(text::trim(entry.relName));
         while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
-        if (!trimmed.empty() && trimmed.front() == '.') return true;
+        if (isHiddenName(trimmed)) return true;
         writeEntry(entry, repository, converter, stats);
         wrote = true;
         return true;
@@ -665,16 +663,13 @@ bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std
 void ImportRun::Impl::writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository,
                                  store::CSFileToDatasetConverter& converter, ImportStats& stats) {
   if (entry.isDir) {
-    auto& dir = repository.activeRecordDir();
+    store::RowBuilder dir(repository.activeRecordDir());
     dir.append();
-    dir.fieldByName("name").setAsString(entry.relName);
-    dir.fieldByName("dir_name").setAsString(dirNameOf(entry.relName));
-    dir.fieldByName("is_vendor").setAsBoolean(false);
-    dir.fieldByName("size").setAsInteger(0);
-    dir.fieldByName("level").setAsInteger(pathPartCount(entry.relName) - 1);
-    for (const char* count : {"line_count", "file_count", "namespace_count", "class_count", "enum_count",
-                              "interface_count", "trait_count", "function_count", "method_count", "total_token_count"})
-      dir.fieldByName(count).setAsInteger(0);
+    dir.setText(dir.slot("name"), entry.relName);
+    dir.setText(dir.slot("dir_name"), dirNameOf(entry.relName));
+    dir.setBoolean(dir.slot("is_vendor"), false);
+    dir.setInteger(dir.slot("level"), pathPartCount(entry.relName) - 1);
+    dirFigureFields().write(DirFigures{}, dir);
     dir.post();
     ++stats.dirCount;
     return;
@@ -686,12 +681,12 @@ void ImportRun::Impl::writeEntry(ParsedEntry& entry, db::ActiveRecordRepository&
     converter.execute(*entry.file);
     return;
   }
-  auto& error = repository.activeRecordFileError();
+  store::RowBuilder error(repository.activeRecordFileError());
   error.append();
-  error.fieldByName("name").setAsString(entry.relName);
-  error.fieldByName("error_msg").setAsString(text::cp1252ToUtf8(errorMsg));
-  error.fieldByName("md5").setAsString(entry.file ? entry.file->md5 : std::string());
-  error.fieldByName("size").setAsInteger(entry.file ? entry.file->size : 0);
+  error.setText(error.slot("name"), entry.relName);
+  error.setText(error.slot("error_msg"), text::cp1252ToUtf8(errorMsg));
+  error.setText(error.slot("md5"), entry.file ? entry.file->md5 : std::string());
+  error.setInteger(error.slot("size"), entry.file ? entry.file->size : 0);
   error.post();
   ++stats.errorFileCount;
   message(" Number of files with import errors: " + std::to_string(stats.errorFileCount));

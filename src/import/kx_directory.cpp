@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/hidden_name.h"
 #include "support/text.h"
 
 namespace qm::import {
@@ -100,8 +101,7 @@ bool KxDirectory::stopRequested() {
 
 void KxDirectory::listDir(const std::string& dir) {
   if (stopRequested()) return;
-  std::string last = lastName(dir);
-  if (!last.empty() && last[0] == '.') return;
+  if (isHiddenName(lastName(dir))) return;
   std::vector<DirEntry> entries;
   std::string error;
   if (!readDir(dir, entries, error)) {
@@ -117,7 +117,7 @@ void KxDirectory::listDir(const std::string& dir) {
     if (e.isDir) continue;
     if (stopRequested()) return;
     if (!e.linkProblem.empty()) {
-      if (e.name[0] != '.') skip(dir + "/" + e.name, false, e.linkProblem + dir + "/" + e.name);
+      if (!isHiddenName(e.name)) skip(dir + "/" + e.name, false, e.linkProblem + dir + "/" + e.name);
       continue;
     }
     handleEntry(dir + "/" + e.name, false);
@@ -130,8 +130,7 @@ void KxDirectory::skip(const std::string& path, bool isDir, std::string message)
 }
 
 void KxDirectory::handleEntry(const std::string& path, bool isDir) {
-  std::string name = lastName(path);
-  if (!name.empty() && name[0] == '.') return;
+  if (isHiddenName(lastName(path))) return;
   std::string ext = isDir ? std::string() : extensionOf(path);
   bool taken = isDir || std::find(extensions_.begin(), extensions_.end(), ext) != extensions_.end();
   if (taken) files_.push_back({path, ext, isDir, pathPartCount(path) - startPartCount_});

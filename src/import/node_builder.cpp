@@ -48,8 +48,12 @@ class NodeBuilder::Walk {
   Walk(NodeBuilder& builder, const NodeSource& source) : builder_(builder), source_(source) {
     dirsByParent_ = groupBy<NodeSource::Dir, std::string>(source.dirs, [](const NodeSource::Dir& d) { return d.dirName; });
     filesByDir_ = groupBy<NodeSource::File, std::string>(source.files, [](const NodeSource::File& f) { return f.dirName; });
-    // Files by name, as the listing gives them a full import's ids: a file an update re-reads
-    // keeps its place in the tree instead of moving behind its directory's other files.
+    // Directories and files by name, as the listing gives them a full import's ids: a file an
+    // update re-reads keeps its place in the tree instead of moving behind its directory's
+    // other files, and a new directory comes where a full import puts it.
+    for (auto& [parent, dirs] : dirsByParent_)
+      std::stable_sort(dirs.begin(), dirs.end(),
+                       [](const NodeSource::Dir* a, const NodeSource::Dir* b) { return a->name < b->name; });
     for (auto& [dir, files] : filesByDir_)
       std::stable_sort(files.begin(), files.end(),
                        [](const NodeSource::File* a, const NodeSource::File* b) { return a->name < b->name; });

@@ -96,8 +96,9 @@ struct EarlierSubtree {
 
 // Lays the snapshot out as one tree: directories, files, and in each file its functions and
 // types with their members down to argument and result types. Nodes are made depth first, so
-// a parent always precedes its children and ids grow in that order. A directory's files come
-// by name in byte order, which is their id order after a full import.
+// a parent always precedes its children and ids grow in that order. A directory's
+// subdirectories, then its files, come by name in byte order, which is their id order after a
+// full import.
 class NodeBuilder {
  public:
   std::function<void(int max)> onStart;

@@ -8,7 +8,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "db/active_record.h"
 #include "db/data_base.h"
+#include "import/snapshot_rows.h"
+#include "store/field_map.h"
+#include "store/row_builder.h"
 #include "store/snapshot_schema.h"
 
 namespace qm::import {
@@ -22,6 +26,25 @@ const std::string_view kCounted[] = {
 
 bool isCounted(const std::string& table) {
   return std::find(std::begin(kCounted), std::end(kCounted), table) != std::end(kCounted);
+}
+
+const store::FieldMap<SummaryRow>& summaryFields() {
+  static const store::FieldMap<SummaryRow> map{"summary",
+                                               {{"name", &SummaryRow::name},
+                                                {"t_value", &SummaryRow::tValue},
+                                                {"p_value", &SummaryRow::pValue},
+                                                {"v_value", &SummaryRow::vValue}}};
+  return map;
+}
+
+// One summary row with the id the program gives it, written before the call returns.
+void insertSummaryRow(db::DataBase& db, int id, const SummaryRow& row) {
+  db::ActiveRecord record("summary", [&db](db::ActiveRecord& r) { db.save(r); });
+  store::RowBuilder rows(record);
+  rows.append(id);
+  summaryFields().write(row, rows);
+  rows.post();
+  db.flush();
 }
 
 // The three counts in one pass over the table.
@@ -84,9 +107,7 @@ void writeSummaryRows(db::DataBase& db, const SummaryRefill::Aside* aside) {
     if (aside && aside->written.count(name)) continue;
     if (aside) {
       if (auto it = aside->counts.find(name); it != aside->counts.end()) {
-        const SummaryRow& c = it->second;
-        db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
-                   {summaryRowId(name), c.name, c.tValue, c.pValue, c.vValue});
+        insertSummaryRow(db, summaryRowId(name), it->second);
         continue;
       }
     }
@@ -239,17 +260,11 @@ void SummaryUpdate::write(db::DataBase& db) {
   for (auto& c : counted_)
     if (c.lastIdBefore >= 0) addCounts(db, c.table, "id > " + std::to_string(c.lastIdBefore), 1, c.row);
   db.execute("DELETE FROM summary");
-  for (const auto& c : counted_)
-    db.execute("INSERT INTO summary (id, name, t_value, p_value, v_value) VALUES (?, ?, ?, ?, ?)",
-               {summaryRowId(c.table), c.row.name, c.row.tValue, c.row.pValue, c.row.vValue});
+  for (const auto& c : counted_) insertSummaryRow(db, summaryRowId(c.table), c.row);
 }
 
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db) {
-  std::vector<SummaryRow> rows;
-  auto cursor = db.openQuery("SELECT name, t_value, p_value, v_value FROM summary ORDER BY id");
-  while (cursor->next())
-    rows.push_back({std::string(cursor->text(0)), cursor->integer(1), cursor->integer(2), cursor->integer(3)});
-  return rows;
+  return store::selectRows(db, summaryFields());
 }
 
 SummaryPageData loadSummaryPageData(db::DataBase& db, const std::string& databaseName, bool hasValidSnapshot) {
@@ -258,12 +273,11 @@ SummaryPageData loadSummaryPageData(db::DataBase& db, const std::string& databas
   data.databaseName = databaseName;
   data.hasDatabase = db.databaseExists(databaseName);
   if (!hasValidSnapshot) return data;
-  auto project = db.openQuery("SELECT dir, end_date_time, vendor_dirs, elapsed_time FROM project ORDER BY id LIMIT 1");
-  if (project->next()) {
-    data.dir = std::string(project->text(0));
-    data.endDateTime = std::string(project->text(1));
-    data.vendorDirs = std::string(project->text(2));
-    data.elapsedTime = static_cast<int>(project->integer(3));
+  if (auto project = loadStoredProject(db)) {
+    data.dir = project->dir;
+    data.endDateTime = project->endDateTime;
+    data.vendorDirs = project->vendorDirs;
+    data.elapsedTime = project->elapsedTime;
   }
   if (!data.hasDatabase) return data;
   for (const auto& row : loadSummaryRows(db)) data.totals.emplace(row.name, row.tValue);

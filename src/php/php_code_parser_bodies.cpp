@@ -40,6 +40,22 @@ int32_t clampToInt32(int64_t value) {
 
 }  // namespace
 
+void ParserRun::parseFunctionInto(std::vector<CSFunction>& functions, const Token* keyword,
+                                  bool isMethod, bool isInterfaceMethod) {
+  // Closures met while parsing append to the block's function list, so the function is
+  // parsed outside the list and moved into its slot, keeping the order of appearance.
+  const size_t slot = functions.size();
+  functions.emplace_back(std::string(), keyword->lineNr, keyword->charNr);
+  CSFunction function = std::move(functions[slot]);
+  try {
+    parseFunction(function, isMethod, isInterfaceMethod);
+  } catch (...) {
+    functions[slot] = std::move(function);
+    throw;
+  }
+  functions[slot] = std::move(function);
+}
+
 void ParserRun::parseFunction(CSFunction& function, bool isMethod, bool isInterfaceMethod) {
   const Token* keyword = list_.current();
   if (functionDepth_ >= PHPCodeParser::kMaxFunctionNesting) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -77,13 +76,6 @@ class FileTokenWalk final : public TokenSink {
       walk(visited_[size_]);
     }
   }
-  void restart() override {
-    size_ = 0;
-    check_ = TokenListCheck();
-    firstBlock_.emplace();
-    firstBlockBegin_ = kNone;
-    firstBlockClosed_ = false;
-  }
 
   void add(Token* token) {
     *room(1) = token;
@@ -107,10 +99,10 @@ class FileTokenWalk final : public TokenSink {
     }
     if (firstBlockBegin_ == kNone) {
       firstBlockBegin_ = size_;
-      firstBlock_->reserve(expectedVisited_);
+      firstBlock_.reserve(expectedVisited_);
     }
     // The facts hold what the check looks at, so the token's text is read once.
-    const TokenFacts& facts = firstBlock_->add(token);
+    const TokenFacts& facts = firstBlock_.add(token);
     check_.add(facts.type, facts.ch, facts.isWord(ParserWord::Function), facts.isWord(ParserWord::Use));
     firstBlockClosed_ = token->type == TokenType::CloseTag;
   }
@@ -127,7 +119,7 @@ class FileTokenWalk final : public TokenSink {
   size_t size_ = 0;
   size_t capacity_ = 0;
   TokenListCheck check_;
-  std::optional<BlockFactsBuilder> firstBlock_{std::in_place};
+  BlockFactsBuilder firstBlock_;
   size_t firstBlockBegin_ = kNone;
   bool firstBlockClosed_ = false;
 };
@@ -153,8 +145,8 @@ bool FileTokenWalk::parse(CSFile& csFile, RunBlock runBlock) {
   };
   size_t i = size_;
   if (firstBlockBegin_ < size_) {
-    i = firstBlockBegin_ + firstBlock_->count();
-    std::vector<TokenFacts> facts = firstBlock_->finish();
+    i = firstBlockBegin_ + firstBlock_.count();
+    std::vector<TokenFacts> facts = firstBlock_.finish();
     parseBlock(firstBlockBegin_, i, &facts);
   }
   // A checked list has nothing after its close tag, so this finds no second block; it keeps
@@ -180,8 +172,8 @@ PHPCodeToCSFileConverter::PHPCodeToCSFileConverter(int32_t maxTime) {
 }
 
 void PHPCodeToCSFileConverter::wireTokenizerEvents() {
-  // Wired per run and only when listened to: the tokenizer does per-token progress work
-  // whenever it has a listener.
+  // Wired per run and only when listened to: the tokenizer works out a percentage for every
+  // line while it has a listener.
   tokenizer_.onStart = nullptr;
   tokenizer_.onProgress = nullptr;
   if (onStart) {

@@ -284,10 +284,8 @@ class TokenizerRun {
       : owner_(owner),
         sink_(sink),
         onlyTaken_(onlyTaken),
-        callerCode_(code),
         code_(code),
         hasProgress_(static_cast<bool>(owner.onProgress)),
-        runs_(!hasProgress_),
         lines_(lease_.get().lines),
         toks_(lease_.get().toks),
         composed_(lease_.get().composed) {}
@@ -301,22 +299,8 @@ class TokenizerRun {
     int32_t lineCount = splitLines();
     if (owner_.onStart) owner_.onStart(100);
     owner_.prevPct_ = 0;
-    owner_.prevLoopNr_ = 0;
-    if (hasProgress_) {
-      passWords();
-      passStringsAndComments();
-      passOperators();
-      passKeyWords();
-      passNegativeNumbers();
-      emit(list);
-    } else {
-      try {
-        finishWithoutProgress(list);
-      } catch (const RunsUnsuitable&) {
-        restartWithoutRuns(list);
-        finishWithoutProgress(list);
-      }
-    }
+    if (owner_.onProgress) owner_.onProgress(0);
+    walk(list);
     if (owner_.onProgress) owner_.onProgress(100);
     return lineCount;
   }
@@ -339,26 +323,9 @@ class TokenizerRun {
     return s.find_first_not_of(' ') == std::string_view::npos;
   }
 
-  // Thrown where a run of blank characters cannot stand for the single tokens it holds.
-  struct RunsUnsuitable {};
-
-  // Back to the start of the walk, with one token per blank character this time.
-  void restartWithoutRuns(TokenList& list) {
-    list.clear();
-    code_ = list.keepText(callerCode_);
-    toks_.clear();
-    composed_.clear();
-    nextLine_ = 0;
-    consumed_ = 0;
-    listTokensMade_ = 0;
-    dropped_ = 0;
-    runs_ = false;
-    if (sink_) sink_->restart();
-  }
-
-  void visit(int32_t loopNr, size_t cursor, size_t count) {
+  // Called for the tokens a pass looks at; the clock is read every so many of them.
+  void tick() {
     if ((visits_++ & 1023u) == 0) owner_.checkTime();
-    if (hasProgress_) owner_.triggerOnProgress(loopNr, cursor, count);
   }
   // Pass 2's look at the token at i, which pass 1 makes first if need be.
   bool textIs(size_t i, std::string_view s) { return has(i) && text(toks_[i]) == s; }
@@ -518,13 +485,6 @@ class TokenizerRun {
     size_t raw_ = 0;
   };
 
-  // Pass 1 straight from the lines: words and heredoc starts; everything else one "char".
-  void passWords() {
-    reserveWorkingTokens(tokenBound_);
-    while (produceLine()) {
-    }
-  }
-
   // Pass 1 may append while pass 2 looks ahead, so pass 2 never keeps a reference into the
   // array across a call of has().
   void reserveWorkingTokens(size_t atMost) { toks_.reserve(std::min(tokenBound_, atMost)); }
@@ -556,10 +516,17 @@ class TokenizerRun {
         // Mostly one space between two tokens; longer runs are indentation.
         if (runs_ && e < end && static_cast<unsigned char>(code_[e]) <= 0x20) e = blankRunEnd(e + 1, end);
       } else {
-        visit(1, before + made, before + made + (rawTotal_ - consumed));
+        tick();
         if (c == '<' && rawAt(li, p, 1) == '<' && rawAt(li, p, 2) == '<') {
           type = TokenType::DocStart;
           while (e < end && code_[e] == '<') ++e;
+          // A nowdoc's identifier may be a blank character, which the body's blanks are then
+          // compared with one by one: no runs until pass 2 is past this nowdoc.
+          const int opener = visibleFrom(li, e);
+          if (opener == '\'' || opener == '"') {
+            runs_ = false;
+            lastDocStart_ = dropped_ + before + made;
+          }
         } else if (isAsciiLetter(c) || c == '_') {
           type = TokenType::Word;
           e = wordEnd(e, end);
@@ -574,7 +541,15 @@ class TokenizerRun {
     consumed_ = consumed;
     listTokensMade_ = listTokens;
     toks_.grow(made);
+    if (hasProgress_) reportProgress();
     return true;
+  }
+
+  // Progress follows pass 1, which runs at most a few lines ahead of the other passes (a
+  // merge that swallows many lines makes them first); 100 is kept for the end.
+  void reportProgress() {
+    if (rawTotal_ == 0) return;
+    owner_.reportProgress(std::min(99, roundHalfEven(static_cast<uint64_t>(consumed_) * 100, rawTotal_)));
   }
 
 #ifdef __SSE2__
@@ -620,6 +595,17 @@ class TokenizerRun {
     return e;
   }
 
+  // The first character above 0x20 from p (which lies on line li) on, across line ends; -1
+  // when there is none.
+  int visibleFrom(size_t li, uint32_t p) const {
+    while (li < lines_.size()) {
+      for (; p < lines_[li].end; ++p)
+        if (static_cast<unsigned char>(code_[p]) > 0x20) return static_cast<unsigned char>(code_[p]);
+      if (++li < lines_.size()) p = lines_[li].start;
+    }
+    return -1;
+  }
+
   // The raw character `ahead` positions after p (which lies on line li), across line ends;
   // -1 past the end.
   int rawAt(size_t li, uint32_t p, uint32_t ahead) const {
@@ -631,37 +617,6 @@ class TokenizerRun {
       }
     }
     return static_cast<unsigned char>(code_[p]);
-  }
-
-  // Runs one pass over the array in place. `handle` gets the current token (a copy that will
-  // be written back) and the index of the first token after it, and returns the index of the
-  // first token it did not swallow.
-  template <class Handle>
-  void runPass(int32_t loopNr, Handle handle) {
-    toks_.resize(runPassOver(loopNr, 0, toks_.size(), handle));
-  }
-
-  // runPass() on the tokens [from, to), which no handle swallows past `to`; returns the end
-  // of the stretch's result, which starts at `from`.
-  template <class Handle>
-  size_t runPassOver(int32_t loopNr, size_t from, size_t to, Handle handle) {
-    size_t w = from;
-    const size_t n = toks_.size();
-    for (size_t r = from; r < to;) {
-      Lite cur = toks_[r];
-      size_t next = r + 1;
-      if (dropped_ + w == 0 || !isBlankCharToken(cur)) {
-        visit(loopNr, w, w + (n - r));
-        next = handle(cur, r);
-      }
-      toks_[w++] = cur;
-      r = next;
-    }
-    return w;
-  }
-
-  void passStringsAndComments() {
-    runPass(2, [this](Lite& cur, size_t r) { return mergeStringOrComment(cur, r); });
   }
 
   // Pass 2 on one token: heredocs, comments and strings.
@@ -789,8 +744,7 @@ class TokenizerRun {
         clearContent(cur);
         return toks_.size();
       }
-      // A blank identifier compares with single blank characters, which runs would hide.
-      if (runs_ && toks_[j + 1].blank) throw RunsUnsuitable();
+      // Pass 1 makes no runs after a heredoc start, so a blank identifier is one character.
       identifier = text(toks_[j + 1]);
       body = j + 2;
       if (has(body) && text(toks_[body]) == opener) ++body;
@@ -865,16 +819,11 @@ class TokenizerRun {
            text::equalsIgnoreCase(text(t), lower);
   }
 
-  void passOperators() {
-    const size_t n = toks_.size();
-    runPass(3, [this, n](Lite& cur, size_t r) { return mergeOperator(cur, r, n); });
-  }
-
   // Pass 3 on one token, among the tokens that end at n: operators, tags, variables, numbers
   // and comment runs.
   size_t mergeOperator(Lite& cur, size_t r, size_t n) {
     size_t next = r + 1;
-    // The most frequent case first: of the rules below only the variable applies to "$".
+    // A variable first, being the most frequent: no other rule applies to "$".
     if (cur.type == TokenType::Char && cur.length == 1 && cur.first == '$') {
       cur.type = TokenType::Var;
       if (next < n && (toks_[next].type == TokenType::Word || toks_[next].type == TokenType::Keyword)) {
@@ -915,14 +864,6 @@ class TokenizerRun {
       next = mergeWord(cur, next, n, "?>");
       s = text(cur);
     }
-    if (s == "$" && cur.type == TokenType::Char) {
-      cur.type = TokenType::Var;
-      if (next < n && (toks_[next].type == TokenType::Word || toks_[next].type == TokenType::Keyword)) {
-        appendText(cur, toks_[next]);
-        ++next;
-      }
-      s = text(cur);
-    }
     if (cur.type == TokenType::Char && s.size() == 1 && isDigit(static_cast<unsigned char>(s[0]))) {
       cur.type = TokenType::Number;
       next = mergeWord(cur, next, n, "0123456789.");
@@ -942,8 +883,6 @@ class TokenizerRun {
 
   // Pass 4 on one token: a word in the keyword list becomes a keyword, unless it directly
   // follows "->" or "?->".
-  void markKeyWord(Lite& cur, size_t r) const { markKeyWord(cur, r > 0 ? &toks_[r - 1] : nullptr); }
-
   void markKeyWord(Lite& cur, const Lite* before) const {
     if (cur.type != TokenType::Word) return;
     if (before && (before->type == TokenType::Arrow || before->type == TokenType::QArrow)) return;
@@ -969,42 +908,12 @@ class TokenizerRun {
     if (keyWordTable().containsPadded(lower, s.size())) cur.type = TokenType::Keyword;
   }
 
-  void passKeyWords() {
-    const size_t n = toks_.size();
-    for (size_t r = 0; r < n; ++r) {
-      Lite& cur = toks_[r];
-      if (r != 0 && isBlankCharToken(cur)) continue;
-      visit(4, r, n);
-      markKeyWord(cur, r);
-    }
-  }
-
-  // Pass 5 on one token: "-", then single spaces, then a number, becomes one negative number.
-  // Returns the index of the first token it did not swallow.
-  size_t mergeNegativeNumber(Lite& cur, size_t r) { return mergeNegativeNumber(cur, r, toks_.size()); }
-
-  // The same on tokens that end at `n`.
-  size_t mergeNegativeNumber(Lite& cur, size_t r, size_t n) {
-    if (text(cur) != "-") return r + 1;
-    size_t j = r + 1;
-    while (j < n && isSpaces(toks_[j])) ++j;
-    if (j >= n || toks_[j].type != TokenType::Number) return r + 1;
-    cur.type = TokenType::Number;
-    appendText(cur, toks_[j]);
-    return j + 1;
-  }
-
-  void passNegativeNumbers() {
-    runPass(5, [this](Lite& cur, size_t r) { return mergeNegativeNumber(cur, r); });
-  }
-
-  // All passes and the final list in one walk, for when nobody follows the progress (the only
-  // thing separate walks would add), so that each token is still in cache for its next step:
-  // pass 1 makes a line's tokens when pass 2 first looks at them, and passes 3, 4 and 5
-  // follow pass 2 one stretch at a time. A stretch ends after a ";", "{" or "}" token: none
+  // All passes and the final list in one walk, so that each token is still in cache for its
+  // next step: pass 1 makes a line's tokens when pass 2 first looks at them, and passes 3, 4
+  // and 5 follow pass 2 one stretch at a time. A stretch ends after a ";", "{" or "}" token: none
   // of passes 3 to 5 merges such a token or looks across it. Pass 4 never changes what pass 5
   // looks at, and pass 5 only swallows tokens that pass 4 leaves alone.
-  void finishWithoutProgress(TokenList& list) {
+  void walk(TokenList& list) {
     reserveWorkingTokens(4 * kDropTokens);
     list.reserve(tokenBound_);
     listStart_ = static_cast<size_t>(list.count());
@@ -1020,10 +929,11 @@ class TokenizerRun {
       } else {
         Lite cur = t;
         w = moveDown(w, kept, r);
-        visit(2, w, w + 1);
+        tick();
         r = mergeStringOrComment(cur, r);
         toks_[w++] = cur;
         kept = r;
+        if (!runs_ && dropped_ + r > lastDocStart_) runs_ = true;
       }
       const size_t made = w + (r - kept);
       if (made - from >= kStretchTokens && isStretchEnd(r > kept ? toks_[r - 1] : toks_[w - 1])) {
@@ -1097,7 +1007,7 @@ class TokenizerRun {
       }
       Lite cur = t;
       w = moveDown(w, kept, r);
-      if ((visits_++ & 1023u) == 0) owner_.checkTime();
+      tick();
       r = mergeOperator(cur, r, to);
       if (cur.type == TokenType::Number)
         w = putNumber(cur, w, from);
@@ -1207,13 +1117,6 @@ class TokenizerRun {
     return w + 1;
   }
 
-  void emit(TokenList& list) {
-    list.reserve(toks_.size());
-    const int32_t first = list.count();
-    for (const Lite& t : toks_) emitOne(list, t);
-    takeFrom(list, first);
-  }
-
   void emitOne(TokenList& list, const Lite& t) {
     if (t.blank && t.length > 1) {
       list.emplaceKeptChars(t.line, t.col, TokenType::Char, text(t));
@@ -1228,20 +1131,21 @@ class TokenizerRun {
   PHPCodeTokenizer& owner_;
   TokenSink* sink_;
   const bool onlyTaken_;  // blank tokens need not go into the list
-  std::string_view callerCode_;
   std::string_view code_;
   const bool hasProgress_;
   // Whether pass 1 makes one token of a run of blank characters after the first token; only
   // the last step splits it again. No pass merges into blank tokens, and where passes look
-  // at them a run acts as its characters would.
-  bool runs_;
+  // at them a run acts as its characters would, except in the body of a nowdoc whose
+  // identifier is blank.
+  bool runs_ = true;
+  size_t lastDocStart_ = 0;  // index of the last nowdoc start pass 1 made, from the text's start
   ScratchLease lease_;
   std::vector<Line>& lines_;
   size_t rawTotal_ = 0;
   size_t tokenBound_ = 0;  // at least the number of tokens pass 1 makes
   size_t nextLine_ = 0;
   uint32_t visits_ = 0;   // the time is looked at every so many visits
-  size_t dropped_ = 0;    // tokens removed from the front of the array, all of them finished  // the first line pass 1 has not made tokens of
+  size_t dropped_ = 0;    // tokens removed from the front of the array, all of them finished
   size_t consumed_ = 0;  // raw characters pass 1 has taken into tokens
   // The tokens of the list that pass 1's tokens would give without any merge, and the
   // list's count before the run.
@@ -1265,19 +1169,10 @@ void PHPCodeTokenizer::checkTime() const {
   if ((threadCpuNs() - startCpuNs_) / 1'000'000 > maxTime_) throw MaxTimeExceededError();
 }
 
-void PHPCodeTokenizer::triggerOnProgress(int32_t loopNr, size_t cursor, size_t count) {
-  if (!onProgress) return;
-  if (loopNr == prevLoopNr_) {
-    int32_t p = roundHalfEven(static_cast<uint64_t>(cursor) * 20, count) + (loopNr - 1) * 20;
-    if (p > prevPct_) {
-      onProgress(p);
-      prevPct_ = p;
-    }
-    return;
-  }
-  int32_t previous = prevLoopNr_;
-  prevLoopNr_ = loopNr;
-  onProgress(previous * 20);
+void PHPCodeTokenizer::reportProgress(int32_t percent) {
+  if (!onProgress || percent <= prevPct_) return;
+  onProgress(percent);
+  prevPct_ = percent;
 }
 
 }  // namespace qm::php

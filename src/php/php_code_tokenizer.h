@@ -19,8 +19,6 @@ class TokenSink {
   virtual Token** room(size_t n) = 0;
   // Hands over the first k tokens written to the last room().
   virtual void take(size_t k) = 0;
-  // What was taken is void: the list is made again from the start.
-  virtual void restart() = 0;
 
  protected:
   ~TokenSink() = default;
@@ -39,8 +37,9 @@ class MaxTimeExceededError : public std::runtime_error {
 // Turns the text of one PHP file (Windows-1252 bytes, one byte per character) into tokens.
 // The results are those of splitting the text into one "char" token per character and then
 // running five merging passes (words and heredoc starts; heredocs, comments and strings;
-// operators, tags, variables, numbers and comment runs; keywords; negative numbers); the
-// work is linear in the size of the text. One instance serves one thread at a time.
+// operators, tags, variables, numbers and comment runs; keywords; negative numbers). The
+// passes run together in one walk over the text, so the work is linear in its size. One
+// instance serves one thread at a time.
 class PHPCodeTokenizer {
  public:
   static constexpr int32_t kDefaultMaxTime = 500;
@@ -67,15 +66,16 @@ class PHPCodeTokenizer {
 
   // Called once after the text is split, with the maximum of the progress scale (100).
   PHPCodeTokenizerStartEvent onStart;
-  // Called with a rising percentage 0..100 during the passes, and with 100 at the end.
+  // Called with 0, then with a rising percentage as the walk gets through the text, and with
+  // 100 at the end.
   PHPCodeTokenizerProgressEvent onProgress;
 
  private:
   friend class TokenizerRun;
   void checkTime() const;
-  void triggerOnProgress(int32_t loopNr, size_t cursor, size_t count);
+  // Passes a percentage on when it is above the last one passed on.
+  void reportProgress(int32_t percent);
 
-  int32_t prevLoopNr_ = 0;
   int32_t prevPct_ = 0;
   int64_t startCpuNs_ = 0;
   int32_t maxTime_ = kDefaultMaxTime;

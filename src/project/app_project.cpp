@@ -34,6 +34,15 @@ std::int32_t readLimit(const std::string& value) {
   return number;
 }
 
+// A whole project element: "<project ...>...</project>", or an empty "<project/>". The block
+// reader also ends a block at the first "/>" it meets, which in a file cut off after an empty
+// inner element is that element's end, not the project's.
+bool isCompleteProjectElement(std::string_view block) {
+  const std::string lower = text::toLowerAscii(block);
+  if (lower.ends_with("</project>")) return true;
+  return lower.ends_with("/>") && lower.find('<', 1) == std::string::npos;
+}
+
 std::string randomGuidText() {
   unsigned char b[16];
   if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("No random numbers for a new project id");
@@ -159,7 +168,7 @@ std::string AppProject::toXml() {
 
 bool AppProject::fromXml(const std::string& xml) {
   const std::string block = markup::getFirstBlockByTagname(xml, "project");
-  if (block.empty()) return false;
+  if (block.empty() || !isCompleteProjectElement(block)) return false;
   dataBaseName_ = markup::getContent(block, "database_name", true);
   vendorDirs = getContentValue(block, "vendor_dirs");
   useVendorSubdir = !vendorDirs.empty();

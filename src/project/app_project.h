@@ -66,7 +66,8 @@ class AppProject {
   std::string loadProject();
   // The text saveProject writes.
   std::string toXml();
-  // Applies a project.xml text to the fields; false when it holds no project element.
+  // Applies a project.xml text to the fields; false, changing nothing, when it holds no
+  // complete project element.
   bool fromXml(const std::string& xml);
 
   // loadProject, then loadStructure, loadValidationConfig and loadIgnore; stops at the

@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "support/file_helper.h"
+#include "support/file_reading.h"
 #include "support/text.h"
 
 namespace qm::project {
@@ -45,9 +44,9 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName_, ec)) return;
   fileExisted_ = true;
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in) throw std::runtime_error("Can't read " + fileName_);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::string error;
+  if (!readFileBytes(fileName_, bytes, error)) throw std::runtime_error("Can't read " + fileName_);
   const std::string decoded = text::decodeProgramText(bytes);
   if (decoded.find("\r\n") == std::string::npos && decoded.find('\n') != std::string::npos) lineEnd_ = "\n";
   for (std::string_view line : text::splitLines(decoded)) lines_.emplace_back(line);

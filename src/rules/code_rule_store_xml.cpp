@@ -3,10 +3,10 @@
 #include <charconv>
 #include <vector>
 
-#include "rules/stored_file.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
 #include "support/markup_block_reader.h"
+#include "support/stored_file.h"
 #include "support/text.h"
 
 namespace qm::rules {

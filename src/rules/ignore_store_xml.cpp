@@ -1,9 +1,9 @@
 #include "rules/ignore_store_xml.h"
 
-#include "rules/stored_file.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
 #include "support/markup_block_reader.h"
+#include "support/stored_file.h"
 #include "support/tag_writer.h"
 
 namespace qm::rules {

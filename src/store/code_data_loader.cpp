@@ -9,6 +9,7 @@
 #include "db/data_base.h"
 #include "store/code_db_data.h"
 #include "store/data_set_node.h"
+#include "support/hidden_name.h"
 #include "support/text.h"
 
 namespace qm::store {
@@ -156,11 +157,6 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   DataSetNode& nodes = codeData_.dataSetNode();
   // Rows go straight from the query into the tree, with every field resolved once: the
   // tree is the largest table the validation reads.
-  const size_t expectedRows = dataBase.rowCountHint("node", nodes);
-  auto cursor = dataBase.openQuery("SELECT * FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
-  const int typeColumn = cursor->columnIndex("node_type");
-  const int nameColumn = cursor->columnIndex("name");
-  const int levelColumn = cursor->columnIndex("level");
   const int fileDefId = nodes.fieldIndex("file_def_id");
   const int isValid = nodes.fieldIndex("is_valid");
   const int isValidated = nodes.fieldIndex("is_validated");
@@ -168,14 +164,22 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
   const int hasVisibleChilds = nodes.fieldIndex("has_visible_childs");
   const int nodeDefPath = nodes.fieldIndex("__node_def_path");
   const int errorMsg = nodes.fieldIndex("__error_msg");
-  // The working columns are set below, whatever the store holds for them.
-  const std::vector<int> working{fileDefId, isValid, isValidated, isVisible, hasVisibleChilds, nodeDefPath, errorMsg};
-  std::vector<std::pair<int, int>> copies;  // field, column
+  // The working columns are set below and the parent chains by setParentIds, whatever the
+  // store holds for them, so they are not read.
+  const std::vector<int> notRead{fileDefId,        isValid,     isValidated, isVisible,
+                                 hasVisibleChilds, nodeDefPath, errorMsg,    nodes.fieldIndex("__parent_ids")};
+  std::string columns;
   for (int f = 0; f < nodes.fieldCount(); ++f) {
-    if (std::find(working.begin(), working.end(), f) != working.end()) continue;
-    int c = cursor->columnIndex(nodes.fieldDefs()[static_cast<size_t>(f)].name);
-    if (c >= 0) copies.emplace_back(f, c);
+    if (std::find(notRead.begin(), notRead.end(), f) != notRead.end()) continue;
+    if (!columns.empty()) columns += ", ";
+    columns += dataBase.quoteIdentifier(nodes.fieldDefs()[static_cast<size_t>(f)].name);
   }
+  const size_t expectedRows = dataBase.rowCountHint("node");
+  auto cursor = dataBase.openQuery("SELECT " + columns + " FROM " + dataBase.quoteIdentifier("node") + " ORDER BY id");
+  const int typeColumn = cursor->columnIndex("node_type");
+  const int nameColumn = cursor->columnIndex("name");
+  const int levelColumn = cursor->columnIndex("level");
+  const std::vector<db::ColumnCopy> copies = db::columnCopies(nodes, *cursor);
 
   const std::vector<std::string>& extensions = codeData_.project().fileExtensions;
   nodes.disableControls();
@@ -186,12 +190,11 @@ void CodeDataLoader::loadNodeTree(db::DataBase& dataBase) {
     while (cursor->next()) {
       std::string_view type = typeColumn < 0 ? std::string_view() : cursor->text(typeColumn);
       std::string_view name = nameColumn < 0 ? std::string_view() : cursor->text(nameColumn);
-      if (type == "dir" && name.starts_with(".")) continue;
+      if (type == "dir" && isHiddenName(name)) continue;
       if (type == "file" && !hasProjectExtension(name, extensions)) continue;
       std::int64_t level = levelColumn < 0 || cursor->isNull(levelColumn) ? 0 : cursor->integer(levelColumn);
       nodes.beginRow();
-      for (auto [f, c] : copies)
-        if (!cursor->isNull(c)) db::putValue(nodes, f, *cursor, c);
+      cursor->putRow(nodes, copies);
       nodes.putInteger(fileDefId, 0);
       nodes.putBoolean(isValid, false);
       nodes.putBoolean(isValidated, false);

@@ -7,6 +7,7 @@
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
 #include "php/php_builtins.h"
+#include "store/row_builder.h"
 #include "support/text.h"
 
 namespace qm::store {
@@ -39,6 +40,14 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view valu
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// For a list of lower-case words: whether the value is one of them in any ASCII case.
+template <size_t N>
+bool containsIgnoreCase(const std::array<std::string_view, N>& list, std::string_view value) {
+  return std::any_of(list.begin(), list.end(), [&](std::string_view word) { return text::equalsIgnoreCase(word, value); });
+}
+
+bool isThis(std::string_view varName) { return text::equalsIgnoreCase(varName, "$this"); }
+
 bool isAscii(std::string_view s) {
   unsigned char any = 0;
   for (char c : s) any |= static_cast<unsigned char>(c);
@@ -55,37 +64,47 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 }
 
 // One row being filled. Texts handed in are Windows-1252 (from the source) unless the
-// setter says UTF-8; values are set in the order given, which becomes the column order of
-// the written statement.
+// setter says UTF-8. Columns are named by literals, which the builder finds by address.
 class Row {
  public:
-  explicit Row(db::ActiveRecord& record) : record_(record) { record_.append(); }
+  explicit Row(RowBuilder& builder) : builder_(builder) { builder_.append(); }
 
-  int32_t id() const { return record_.currId(); }
+  int32_t id() const { return builder_.id(); }
 
-  Row& text(std::string_view field, std::string_view cp1252) {
+  template <size_t N>
+  Row& text(const char (&field)[N], std::string_view cp1252) {
+    return textAt(builder_.slot(field), cp1252);
+  }
+  // A column chosen at run time.
+  Row& textAt(size_t column, std::string_view cp1252) {
     // ASCII, as most source text is, reads the same in UTF-8: no converted copy.
-    db::ActiveRecordField& f = record_.fieldByName(field);
     if (isAscii(cp1252))
-      f.setAsString(cp1252);
+      builder_.setText(column, cp1252);
     else
-      f.setAsString(text::cp1252ToUtf8(cp1252));
+      builder_.setText(column, text::cp1252ToUtf8(cp1252));
     return *this;
   }
-  Row& utf8(std::string_view field, std::string_view value) {
-    record_.fieldByName(field).setAsString(value);
+  template <size_t N>
+  Row& utf8(const char (&field)[N], std::string_view value) {
+    builder_.setText(builder_.slot(field), value);
     return *this;
   }
-  Row& integer(std::string_view field, int64_t value) {
-    record_.fieldByName(field).setAsInteger(static_cast<int32_t>(value));
+  template <size_t N>
+  Row& integer(const char (&field)[N], int64_t value) {
+    return integerAt(builder_.slot(field), value);
+  }
+  Row& integerAt(size_t column, int64_t value) {
+    builder_.setInteger(column, static_cast<int32_t>(value));
     return *this;
   }
-  Row& flag(std::string_view field, bool value) {
-    record_.fieldByName(field).setAsBoolean(value);
+  template <size_t N>
+  Row& flag(const char (&field)[N], bool value) {
+    builder_.setBoolean(builder_.slot(field), value);
     return *this;
   }
-  Row& real(std::string_view field, double value) {
-    record_.fieldByName(field).setAsFloat(value);
+  template <size_t N>
+  Row& real(const char (&field)[N], double value) {
+    builder_.setFloat(builder_.slot(field), value);
     return *this;
   }
   // name, name_case and name_word_count of a name.
@@ -101,10 +120,11 @@ class Row {
     integer("char_nr", charNr);
     return *this;
   }
-  void post() { record_.post(); }
+  RowBuilder& builder() { return builder_; }
+  void post() { builder_.post(); }
 
  private:
-  db::ActiveRecord& record_;
+  RowBuilder& builder_;
 };
 
 // The size and flow totals that class and trait rows share.
@@ -215,15 +235,15 @@ std::string CSFileToDatasetConverter::getName(std::string_view value) {
 }
 
 bool CSFileToDatasetConverter::isScalar(std::string_view value) {
-  return contains(kScalarTypes, text::toLowerAscii(value));
+  return containsIgnoreCase(kScalarTypes, value);
 }
 
 bool CSFileToDatasetConverter::isAnonymousType(std::string_view value) {
-  return contains(kAnonymousTypes, text::toLowerAscii(value));
+  return containsIgnoreCase(kAnonymousTypes, value);
 }
 
 bool CSFileToDatasetConverter::isDebugStatement(std::string_view value) {
-  return contains(kDebugStatements, text::toLowerAscii(value));
+  return containsIgnoreCase(kDebugStatements, value);
 }
 
 double CSFileToDatasetConverter::getStructureLogicFactor(int32_t tokenCount,
@@ -269,7 +289,7 @@ int32_t CSFileToDatasetConverter::getControlFlowStatementConditionCount(
 int32_t CSFileToDatasetConverter::getVarCount(const php::CSScope& scope) {
   std::unordered_set<std::string_view> names;
   for (const php::CSVar& v : scope.varList)
-    if (text::toLowerAscii(v.name) != "$this") names.insert(v.name);
+    if (!isThis(v.name)) names.insert(v.name);
   return static_cast<int32_t>(names.size());
 }
 
@@ -278,12 +298,76 @@ int32_t CSFileToDatasetConverter::getTypeCount(std::string_view type) {
   return static_cast<int32_t>(std::count(type.begin(), type.end(), '|')) + 1;
 }
 
+// The builders of the tables the converter writes, made once with the converter.
+struct CSFileToDatasetConverter::Builders {
+  explicit Builders(db::ActiveRecordRepository& repository)
+      : argument(repository.activeRecordArgument()),
+        argumentType(repository.activeRecordArgumentType()),
+        classType(repository.activeRecordClass()),
+        comment(repository.activeRecordComment()),
+        constant(repository.activeRecordConst()),
+        docCommentParam(repository.activeRecordDocCommentParam()),
+        enumType(repository.activeRecordEnum()),
+        errorHandling(repository.activeRecordErrorHandling()),
+        file(repository.activeRecordFile()),
+        function(repository.activeRecordFunction()),
+        functionCall(repository.activeRecordFunctionCall()),
+        ifCondition(repository.activeRecordIfCondition()),
+        interface(repository.activeRecordInterface()),
+        interfaceExtend(repository.activeRecordInterfaceExtend()),
+        interfaceImplement(repository.activeRecordInterfaceImplement()),
+        loopCondition(repository.activeRecordLoopCondition()),
+        method(repository.activeRecordMethod()),
+        methodCall(repository.activeRecordMethodCall()),
+        nameSpace(repository.activeRecordNameSpace()),
+        nameSpaceUsage(repository.activeRecordNameSpaceUsage()),
+        objectCreate(repository.activeRecordObjectCreate()),
+        property(repository.activeRecordProperty()),
+        returnStatement(repository.activeRecordReturnStatement()),
+        string(repository.activeRecordString()),
+        ternaryOperator(repository.activeRecordTernaryOperator()),
+        trait(repository.activeRecordTrait()),
+        traitUse(repository.activeRecordTraitUse()),
+        var(repository.activeRecordVar()),
+        varUsage(repository.activeRecordVarUsage()) {}
+
+  RowBuilder argument;
+  RowBuilder argumentType;
+  RowBuilder classType;
+  RowBuilder comment;
+  RowBuilder constant;
+  RowBuilder docCommentParam;
+  RowBuilder enumType;
+  RowBuilder errorHandling;
+  RowBuilder file;
+  RowBuilder function;
+  RowBuilder functionCall;
+  RowBuilder ifCondition;
+  RowBuilder interface;
+  RowBuilder interfaceExtend;
+  RowBuilder interfaceImplement;
+  RowBuilder loopCondition;
+  RowBuilder method;
+  RowBuilder methodCall;
+  RowBuilder nameSpace;
+  RowBuilder nameSpaceUsage;
+  RowBuilder objectCreate;
+  RowBuilder property;
+  RowBuilder returnStatement;
+  RowBuilder string;
+  RowBuilder ternaryOperator;
+  RowBuilder trait;
+  RowBuilder traitUse;
+  RowBuilder var;
+  RowBuilder varUsage;
+};
+
 // The conversion of one file: its lines, running totals and function number.
 class CSFileToDatasetConverter::FileRun {
  public:
   FileRun(CSFileToDatasetConverter& converter, const php::CSFile& file)
       : converter_(converter),
-        records_(converter.repository_),
+        rows_(*converter.builders_),
         file_(file),
         lines_(text::splitLines(file.content)),
         functions_(php::phpInternalFunctions()),
@@ -340,7 +424,7 @@ class CSFileToDatasetConverter::FileRun {
   void writeStatements(const FunctionContext& context);
 
   CSFileToDatasetConverter& converter_;
-  db::ActiveRecordRepository& records_;
+  Builders& rows_;
   const php::CSFile& file_;
   std::vector<std::string_view> lines_;
   const php::PHPInternalFunctions& functions_;
@@ -356,9 +440,10 @@ class CSFileToDatasetConverter::FileRun {
 };
 
 CSFileToDatasetConverter::CSFileToDatasetConverter(db::ActiveRecordRepository& repository)
-    : repository_(repository) {}
+    : builders_(std::make_unique<Builders>(repository)) {}
 
 CSFileToDatasetConverter::~CSFileToDatasetConverter() = default;
+
 
 void CSFileToDatasetConverter::execute(const php::CSFile& file) { FileRun(*this, file).execute(); }
 
@@ -386,7 +471,7 @@ void CSFileToDatasetConverter::FileRun::execute() {
   const int32_t slashCount = static_cast<int32_t>(std::count(name.begin(), name.end(), '/'));
   const std::string nameCase = getNameCase(baseName);
 
-  Row row(records_.activeRecordFile());
+  Row row(rows_.file);
   fileId_ = row.id();
   row.utf8("name", name)
       .utf8("dir_name", dirName)
@@ -442,7 +527,7 @@ void CSFileToDatasetConverter::FileRun::execute() {
   saveCommentList(space.commentList, "", "G");
 
   const int32_t nameSpaceNr = writeNameSpace(space);
-  Row usage(records_.activeRecordNameSpaceUsage());
+  Row usage(rows_.nameSpaceUsage);
   usage.text("name", space.nameSpace == php::kGlobalNameSpace ? std::string_view() : space.nameSpace)
       .integer("namespace_nr", nameSpaceNr)
       .integer("file_id", fileId_)
@@ -450,7 +535,7 @@ void CSFileToDatasetConverter::FileRun::execute() {
       .post();
 
   for (const php::CSConst& c : space.constList) {
-    Row constRow(records_.activeRecordConst());
+    Row constRow(rows_.constant);
     constRow.integer("file_id", fileId_)
         .position(c.lineNr, c.charNr)
         .naming(c.name)
@@ -495,7 +580,7 @@ void CSFileToDatasetConverter::FileRun::saveCommentList(
     const std::vector<php::CSComment>& comments, std::string_view objectName,
     std::string_view objectType) {
   for (const php::CSComment& c : comments) {
-    Row row(records_.activeRecordComment());
+    Row row(rows_.comment);
     row.flag("is_vendor", false)
         .integer("function_nr", 0)
         .text("value", c.value)
@@ -512,7 +597,7 @@ int32_t CSFileToDatasetConverter::FileRun::writeNameSpace(const php::CSSpace& sp
   const std::string nameSpace = text::cp1252ToUtf8(space.nameSpace);
   if (auto found = converter_.nameSpaces_.find(nameSpace); found != converter_.nameSpaces_.end())
     return found->second;
-  Row row(records_.activeRecordNameSpace());
+  Row row(rows_.nameSpace);
   row.utf8("name", nameSpace)
       .flag("is_vendor", false)
       .integer("segment_count", static_cast<int64_t>(text::split(space.nameSpace, '\\').size()))
@@ -531,8 +616,8 @@ void CSFileToDatasetConverter::FileRun::writeInterfaceImplements(const php::CSSp
                                                                  int32_t id) {
   for (const std::string& implemented : type.implementList) {
     const ResolvedName resolved = resolve(space, implemented);
-    Row row(records_.activeRecordInterfaceImplement());
-    row.integer(idColumn, id)
+    Row row(rows_.interfaceImplement);
+    row.integerAt(row.builder().column(idColumn), id)
         .text("interface_namespace", resolved.nameSpace)
         .text("interface_name", resolved.name)
         .post();
@@ -546,7 +631,7 @@ void CSFileToDatasetConverter::FileRun::writeTraitUses(const php::CSSpace& space
   for (const php::CSUseTrait& use : type.useTraitList) {
     // Traits of a trait were resolved by the parser already.
     const std::string path = resolveNames ? space.getSourcePathByName(use.name) : use.name;
-    Row row(records_.activeRecordTraitUse());
+    Row row(rows_.traitUse);
     row.integer("file_id", fileId_)
         .position(use.lineNr, use.charNr)
         .text("use_trait_namespace", getNameSpace(path))
@@ -561,7 +646,7 @@ void CSFileToDatasetConverter::FileRun::writeTraitUses(const php::CSSpace& space
 void CSFileToDatasetConverter::FileRun::writeEnum(const php::CSSpace& space,
                                                   const php::CSEnum& csEnum) {
   enumTotals_.clear();
-  Row row(records_.activeRecordEnum());
+  Row row(rows_.enumType);
   const int32_t enumId = row.id();
   writeDescription(row, csEnum.docComment);
   row.flag("dependency_done", false);
@@ -592,7 +677,7 @@ void CSFileToDatasetConverter::FileRun::writeEnum(const php::CSSpace& space,
   writeInterfaceImplements(space, csEnum, "enum_id", enumId);
   writeTraitUses(space, csEnum, true, 0, enumId, 0);
   for (const php::CSEnumValue& value : csEnum.valueList) {
-    Row constRow(records_.activeRecordConst());
+    Row constRow(rows_.constant);
     constRow.integer("file_id", fileId_)
         .position(value.lineNr, value.charNr)
         .naming(value.name)
@@ -611,7 +696,7 @@ void CSFileToDatasetConverter::FileRun::writeEnum(const php::CSSpace& space,
 
 void CSFileToDatasetConverter::FileRun::writeClass(const php::CSSpace& space,
                                                    const php::CSClass& csClass) {
-  Row row(records_.activeRecordClass());
+  Row row(rows_.classType);
   const int32_t classId = row.id();
   int32_t publicProperties = 0;
   int32_t protectedProperties = 0;
@@ -656,7 +741,7 @@ void CSFileToDatasetConverter::FileRun::writeClass(const php::CSSpace& space,
   writeInterfaceImplements(space, csClass, "class_id", classId);
   row.integer("interface_count", static_cast<int64_t>(csClass.implementList.size()));
   for (const php::CSConst& c : csClass.constList) {
-    Row constRow(records_.activeRecordConst());
+    Row constRow(rows_.constant);
     constRow.integer("file_id", fileId_)
         .position(c.lineNr, c.charNr)
         .naming(c.name)
@@ -690,7 +775,7 @@ void CSFileToDatasetConverter::FileRun::writeClassProperty(const php::CSSpace& s
                                                            int32_t classId) {
   const ResolvedName type = resolve(space, property.varType);
   bool isAnonymous = isAnonymousType(getName(property.varType));
-  Row row(records_.activeRecordProperty());
+  Row row(rows_.property);
   row.utf8("owner_code", "C" + std::to_string(classId))
       .naming(property.name)
       .text("namespace", space.nameSpace)
@@ -731,7 +816,7 @@ void CSFileToDatasetConverter::FileRun::writeClassProperty(const php::CSSpace& s
 
 void CSFileToDatasetConverter::FileRun::writeTrait(const php::CSSpace& space,
                                                    const php::CSTrait& csTrait) {
-  Row row(records_.activeRecordTrait());
+  Row row(rows_.trait);
   const int32_t traitId = row.id();
   row.integer("file_id", fileId_)
       .position(csTrait.lineNr, csTrait.charNr)
@@ -745,7 +830,7 @@ void CSFileToDatasetConverter::FileRun::writeTrait(const php::CSSpace& space,
   saveCommentList(csTrait.commentList, csTrait.name, "T");
 
   for (const php::CSProperty& p : csTrait.propertyList) {
-    Row prop(records_.activeRecordProperty());
+    Row prop(rows_.property);
     prop.utf8("owner_code", "T" + std::to_string(traitId))
         .text("namespace", space.nameSpace)
         .naming(p.name)
@@ -781,7 +866,7 @@ void CSFileToDatasetConverter::FileRun::writeTrait(const php::CSSpace& space,
 
 void CSFileToDatasetConverter::FileRun::writeInterface(const php::CSSpace& space,
                                                        const php::CSInterface& csInterface) {
-  Row row(records_.activeRecordInterface());
+  Row row(rows_.interface);
   const int32_t interfaceId = row.id();
   row.integer("file_id", fileId_)
       .position(csInterface.lineNr, csInterface.charNr)
@@ -796,7 +881,7 @@ void CSFileToDatasetConverter::FileRun::writeInterface(const php::CSSpace& space
   saveCommentList(csInterface.commentList, csInterface.name, "I");
   for (const std::string& extended : csInterface.extends) {
     const ResolvedName resolved = resolve(space, extended);
-    Row ext(records_.activeRecordInterfaceExtend());
+    Row ext(rows_.interfaceExtend);
     ext.integer("interface_id", interfaceId)
         .text("extend_interface_namespace", resolved.nameSpace)
         .text("extend_interface_name", resolved.name)
@@ -849,12 +934,12 @@ void CSFileToDatasetConverter::FileRun::addFunction(const php::CSSpace& space,
   const std::string objectCode = objectCodeOf(kindWord);
   const php::CSScope& scope = function.scope;
 
-  Row row(isMethod ? records_.activeRecordMethod() : records_.activeRecordFunction());
+  Row row(isMethod ? rows_.method : rows_.function);
   if (isMethod) {
     row.flag("is_abstract", function.isAbstract)
         .flag("is_static", function.isStatic)
         .flag("is_final", function.isFinal)
-        .flag("is_magic", contains(kMagicMethods, text::toLowerAscii(function.name)))
+        .flag("is_magic", containsIgnoreCase(kMagicMethods, function.name))
         .text("access", function.access)
         .flag("has_access_modifier", function.hasAccessModifier)
         .utf8("object_type", objectCode)
@@ -933,7 +1018,7 @@ void CSFileToDatasetConverter::FileRun::addFunction(const php::CSSpace& space,
   for (const php::DocCommentTag& tag : doc.tags()) {
     if (tag.name != "param" || tag.values.size() < 2) continue;
     ++docParamCount;
-    Row param(records_.activeRecordDocCommentParam());
+    Row param(rows_.docCommentParam);
     param.integer("function_nr", context.functionNr)
         .text("namespace", space.nameSpace)
         .utf8("object_type", objectCode)
@@ -964,7 +1049,7 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
   const php::CSFunction& function = context.function;
   bool hasAnonymousTypeArgument = false;
   for (const php::CSArgument& a : function.argumentList) {
-    Row row(records_.activeRecordArgument());
+    Row row(rows_.argument);
     row.utf8("doc_comment_type", "");
     std::string docType;
     bool docTypeIsScalar = false;
@@ -1012,7 +1097,7 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
       for (const std::string& part : text::split(type.name, '|')) {
         const ResolvedName partType = resolve(space, part);
         const bool partIsScalar = isScalar(part);
-        Row typeRow(records_.activeRecordArgumentType());
+        Row typeRow(rows_.argumentType);
         typeRow.flag("is_vendor", false)
             .integer("argument_id", row.id())
             .integer("file_id", fileId_)
@@ -1028,7 +1113,7 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
     }
 
     if (context.isMethod && a.isPromotedProperty) {
-      Row prop(records_.activeRecordProperty());
+      Row prop(rows_.property);
       prop.utf8("owner_code", context.objectCode + std::to_string(context.ownerId))
           .text("namespace", space.nameSpace)
           .naming(a.name)
@@ -1054,11 +1139,11 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
 
 void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context) {
   for (const php::CSVar& v : context.function.scope.varList) {
-    if (text::toLowerAscii(v.name) == "$this") continue;
+    if (isThis(v.name)) continue;
     const std::string name = text::cp1252ToUtf8(v.name);
     const bool isGlobal = contains(kSuperGlobals, v.name);
     if (!converter_.vars_.contains(name)) {
-      Row var(records_.activeRecordVar());
+      Row var(rows_.var);
       var.naming(v.name)
           .flag("is_vendor", false)
           .integer("usage_count", 1)
@@ -1067,7 +1152,7 @@ void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context
           .post();
       converter_.vars_.emplace(name, var.id());
     }
-    Row usage(records_.activeRecordVarUsage());
+    Row usage(rows_.varUsage);
     usage.naming(v.name)
         .flag("is_vendor", false)
         .integer("function_nr", context.functionNr)
@@ -1093,13 +1178,13 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   };
 
   for (const php::CSTernaryOperator& t : scope.ternaryOperatorList) {
-    Row row(records_.activeRecordTernaryOperator());
+    Row row(rows_.ternaryOperator);
     common(row, t).text("code", prefix(t.code, kCodeExcerptLength)).post();
   }
 
   for (const php::CSString& s : scope.stringList) {
     const bool quoted = s.type == "sqstr" || s.type == "dqstr";
-    Row row(records_.activeRecordString());
+    Row row(rows_.string);
     common(row, s)
         .text("value", s.value)
         .utf8("type", s.type)
@@ -1111,14 +1196,14 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   }
 
   for (const php::CSComment& c : scope.commentList) {
-    Row row(records_.activeRecordComment());
+    Row row(rows_.comment);
     common(row, c).text("value", c.value).integer("length", static_cast<int64_t>(c.value.size()));
     owner(row).text("function_name", functionName).post();
   }
 
   for (const php::CSObjectCreate& o : scope.objectCreateList) {
     const std::string className = getName(o.name);
-    Row row(records_.activeRecordObjectCreate());
+    Row row(rows_.objectCreate);
     common(row, o)
         .text("create_object_namespace", getNameSpace(o.name))
         .text("create_object_class_name", className)
@@ -1134,7 +1219,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   }
 
   for (const php::CSIfCondition& c : scope.ifConditionList) {
-    Row row(records_.activeRecordIfCondition());
+    Row row(rows_.ifCondition);
     common(row, c)
         .text("code", code(c.lineNr, c.charNr, c.lastLineNr, c.lastCharNr))
         .integer("count", c.count)
@@ -1149,7 +1234,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   for (const php::CSReturnStatement& r : context.function.returnStatementList) {
     const std::string returnCode = code(r.lineNr, r.charNr, r.lastLineNr, r.lastCharNr);
     if (returnCode.empty()) continue;
-    Row row(records_.activeRecordReturnStatement());
+    Row row(rows_.returnStatement);
     common(row, r)
         .text("code", prefix(returnCode, kCodeExcerptLength))
         .text("var_name", r.name)
@@ -1167,7 +1252,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
     const std::string lineContent =
         std::string(prefix(code(c.lineNr, c.charNr, c.lastLineNr, c.lastCharNr), kCodeExcerptLength));
     if (c.isMethod) {
-      Row row(records_.activeRecordMethodCall());
+      Row row(rows_.methodCall);
       common(row, c).text("line_content", lineContent);
       owner(row)
           .flag("is_static", c.isStatic)
@@ -1179,7 +1264,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
           .flag("is_intern_call", c.isInternCall)
           .post();
     } else {
-      Row row(records_.activeRecordFunctionCall());
+      Row row(rows_.functionCall);
       common(row, c).text("line_content", lineContent);
       owner(row)
           .flag("is_internal", functions_.isFunction(c.name))
@@ -1195,7 +1280,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   for (const php::CSErrorHandling& e : scope.errorHandlingList) {
     const std::string word = text::toLowerAscii(e.name);
     const bool isBlockWord = word == "try" || word == "catch" || word == "finally";
-    Row row(records_.activeRecordErrorHandling());
+    Row row(rows_.errorHandling);
     common(row, e).text(
         "code", isBlockWord ? std::string()
                             : std::string(prefix(code(e.lineNr, e.charNr, e.lastLineNr, e.lastCharNr),
@@ -1204,7 +1289,7 @@ void CSFileToDatasetConverter::FileRun::writeStatements(const FunctionContext& c
   }
 
   for (const php::CSLoopCondition& c : scope.loopConditionList) {
-    Row row(records_.activeRecordLoopCondition());
+    Row row(rows_.loopCondition);
     row.text("loop_type", c.name);
     common(row, c)
         .text("code", prefix(code(c.lineNr, c.charNr, c.lastLineNr, c.lastCharNr), kCodeExcerptLength))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,8 +67,9 @@ class CSFileToDatasetConverter {
 
  private:
   class FileRun;
+  struct Builders;
 
-  db::ActiveRecordRepository& repository_;
+  std::unique_ptr<Builders> builders_;
   php::DocCommentParser docCommentParser_;
   std::unordered_map<std::string, int32_t> nameSpaces_;  // UTF-8 namespace -> name_space id
   std::unordered_map<std::string, int32_t> vars_;        // UTF-8 variable name -> var id

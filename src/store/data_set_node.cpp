@@ -1,6 +1,7 @@
 #include "store/data_set_node.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -63,30 +64,39 @@ std::vector<std::int64_t> DataSetNode::getParentIds(std::int64_t id) {
 
 void DataSetNode::setParentIds() {
   // Every parent link is collected in one pass, so each chain is followed in memory rather
-  // than by one key lookup per ancestor.
+  // than by one key lookup per ancestor; the chains go straight into the stored rows.
+  const int idField = fieldIndex("id");
+  const int parentIdField = fieldIndex("parent_id");
+  const int parentIdsField = fieldIndex("__parent_ids");
   std::unordered_map<std::int64_t, std::int64_t> parentOf;
-  for (first(); !eof(); next())
-    parentOf.emplace(fieldByName("id").asInteger(), fieldByName("parent_id").asInteger());
+  parentOf.reserve(static_cast<size_t>(totalRowCount()));
+  for (RowId row = 0; row < rowLimit(); ++row)
+    if (rowExists(row)) parentOf.emplace(integerAt(row, idField), integerAt(row, parentIdField));
   auto parentIdOf = [&parentOf](std::int64_t id) -> std::int64_t {
     const auto it = parentOf.find(id);
     return it == parentOf.end() ? 0 : it->second;
   };
   std::vector<std::int64_t> ids;
   std::string chain;
-  for (first(); !eof(); next()) {
-    const std::int64_t id = fieldByName("id").asInteger();
+  char digits[24];
+  disableControls();
+  for (RowId row = 0; row < rowLimit(); ++row) {
+    if (!rowExists(row)) continue;
+    const std::int64_t id = integerAt(row, idField);
     ids.clear();
     // A parent chain that runs in a circle ends where it would repeat itself.
     for (std::int64_t p = parentIdOf(id);
          p > 0 && p != id && std::find(ids.begin(), ids.end(), p) == ids.end(); p = parentIdOf(p))
       ids.push_back(p);
     chain.clear();
-    for (std::int64_t p : ids) chain += std::to_string(p) + ",";
-    chain += "0";
-    edit();
-    fieldByName("__parent_ids").setAsString(chain);
-    post();
+    for (std::int64_t p : ids) {
+      chain.append(digits, std::to_chars(digits, digits + sizeof digits, p).ptr);
+      chain += ',';
+    }
+    chain += '0';
+    putTextAt(row, parentIdsField, chain);
   }
+  enableControls();
 }
 
 DataSetNode::Walk DataSetNode::walkUp() {

@@ -39,7 +39,8 @@ class DataSetNode : public DataSetNodeBase {
   // "/" + name for every node from the root down to the current row.
   std::string getPath();
   NodeData getNodeData();
-  // Fills `__parent_ids` of every row: the ancestors, nearest first, ending with 0.
+  // Fills `__parent_ids` of every stored row, whatever the filter: the ancestors among the
+  // stored rows, nearest first, ending with 0.
   void setParentIds();
   // The ancestors of row `id`, nearest first, always ending with 0.
   std::vector<std::int64_t> getParentIds(std::int64_t id);

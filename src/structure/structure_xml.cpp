@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "rules/stored_file.h"
 #include "structure/node_param_list.h"
 #include "support/dataset_state.h"
 #include "support/file_helper.h"
 #include "support/markup_block_reader.h"
+#include "support/stored_file.h"
 #include "support/tag_writer.h"
 #include "support/text.h"
 
@@ -212,7 +212,7 @@ std::string structureXmlToDataSet(const std::string& xml, DataSetNodeDef& nodeDe
 std::string loadStructureFile(const std::string& fileName, DataSetNodeDef& nodeDef,
                               DataSetNodeParam& nodeParam) {
   std::string xml, error;
-  if (!rules::readStoredFile(fileName, xml, error)) return error;
+  if (!readStoredFile(fileName, xml, error)) return error;
   return structureXmlToDataSet(xml, nodeDef, nodeParam, fileName);
 }
 

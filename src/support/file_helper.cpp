@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "qm_version.h"
+#include "support/file_reading.h"
 #include "support/text.h"
 
 namespace fs = std::filesystem;
@@ -27,14 +27,11 @@ namespace {
 
 constexpr const char* kErrorPrefix = "Error saving file: ";
 
-bool readBytes(const std::string& fileName, std::string& bytes) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = std::move(buffer).str();
-  return true;
+// The bytes of a regular file; false for anything else and for a file that cannot be read.
+bool readRegularFile(const std::string& fileName, std::string& bytes) {
+  std::error_code ec;
+  std::string error;
+  return fs::is_regular_file(fileName, ec) && readFileBytes(fileName, bytes, error);
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -204,8 +201,7 @@ std::int64_t KxFileHelper::getFileSize(const std::string& fileName) {
 
 std::string KxFileHelper::fileToStr(const std::string& fileName) {
   std::string bytes;
-  std::error_code ec;
-  if (!fs::is_regular_file(fileName, ec) || !readBytes(fileName, bytes)) return {};
+  if (!readRegularFile(fileName, bytes)) return {};
   const std::string textValue = text::decodeProgramText(bytes);
   std::string result;
   result.reserve(textValue.size() + 64);
@@ -218,8 +214,7 @@ std::string KxFileHelper::fileToStr(const std::string& fileName) {
 
 std::string KxFileHelper::fileToStr2(const std::string& fileName) {
   std::string bytes;
-  std::error_code ec;
-  if (!fs::is_regular_file(fileName, ec) || !readBytes(fileName, bytes)) return {};
+  if (!readRegularFile(fileName, bytes)) return {};
   return text::cp1252ToUtf8(bytes);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/cell_text.h"
 #include "support/text.h"
 
 namespace qm {
@@ -51,39 +52,12 @@ bool applyOrder(CmpOp op, int c) {
   return false;
 }
 
-int compareText(std::string_view a, std::string_view b, bool ci) {
-  if (!ci) {
-    int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(text::asciiLower(a[i]));
-    auto cb = static_cast<unsigned char>(text::asciiLower(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool equalText(std::string_view a, std::string_view b, bool ci) {
   if (a.size() != b.size()) return false;
   if (!ci) return a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0;
   for (size_t i = 0; i < a.size(); ++i)
     if (text::asciiLower(a[i]) != text::asciiLower(b[i])) return false;
   return true;
-}
-
-std::string formatNumber(double v) {
-  if (v == 0) return "0";
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string formatInt(std::int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 bool parseInt(std::string_view s, std::int64_t& out) {
@@ -128,8 +102,8 @@ double numberAt(const FilterColumn& c, std::uint32_t row) {
 std::string_view textFormAt(const FilterColumn& c, std::uint32_t row, std::string& buffer) {
   switch (c.type) {
     case FieldType::AutoInc:
-    case FieldType::Integer: buffer = formatInt(c.ints[row]); return buffer;
-    case FieldType::Float: buffer = formatNumber(c.floats[row]); return buffer;
+    case FieldType::Integer: buffer = cell::formatInteger(c.ints[row]); return buffer;
+    case FieldType::Float: buffer = cell::formatFloat(c.floats[row]); return buffer;
     case FieldType::Boolean: return bitAt(c.bits, row) ? "1" : "0";
     case FieldType::String:
     case FieldType::Memo: return textAt(c, row);
@@ -597,7 +571,7 @@ class FilterCompiler {
     }
     if (!n.a.isField && !n.b.isField) {
       bool v = n.a.numeric && n.b.numeric ? applyOp(op, n.a.number, n.b.number)
-                                          : applyOrder(op, compareText(n.a.text, n.b.text, ci_));
+                                          : applyOrder(op, text::compareText(n.a.text, n.b.text, ci_));
       return addConst(v);
     }
     return add(std::move(n));
@@ -752,7 +726,7 @@ bool genericMatch(const Node& n, const std::vector<FilterColumn>& cols, std::uin
                                    : std::string_view(n.b.text);
   if (n.op == CmpOp::Eq) return equalText(x, y, n.caseInsensitive);
   if (n.op == CmpOp::Ne) return !equalText(x, y, n.caseInsensitive);
-  return applyOrder(n.op, compareText(x, y, n.caseInsensitive));
+  return applyOrder(n.op, text::compareText(x, y, n.caseInsensitive));
 }
 
 bool leafMatch(const Node& n, const std::vector<FilterColumn>& cols, std::uint32_t row) {
@@ -765,7 +739,7 @@ bool leafMatch(const Node& n, const std::vector<FilterColumn>& cols, std::uint32
       std::string_view v = textAt(cols[static_cast<size_t>(n.field)], row);
       if (n.op == CmpOp::Eq) return equalText(v, n.text, n.caseInsensitive);
       if (n.op == CmpOp::Ne) return !equalText(v, n.text, n.caseInsensitive);
-      return applyOrder(n.op, compareText(v, n.text, n.caseInsensitive));
+      return applyOrder(n.op, text::compareText(v, n.text, n.caseInsensitive));
     }
     case NodeKind::Like: {
       std::string buffer;

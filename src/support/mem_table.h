@@ -217,6 +217,10 @@ class MemTable {
   void putBoolean(int field, bool v);
   void putText(int field, std::string_view v);
   void endRow();
+  // Writes one text cell of a stored row as putText stores it, without the pending row: for
+  // a column computed from other rows once they are loaded. The view is rebuilt when next
+  // read. Not while a row is being edited.
+  void putTextAt(RowId row, int field, std::string_view v);
 
   // Editing. append() posts a pending edit first, then starts a new blank row (auto-increment
   // fields show the value they will get). post() stores the pending row and leaves the
@@ -358,6 +362,9 @@ class MemTable {
   void autoPost();
   void storeValue(RowId row, int field);
   Column& bulkColumn(int field, FieldType a, FieldType b);
+  Column& textColumn(int field);
+  RowId addRow();
+  void growRows(RowId rows);
   std::vector<FilterColumn> filterColumns() const;
   bool filterActive() const;
   bool rowPasses(RowId row) const;
@@ -383,6 +390,9 @@ class MemTable {
   std::vector<PendingCell> pending_;
   std::vector<std::uint64_t> deleted_;  // packed: 1 = deleted
   RowId rowCount_ = 0;                  // stored rows including deleted ones
+  RowId rowCapacity_ = 0;               // rows the columns have room for, a multiple of 64
+  size_t expectedRows_ = 0;             // the hint of reserve(), for the text arenas
+  std::vector<int> autoIncFields_;
   RowId liveCount_ = 0;
   bool bulkRowOpen_ = false;
   std::uint32_t generation_ = 1;

@@ -16,6 +16,8 @@ std::string toLowerAscii(std::string_view s);
 std::string toUpperAscii(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix);
+// -1, 0 or 1 as a sorts before, with or after b: by bytes, or with ASCII letters folded.
+int compareText(std::string_view a, std::string_view b, bool caseInsensitive);
 
 // Trimming treats every character <= 0x20 as blank.
 bool isBlankChar(char c);

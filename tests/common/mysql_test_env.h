@@ -1,10 +1,10 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "db/data_base.h"
 
 namespace qm::testing {
 
@@ -14,6 +14,16 @@ struct MySqlTestServer {
   int port = 0;
   std::string user;
   std::string password;
+
+  // The connection settings for the server, without a database.
+  db::DataBaseConfig config() const {
+    db::DataBaseConfig c;
+    c.host = host;
+    c.port = port;
+    c.userName = user;
+    c.password = password;
+    return c;
+  }
 };
 
 inline std::optional<MySqlTestServer> mySqlTestServer() {

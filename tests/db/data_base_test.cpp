@@ -586,7 +586,7 @@ TEST(MySqlDataBaseTest, RefusedLoginGivesFalse) {
 
 TEST(MySqlDataBaseTest, ServerGoneMidSessionGivesAnErrorAndReconnects) {
   QM_REQUIRE_MYSQL_SERVER(server);
-  DataBaseConfig config{server.host, server.port, server.user, server.password, "", ""};
+  DataBaseConfig config = server.config();
   DataBase victim(config);
   DataBase killer(config);
   ASSERT_TRUE(victim.connect());
@@ -601,7 +601,7 @@ TEST(MySqlDataBaseTest, ServerGoneMidSessionGivesAnErrorAndReconnects) {
 
 TEST(MySqlDataBaseTest, SessionLostWithBufferedRowsReportsTheWriteError) {
   QM_REQUIRE_MYSQL_SERVER(server);
-  DataBaseConfig config{server.host, server.port, server.user, server.password, "", ""};
+  DataBaseConfig config = server.config();
   DataBase victim(config);
   DataBase killer(config);
   ASSERT_TRUE(victim.connect());
@@ -629,7 +629,7 @@ TEST(MySqlDataBaseTest, SessionLostWithBufferedRowsReportsTheWriteError) {
 
 TEST(MySqlDataBaseTest, SessionTreatsBackslashesAsPlainAndUsesUtf8mb4) {
   QM_REQUIRE_MYSQL_SERVER(server);
-  DataBase db({server.host, server.port, server.user, server.password, "", ""});
+  DataBase db(server.config());
   auto cursor = db.openQuery("SELECT @@SESSION.sql_mode, @@character_set_client, 'a\\'");
   ASSERT_TRUE(cursor->next());
   EXPECT_NE(std::string(cursor->text(0)).find("NO_BACKSLASH_ESCAPES"), std::string::npos);

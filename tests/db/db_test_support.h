@@ -4,19 +4,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/mysql_test_env.h"
+#include "common/test_store.h"
 #include "db/data_base.h"
 
 namespace qm::db::testing {
 
-enum class Store { Sqlite, MySql };
-
-inline std::string storeName(const ::testing::TestParamInfo<Store>& info) {
-  return info.param == Store::Sqlite ? "Sqlite" : "MySql";
-}
+using ::qm::testing::Store;
+using ::qm::testing::storeName;
 
 inline std::filesystem::path scratchDir(const std::string& name) {
   const char* tmp = std::getenv("QM_TEST_TMP");
@@ -76,41 +75,25 @@ class StoreTest : public ::testing::TestWithParam<Store> {
   void SetUp() override {
     dbName_ = "qm_h3_" + currentTestName();
     if (dbName_.size() > 60) dbName_.resize(60);
-    DataBaseConfig config;
     if (GetParam() == Store::MySql) {
       QM_REQUIRE_MYSQL_SERVER(server);
-      config.host = server.host;
-      config.port = server.port;
-      config.userName = server.user;
-      config.password = server.password;
-      serverConfig_ = config;
-    } else {
-      config.storageDir = scratchDir(dbName_).string();
+      (void)server;
     }
-    db_ = std::make_unique<DataBase>(config);
+    const std::filesystem::path dir = GetParam() == Store::Sqlite ? scratchDir(dbName_) : std::filesystem::path();
+    store_ = std::make_unique<::qm::testing::TestStore>(GetParam(), dir, dbName_);
+    db_ = &store_->db();
     ASSERT_TRUE(db_->connect()) << db_->lastConnectError();
-    dropOwnDatabase();
-    db_->createDatabase(dbName_);
-    db_->setDatabaseName(dbName_);
+    store_->create();
     ASSERT_EQ(db_->config().dataBaseName, dbName_);
-  }
-
-  void TearDown() override {
-    if (db_) dropOwnDatabase();
-  }
-
-  void dropOwnDatabase() {
-    if (GetParam() == Store::MySql && db_->isConnected())
-      db_->execSql("DROP DATABASE IF EXISTS " + db_->quoteIdentifier(dbName_));
   }
 
   void createSampleTable(const std::string& table) {
     db_->execute(createSampleTableSql(db_->dialect(), table));
   }
 
-  std::unique_ptr<DataBase> db_;
+  std::unique_ptr<::qm::testing::TestStore> store_;
+  DataBase* db_ = nullptr;
   std::string dbName_;
-  DataBaseConfig serverConfig_;
 };
 
 }  // namespace qm::db::testing

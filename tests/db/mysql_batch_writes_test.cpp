@@ -24,7 +24,7 @@ class MySqlBatchWritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QM_REQUIRE_MYSQL_SERVER(server);
-    config_ = {server.host, server.port, server.user, server.password, "", ""};
+    config_ = server.config();
     name_ = "qm_h3_batch_" + testing::currentTestName();
     if (name_.size() > 60) name_.resize(60);
     db_ = std::make_unique<DataBase>(config_);

@@ -18,17 +18,10 @@ using namespace std::chrono_literals;
 class SnapshotLockTest : public ::testing::TestWithParam<Store> {
  protected:
   DataBaseConfig config(const std::string& name) {
-    DataBaseConfig c;
+    DataBaseConfig c = ::qm::testing::storeConfig(
+        GetParam(), GetParam() == Store::Sqlite ? scratchDir("snapshot-lock-" + std::to_string(::getpid()))
+                                                : std::filesystem::path());
     c.dataBaseName = name;
-    if (GetParam() == Store::MySql) {
-      auto server = ::qm::testing::mySqlTestServer();
-      c.host = server->host;
-      c.port = server->port;
-      c.userName = server->user;
-      c.password = server->password;
-    } else {
-      c.storageDir = scratchDir("snapshot-lock-" + std::to_string(::getpid())).string();
-    }
     return c;
   }
   void SetUp() override {

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/mysql_test_env.h"
 #include "db/data_base.h"
 #include "import/import_run.h"
 #include "qm_version.h"
@@ -31,11 +32,6 @@ bool phaseOf(const std::string& name, ImportPhase& phase) {
   return true;
 }
 
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,11 +44,8 @@ int main(int argc, char** argv) {
   qm::db::DataBaseConfig config;
   if (argc > 6) {
     config.storageDir = argv[6];
-  } else {
-    config.host = env("QM_TEST_MYSQL_HOST");
-    config.port = std::atoi(env("QM_TEST_MYSQL_PORT").c_str());
-    config.userName = env("QM_TEST_MYSQL_USER");
-    config.password = env("QM_TEST_MYSQL_PASSWORD");
+  } else if (auto server = qm::testing::mySqlTestServer()) {
+    config = server->config();
   }
   qm::db::DataBase db(config);
   if (!db.connect()) {

@@ -22,6 +22,7 @@
 
 #include "common/cli_run.h"
 #include "common/mysql_test_env.h"
+#include "common/test_store.h"
 #include "db/data_base.h"
 #include "import/import_test_support.h"
 
@@ -55,34 +56,17 @@ inline void writeProject(const fs::path& dir, int files, bool edited) {
 }
 
 // Where a snapshot lives: the embedded store's folder, or a server.
-struct StoreAddress {
+struct StoreAddress : db::DataBaseConfig {
   Store store = Store::Sqlite;
-  std::string storageDir;
-  std::string host;
-  int port = 0;
-  std::string user;
-  std::string password;
 
-  db::DataBaseConfig config() const {
-    db::DataBaseConfig c;
-    c.storageDir = storageDir;
-    c.host = host;
-    c.port = port;
-    c.userName = user;
-    c.password = password;
-    return c;
-  }
+  db::DataBaseConfig config() const { return *this; }
 };
 
+// The suite's shared server; without one, an address that connects nowhere.
 inline StoreAddress sharedServer() {
   StoreAddress a;
   a.store = Store::MySql;
-  auto server = ::qm::testing::mySqlTestServer();
-  if (!server) return a;
-  a.host = server->host;
-  a.port = server->port;
-  a.user = server->user;
-  a.password = server->password;
+  if (auto server = ::qm::testing::mySqlTestServer()) static_cast<db::DataBaseConfig&>(a) = server->config();
   return a;
 }
 
@@ -104,13 +88,7 @@ inline std::vector<std::string> dumpOf(const StoreAddress& at, const std::string
 }
 
 inline void dropDatabase(const StoreAddress& at, const std::string& name) {
-  if (at.store == Store::Sqlite) {
-    for (const char* suffix : {".sqlite", ".sqlite-wal", ".sqlite-shm", ".lock", ".sqlite.new"})
-      fs::remove(fs::path(at.storageDir) / (name + suffix));
-    return;
-  }
-  db::DataBase db(at.config());
-  if (db.connect()) db.execSql("DROP DATABASE IF EXISTS `" + name + "`");
+  ::qm::testing::dropStoreDatabase(at.config(), name);
 }
 
 // The bytes of an embedded snapshot and of the journal files beside it ("" for a missing one).
@@ -216,7 +194,7 @@ class ThrowawayServer {
     a.store = Store::MySql;
     a.host = "127.0.0.1";
     a.port = port_;
-    a.user = "qm";
+    a.userName = "qm";
     a.password = "qm-fault";
     return a;
   }

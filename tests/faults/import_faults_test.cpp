@@ -309,7 +309,7 @@ TEST(ServerFaultTest, AnUpdateWithoutTheDeleteRightStops) {
                          "GRANT SELECT, INSERT, UPDATE, CREATE, DROP, ALTER, INDEX ON " + db +
                          ".* TO 'reader'@'127.0.0.1'; FLUSH PRIVILEGES;"));
   StoreAddress reader = at;
-  reader.user = "reader";
+  reader.userName = "reader";
   reader.password = "no-delete";
   ImportResult refused = importInto(reader, project, db, true);
   EXPECT_FALSE(refused.success);

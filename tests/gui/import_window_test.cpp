@@ -344,12 +344,7 @@ class ImportWindowTest : public QObject {
     QVERIFY(!fs::exists(dir / ".code" / (dataBaseName + ".sqlite")));
 
     // The server drops the workspace's connections once loading is under way.
-    db::DataBaseConfig admin;
-    admin.host = server->host;
-    admin.port = server->port;
-    admin.userName = server->user;
-    admin.password = server->password;
-    db::DataBase killer(admin);
+    db::DataBase killer(server->config());
     QVERIFY(killer.connect());
     {
       ModalDriver driver;

@@ -12,9 +12,9 @@
 
 #include "import/file_list_comparator.h"
 #include "import/file_list_vendor_filter.h"
-#include "import/file_reading.h"
 #include "import/kx_directory.h"
 #include "support/file_helper.h"
+#include "support/file_reading.h"
 
 namespace fs = std::filesystem;
 using namespace qm::import;
@@ -213,15 +213,15 @@ TEST(FileReadingTest, ReadsBytesAndReportsTheReasonOfAFailure) {
   ScratchDir tree("read");
   tree.write("/a.php", std::string("<?php\r\n\xe9", 8));
   std::string bytes, error;
-  ASSERT_TRUE(readFileBytes(tree.path() + "/a.php", bytes, error));
+  ASSERT_TRUE(qm::readFileBytes(tree.path() + "/a.php", bytes, error));
   EXPECT_EQ(bytes, std::string("<?php\r\n\xe9", 8));
   EXPECT_EQ(qm::KxFileHelper::md5String(""), "d41d8cd98f00b204e9800998ecf8427e");
 
-  EXPECT_FALSE(readFileBytes(tree.path() + "/missing.php", bytes, error));
+  EXPECT_FALSE(qm::readFileBytes(tree.path() + "/missing.php", bytes, error));
   EXPECT_EQ(error, "No such file or directory");
   // Reading this process's memory at offset 0 fails with an I/O error for any user.
   fs::create_symlink("/proc/self/mem", tree.path() + "/io.php");
-  EXPECT_FALSE(readFileBytes(tree.path() + "/io.php", bytes, error));
+  EXPECT_FALSE(qm::readFileBytes(tree.path() + "/io.php", bytes, error));
   EXPECT_EQ(error, "Input/output error");
 }
 
@@ -236,13 +236,13 @@ TEST(FileReadingTest, SizeLimitIsDecidedBeforeReading) {
   } cases[] = {{512000, 500, false}, {512512, 500, false}, {512513, 500, true}, {513536, 501, true}, {0, 11, false}};
   for (const Case& c : cases) {
     tree.write("/f.php", std::string(static_cast<size_t>(c.bytes), 'x'));
-    SourceFileRead read = readSourceFile(tree.path() + "/f.php", c.limitKb);
+    qm::SourceFileRead read = qm::readSourceFile(tree.path() + "/f.php", c.limitKb);
     EXPECT_TRUE(read.readable) << c.bytes;
     EXPECT_EQ(read.size, c.bytes);
     EXPECT_EQ(read.overLimit, c.overLimit) << c.bytes;
     EXPECT_EQ(read.bytes.size(), c.overLimit ? 0u : static_cast<size_t>(c.bytes)) << c.bytes;
   }
   ASSERT_EQ(::mkfifo((tree.path() + "/pipe.php").c_str(), 0644), 0);
-  EXPECT_EQ(readSourceFile(tree.path() + "/pipe.php", 500).error, "Not a regular file (FIFO)");
-  EXPECT_EQ(readSourceFile("/dev/null", 500).error, "Not a regular file (character device)");
+  EXPECT_EQ(qm::readSourceFile(tree.path() + "/pipe.php", 500).error, "Not a regular file (FIFO)");
+  EXPECT_EQ(qm::readSourceFile("/dev/null", 500).error, "Not a regular file (character device)");
 }

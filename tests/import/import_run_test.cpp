@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,56 +25,81 @@ const std::string kSqliteName = "tsn-00000000aa-shop";
 
 }  // namespace
 
-TEST(ImportRunTest, FullImportOfTheShopExample) {
-  fs::path tmp = scratchDir("shop-full");
-  fs::path shop = copyShop(tmp);
-  TestStore store(Store::Sqlite, tmp, kSqliteName);
-  std::vector<std::string> messages;
-  ImportResult result = runImport(store.db(), settingsFor(shop, kSqliteName, 2), false, &messages);
-  ASSERT_TRUE(result.success) << result.errorMsg;
-  EXPECT_TRUE(result.wasFull);
-  auto& db = store.db();
+// A full import of examples/shop; each test below checks one thing the import wrote.
+class ShopFullImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shop_ = copyShop(tmp_);
+    result_ = runImport(store_.db(), settingsFor(shop_, kSqliteName, 2), false, &messages_);
+    ASSERT_TRUE(result_.success) << result_.errorMsg;
+  }
+  std::vector<std::string> rows(const std::string& sql) { return column(store_.db(), sql); }
+  bool saidLine(const std::string& line) const {
+    return std::find(messages_.begin(), messages_.end(), line) != messages_.end();
+  }
 
-  EXPECT_EQ(column(db, "SELECT name, dir_name, level FROM dir ORDER BY id"),
+  fs::path tmp_ = scratchDir("shop-full");
+  fs::path shop_;
+  TestStore store_{Store::Sqlite, tmp_, kSqliteName};
+  std::vector<std::string> messages_;
+  ImportResult result_;
+};
+
+TEST_F(ShopFullImportTest, DirectoriesAndFilesGetIdsInByteOrderOfTheirNames) {
+  EXPECT_EQ(rows("SELECT name, dir_name, level FROM dir ORDER BY id"),
             (std::vector<std::string>{"/public|/|1", "/src|/|1", "/src/Catalog|/src|2", "/src/Order|/src|2",
                                       "/src/Support|/src|2"}));
-  EXPECT_EQ(column(db, "SELECT name FROM file ORDER BY id"),
+  EXPECT_EQ(rows("SELECT name FROM file ORDER BY id"),
             (std::vector<std::string>{"/public/index.php", "/src/Catalog/Category.php", "/src/Catalog/Product.php",
                                       "/src/Catalog/Sellable.php", "/src/Order/Cart.php", "/src/Order/CartLine.php",
                                       "/src/Order/Checkout.php", "/src/Order/OrderStatus.php",
                                       "/src/Support/HasTimestamps.php", "/src/Support/Logger.php",
                                       "/src/Support/Money.php", "/src/Support/functions.php"}));
-  auto errors = column(db, "SELECT name FROM file_error ORDER BY id");
-  EXPECT_EQ(errors, (std::vector<std::string>{"/public/broken.php"}));
-  EXPECT_EQ(result.stats.errorFileCount, 1);
-  EXPECT_NE(std::find(messages.begin(), messages.end(), " Number of files with import errors: 1"), messages.end());
-  EXPECT_NE(std::find(messages.begin(), messages.end(), " File count: 13"), messages.end());
+}
 
-  // Directory totals are sums over the files below each directory.
-  EXPECT_EQ(column(db, "SELECT file_count, class_count, enum_count, interface_count, trait_count FROM dir "
-                       "WHERE name = '/src'"),
+// broken.php does not parse: it is listed and counted, and has no file row.
+TEST_F(ShopFullImportTest, AFileThatFailsGetsAnErrorRowAndIsCounted) {
+  EXPECT_EQ(rows("SELECT name FROM file_error ORDER BY id"), (std::vector<std::string>{"/public/broken.php"}));
+  EXPECT_EQ(result_.stats.errorFileCount, 1);
+  EXPECT_TRUE(saidLine(" Number of files with import errors: 1"));
+  EXPECT_TRUE(saidLine(" File count: 13"));
+}
+
+TEST_F(ShopFullImportTest, DirectoryTotalsSumTheFilesBelowEachDirectory) {
+  EXPECT_EQ(rows("SELECT file_count, class_count, enum_count, interface_count, trait_count FROM dir "
+                 "WHERE name = '/src'"),
             (std::vector<std::string>{"11|7|2|2|1"}));
+}
 
-  auto project = column(db, "SELECT dir, version, is_completed, vendor_dirs FROM project");
-  EXPECT_EQ(project, (std::vector<std::string>{shop.string() + "|" + qm::kProgramVersion + "|1|/vendor"}));
+TEST_F(ShopFullImportTest, TheProjectRowIsCompleted) {
+  EXPECT_TRUE(result_.wasFull);
+  EXPECT_EQ(rows("SELECT dir, version, is_completed, vendor_dirs FROM project"),
+            (std::vector<std::string>{shop_.string() + "|" + qm::kProgramVersion + "|1|/vendor"}));
+}
 
-  auto roots = column(db, "SELECT id, name, node_type, parent_id, level FROM node WHERE parent_id = 0");
-  EXPECT_EQ(roots, (std::vector<std::string>{"1|root|dir|0|1"}));
-  EXPECT_EQ(column(db, "SELECT n.name FROM node n WHERE n.node_type = 'class' ORDER BY n.id"),
+TEST_F(ShopFullImportTest, TheNodeTreeHasOneRootAndItsTypesInTreeOrder) {
+  EXPECT_EQ(rows("SELECT id, name, node_type, parent_id, level FROM node WHERE parent_id = 0"),
+            (std::vector<std::string>{"1|root|dir|0|1"}));
+  EXPECT_EQ(rows("SELECT n.name FROM node n WHERE n.node_type = 'class' ORDER BY n.id"),
             (std::vector<std::string>{"Product", "Cart", "CartLine", "PaymentStep", "Checkout", "EchoLogger",
                                       "Money"}));
+}
 
-  EXPECT_EQ(column(db, "SELECT dpc_type, object_name, dpc_object_name, dpc_file_id > 0 FROM dpc "
-                       "WHERE dpc_type IN ('E', 'U', 'I') ORDER BY id"),
+// Extends, uses and implements rows; a dependency on a class of the project names its file.
+TEST_F(ShopFullImportTest, DependenciesAreListedAndCountedOnTheirClass) {
+  EXPECT_EQ(rows("SELECT dpc_type, object_name, dpc_object_name, dpc_file_id > 0 FROM dpc "
+                 "WHERE dpc_type IN ('E', 'U', 'I') ORDER BY id"),
             (std::vector<std::string>{"E|Checkout|PaymentStep|1", "U|Product|HasTimestamps|0",
                                       "I|Product|Sellable|0", "I|Cart|Countable|0", "I|EchoLogger|Logger|0"}));
-  EXPECT_EQ(column(db, "SELECT related_dependency_count FROM class WHERE name = 'Money'"),
-            (std::vector<std::string>{std::to_string(std::stoi(
-                column(db, "SELECT count(*) FROM dpc WHERE dpc_object_type = 'C' AND dpc_object_name = 'Money'")[0]))}));
+  const auto onMoney = rows("SELECT count(*) FROM dpc WHERE dpc_object_type = 'C' AND dpc_object_name = 'Money'");
+  ASSERT_EQ(onMoney.size(), 1u);
+  EXPECT_EQ(rows("SELECT related_dependency_count FROM class WHERE name = 'Money'"), onMoney);
+}
 
-  EXPECT_EQ(column(db, "SELECT name, t_value FROM summary WHERE name IN ('File', 'Class', 'Dir', 'Enum') ORDER BY id"),
+TEST_F(ShopFullImportTest, TheSummaryCountsTheSnapshotAndTheReportGivesTheTimes) {
+  EXPECT_EQ(rows("SELECT name, t_value FROM summary WHERE name IN ('File', 'Class', 'Dir', 'Enum') ORDER BY id"),
             (std::vector<std::string>{"Dir|5", "File|12", "Class|7", "Enum|2"}));
-  EXPECT_EQ(result.report().substr(0, 19), "Time reading files ");
+  EXPECT_EQ(result_.report().substr(0, 19), "Time reading files ");
 }
 
 // Jobs 0 follows the cores the process may run on (as taskset sets them), not the machine's.
@@ -115,66 +141,106 @@ TEST(ImportRunTest, ReportRoundsSecondsHalfToEven) {
             "Time calculating dcp count 2 seconds\r\nTotal time 7 seconds");
 }
 
-TEST(ImportRunTest, UpdateReadsNewAndChangedFilesIncludingSameSizeEdits) {
-  fs::path tmp = scratchDir("shop-update");
-  fs::path shop = copyShop(tmp);
-  TestStore store(Store::Sqlite, tmp, kSqliteName);
-  auto settings = settingsFor(shop, kSqliteName, 2);
-  ASSERT_TRUE(runImport(store.db(), settings, false).success);
-  auto& db = store.db();
+// examples/shop, imported in full; each test edits it and runs an update.
+class ShopUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shop_ = copyShop(tmp_);
+    // Same size as the Monet version below, other bytes.
+    writeFile(shop_ / "src/Support/Money.php", kMoney);
+    ASSERT_TRUE(runImport(db(), settings(), false).success);
+  }
+  TestImportSettings settings() const { return settingsFor(shop_, kSqliteName, 2); }
+  qm::db::DataBase& db() { return store_.db(); }
+  std::vector<std::string> rows(const std::string& sql) { return column(db(), sql); }
+  // Runs an update and keeps what it said.
+  ImportResult update() {
+    ImportResult result = runImport(db(), settings(), true, &messages_);
+    EXPECT_TRUE(result.success) << result.errorMsg;
+    EXPECT_FALSE(result.wasFull);
+    return result;
+  }
+  bool saidLine(const std::string& line) const {
+    return std::find(messages_.begin(), messages_.end(), line) != messages_.end();
+  }
 
-  std::vector<std::string> messages;
-  ImportResult unchanged = runImport(db, settings, true, &messages);
-  ASSERT_TRUE(unchanged.success) << unchanged.errorMsg;
-  EXPECT_FALSE(unchanged.wasFull);
-  // The file with a fault is unchanged too, by its error row's size and digest: nothing is
-  // read again and its row stays.
-  EXPECT_EQ(messages, (std::vector<std::string>{" No changed files found"}));
+  static inline const std::string kMoney = "<?php\n\nnamespace Shop\\Support;\n\nclass Money\n{\n}\n";
+  static inline const std::string kMonet = "<?php\n\nnamespace Shop\\Support;\n\nclass Monet\n{\n}\n";
+
+  fs::path tmp_ = scratchDir("shop-update");
+  fs::path shop_;
+  TestStore store_{Store::Sqlite, tmp_, kSqliteName};
+  std::vector<std::string> messages_;
+};
+
+// The file with a fault is unchanged too, by its error row's size and digest: nothing is read
+// again and its row stays.
+TEST_F(ShopUpdateTest, NothingChangedReadsNoFileAndKeepsTheErrorRow) {
+  ImportResult unchanged = update();
+  EXPECT_EQ(messages_, (std::vector<std::string>{" No changed files found"}));
   EXPECT_EQ(unchanged.stats.fileCount, 0);
-  EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
-  fs::remove(shop / "public/broken.php");
-  messages.clear();
-  ASSERT_TRUE(runImport(db, settings, true, &messages).success);
-  ASSERT_TRUE(runImport(db, settings, true, &messages).success);
-  EXPECT_EQ(messages, (std::vector<std::string>{" No changed files found", " No changed files found"}));
-  EXPECT_TRUE(column(db, "SELECT name FROM file_error").empty());
-  writeFile(shop / "public/broken.php", "<?php\nclass Broken {\n  function f() { return (1; }\n}\n");
+  EXPECT_EQ(rows("SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
+}
 
-  // Same size, other bytes: "Money" becomes "Monet".
-  std::string money = "<?php\n\nnamespace Shop\\Support;\n\nclass Monet\n{\n}\n";
-  std::string same = "<?php\n\nnamespace Shop\\Support;\n\nclass Money\n{\n}\n";
-  writeFile(shop / "src/Support/Money.php", same);
-  ASSERT_TRUE(runImport(db, settings, false).success);
-  writeFile(shop / "src/Support/Money.php", money);
-  fs::remove(shop / "src/Order/CartLine.php");
-  writeFile(shop / "src/Extra/Tool.php", "<?php\nfunction tool(): void {}\n");
-  fs::remove_all(shop / "src/Catalog");
-  messages.clear();
-  ImportResult update = runImport(db, settings, true, &messages);
-  ASSERT_TRUE(update.success) << update.errorMsg;
-  EXPECT_FALSE(update.wasFull);
-  // Money.php and Tool.php; broken.php is as it was.
-  EXPECT_NE(std::find(messages.begin(), messages.end(), " Changed file count: 2"), messages.end());
+TEST_F(ShopUpdateTest, ARemovedFileWithAFaultLosesItsErrorRow) {
+  fs::remove(shop_ / "public/broken.php");
+  update();
+  update();
+  EXPECT_EQ(messages_, (std::vector<std::string>{" No changed files found", " No changed files found"}));
+  EXPECT_TRUE(rows("SELECT name FROM file_error").empty());
+}
 
-  EXPECT_EQ(column(db, "SELECT name FROM class WHERE name IN ('Money', 'Monet', 'CartLine') ORDER BY id"),
+TEST_F(ShopUpdateTest, AnEditOfTheSameSizeIsFoundByItsDigest) {
+  writeFile(shop_ / "src/Support/Money.php", kMonet);
+  update();
+  EXPECT_TRUE(saidLine(" Changed file count: 1"));
+  EXPECT_EQ(rows("SELECT name FROM class WHERE name IN ('Money', 'Monet') ORDER BY id"),
             (std::vector<std::string>{"Monet"}));
-  EXPECT_EQ(column(db, "SELECT count(*) FROM file WHERE name = '/src/Order/CartLine.php'"),
-            (std::vector<std::string>{"0"}));
-  EXPECT_EQ(column(db, "SELECT count(*) FROM method WHERE object_name = 'CartLine'"), (std::vector<std::string>{"0"}));
-  EXPECT_EQ(column(db, "SELECT name FROM dir WHERE name = '/src/Extra'"), (std::vector<std::string>{"/src/Extra"}));
-  EXPECT_EQ(column(db, "SELECT count(*) FROM node WHERE node_type = 'class' AND name = 'Monet'"),
+  EXPECT_EQ(rows("SELECT count(*) FROM node WHERE node_type = 'class' AND name = 'Monet'"),
             (std::vector<std::string>{"1"}));
-  // broken.php keeps its one error row.
-  EXPECT_EQ(column(db, "SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
-  // The removed types take their interface implementations along; vanished directories lose
-  // their rows.
-  EXPECT_EQ(column(db, "SELECT interface_name FROM interface_implement ORDER BY id"),
+}
+
+TEST_F(ShopUpdateTest, ARemovedFileTakesItsRowsAlong) {
+  fs::remove(shop_ / "src/Order/CartLine.php");
+  update();
+  EXPECT_EQ(rows("SELECT count(*) FROM file WHERE name = '/src/Order/CartLine.php'"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM class WHERE name = 'CartLine'"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM method WHERE object_name = 'CartLine'"), (std::vector<std::string>{"0"}));
+}
+
+// The removed types take their interface implementations along; the vanished directory loses
+// its rows.
+TEST_F(ShopUpdateTest, ARemovedDirectoryTakesItsTypesAndItsRowsAlong) {
+  fs::remove_all(shop_ / "src/Catalog");
+  update();
+  EXPECT_EQ(rows("SELECT interface_name FROM interface_implement ORDER BY id"),
             (std::vector<std::string>{"Countable", "Logger"}));
-  EXPECT_EQ(column(db, "SELECT name FROM dir ORDER BY id"),
-            (std::vector<std::string>{"/public", "/src", "/src/Order", "/src/Support", "/src/Extra"}));
-  EXPECT_EQ(column(db, "SELECT count(*) FROM node WHERE node_type = 'dir' AND name = 'Catalog'"),
+  EXPECT_EQ(rows("SELECT name FROM dir ORDER BY id"),
+            (std::vector<std::string>{"/public", "/src", "/src/Order", "/src/Support"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM node WHERE node_type = 'dir' AND name = 'Catalog'"),
             (std::vector<std::string>{"0"}));
-  EXPECT_EQ(column(db, "SELECT t_value FROM summary WHERE name = 'File'"), (std::vector<std::string>{"9"}));
+}
+
+// Edits of every kind in one update: only the new and the changed file are read, the file with
+// a fault keeps its row, a new directory comes after the kept ones, and the summary counts the
+// files that are left.
+TEST_F(ShopUpdateTest, SeveralEditsAtOnceReadOnlyTheNewAndChangedFiles) {
+  writeFile(shop_ / "public/broken.php", "<?php\nclass Broken {\n  function f() { return (1; }\n}\n");
+  ASSERT_TRUE(runImport(db(), settings(), false).success);
+  writeFile(shop_ / "src/Support/Money.php", kMonet);
+  fs::remove(shop_ / "src/Order/CartLine.php");
+  writeFile(shop_ / "src/Extra/Tool.php", "<?php\nfunction tool(): void {}\n");
+  fs::remove_all(shop_ / "src/Catalog");
+  update();
+  // Money.php and Tool.php; broken.php is as it was.
+  EXPECT_TRUE(saidLine(" Changed file count: 2"));
+  EXPECT_EQ(rows("SELECT name FROM class WHERE name IN ('Money', 'Monet', 'CartLine') ORDER BY id"),
+            (std::vector<std::string>{"Monet"}));
+  EXPECT_EQ(rows("SELECT name FROM file_error"), (std::vector<std::string>{"/public/broken.php"}));
+  EXPECT_EQ(rows("SELECT name FROM dir WHERE name = '/src/Extra'"), (std::vector<std::string>{"/src/Extra"}));
+  EXPECT_EQ(rows("SELECT name FROM dir ORDER BY id"),
+            (std::vector<std::string>{"/public", "/src", "/src/Order", "/src/Support", "/src/Extra"}));
+  EXPECT_EQ(rows("SELECT t_value FROM summary WHERE name = 'File'"), (std::vector<std::string>{"9"}));
 }
 
 TEST(ImportRunTest, UnreadableOrVanishedFilesGetErrorRowsAndTheRunGoesOn) {
@@ -234,14 +300,19 @@ TEST(ImportRunTest, AStoppedFirstImportLeavesNoSnapshotAndTheNextUpdateIsFull) {
   EXPECT_EQ(column(store.db(), "SELECT is_completed FROM project"), (std::vector<std::string>{"1"}));
 }
 
-TEST(ImportRunTest, MissingProjectOrVendorDirectoriesAreReported) {
+TEST(ImportRunTest, AMissingProjectDirectoryFailsTheRun) {
   fs::path tmp = scratchDir("missing");
   TestStore store(Store::Sqlite, tmp, kSqliteName);
   ImportResult result = runImport(store.db(), settingsFor(tmp / "gone", kSqliteName, 1), false);
   EXPECT_FALSE(result.success);
   EXPECT_EQ(result.errorMsg, "Project directory not found");
+}
 
+// Blank entries are skipped; each missing one is listed on a line of its own.
+TEST(ImportRunTest, MissingVendorDirectoriesAreListed) {
+  fs::path tmp = scratchDir("missing-vendor");
   fs::create_directories(tmp / "proj/lib");
+  TestStore store(Store::Sqlite, tmp, kSqliteName);
   auto settings = settingsFor(tmp / "proj", kSqliteName, 1);
   settings.vendorDirs = "/lib\r\n/ext/a\r\n\r\n/ext/b";
   EXPECT_EQ(ImportRun(settings, store.db()).missingVendorDirs(), "/ext/a\r\n/ext/b\r\n");
@@ -376,6 +447,72 @@ TEST_P(ImportDeterminismTest, SummaryRefillStatementErrorsReachTheCaller) {
     SummaryRefill refill(db, hasOldRows);
     EXPECT_THROW(refill.finish(db), qm::db::DataBaseError) << hasOldRows;
   }
+}
+
+// The node table in id order, with code_file_id naming its file instead of its id: an update
+// gives new files ids after the kept ones, yet must place them as a full import does.
+std::vector<std::string> nodesByFileName(qm::db::DataBase& db) {
+  std::map<std::string, std::string> fileNames;
+  for (const std::string& row : column(db, "SELECT id, name FROM file")) {
+    const auto bar = row.find('|');
+    fileNames[row.substr(0, bar)] = row.substr(bar + 1);
+  }
+  std::vector<std::string> nodes;
+  auto cursor = db.openQuery("SELECT * FROM node ORDER BY id");
+  while (cursor->next()) {
+    std::string row;
+    for (int c = 0; c < cursor->columnCount(); ++c) {
+      std::string value = cursor->isNull(c) ? std::string("<null>") : std::string(cursor->text(c));
+      const std::string name = cursor->columnName(c);
+      if (name == "code_file_id" && fileNames.count(value)) value = fileNames[value];
+      row += value + "|";
+    }
+    nodes.push_back(row);
+  }
+  return nodes;
+}
+
+// After an update a directory's subdirectories and files stand in the tree by name, in byte
+// order (upper case, then "_", then lower case, then non-ASCII), which is the id order of a
+// full import: the tree is a full import's of the same files.
+TEST_P(ImportDeterminismTest, AnUpdatesNodeTreeIsAFullImportsOfTheSameFiles) {
+  if (GetParam() == Store::MySql) {
+    QM_REQUIRE_MYSQL_SERVER(server);
+    (void)server;
+  }
+  fs::path tmp = scratchDir(GetParam() == Store::MySql ? "tree-order-mysql" : "tree-order-sqlite");
+  fs::path dir = tmp / "proj";
+  int classes = 0;
+  auto php = [&](const std::string& name) {
+    writeFile(dir / name, "<?php\nclass K" + std::to_string(++classes) + " {\n  public function f() {}\n}\n");
+  };
+  for (const char* name : {"B.php", "a.php", "c.php", "Zeta/z.php", "sub/Mid.php"}) php(name);
+  const bool mysql = GetParam() == Store::MySql;
+  TestStore updated(GetParam(), tmp / "updated", mysql ? "qm_tree_order_updated" : "tsn-00000000c1-updated");
+  TestStore full(GetParam(), tmp / "full", mysql ? "qm_tree_order_full" : "tsn-00000000c2-full");
+  fs::create_directories(tmp / "updated");
+  fs::create_directories(tmp / "full");
+  ASSERT_TRUE(runImport(updated.db(), settingsFor(dir, updated.name(), 2), false).success);
+
+  for (const char* name : {"A.php", "_x.php", "b.php", "\xC3\x84.php", "Alpha/first.php", "sub/Aa.php", "sub/zz.php", "c.php"})
+    php(name);
+  fs::remove_all(dir / "Zeta");
+  ImportResult update = runImport(updated.db(), settingsFor(dir, updated.name(), 2), true);
+  ASSERT_TRUE(update.success) << update.errorMsg;
+  ASSERT_FALSE(update.wasFull);
+  ImportResult fresh = runImport(full.db(), settingsFor(dir, full.name(), 2), false);
+  ASSERT_TRUE(fresh.success) << fresh.errorMsg;
+
+  // The update did number its files otherwise, or the comparison would show nothing.
+  ASSERT_NE(column(updated.db(), "SELECT name FROM file ORDER BY id"),
+            column(full.db(), "SELECT name FROM file ORDER BY id"));
+  EXPECT_EQ(column(full.db(), "SELECT n.name FROM node n WHERE n.node_type = 'file' AND n.level = 2 ORDER BY n.id"),
+            (std::vector<std::string>{"A.php", "B.php", "_x.php", "a.php", "b.php", "c.php", "\xC3\x84.php"}));
+  const auto expected = nodesByFileName(full.db());
+  const auto actual = nodesByFileName(updated.db());
+  ASSERT_GT(expected.size(), 20u);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "node " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImportDeterminismTest, ::testing::Values(Store::Sqlite, Store::MySql),

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/mysql_test_env.h"
+#include "common/scratch_files.h"
+#include "common/test_store.h"
 #include "db/data_base.h"
 #include "import/import_run.h"
 #include "qm_version.h"
@@ -22,15 +24,11 @@ namespace qm::import::testing {
 
 namespace fs = std::filesystem;
 
-enum class Store { Sqlite, MySql };
+using ::qm::testing::Store;
+using ::qm::testing::TestStore;
 
 inline fs::path scratchDir(const std::string& name) {
-  const char* tmp = std::getenv("QM_TEST_TMP");
-  fs::path dir = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) / "import" /
-                 (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return ::qm::testing::scratchDir("import", name + "-" + std::to_string(::getpid()));
 }
 
 // A copy of examples/shop without any .code folder a manual run may have left.
@@ -45,35 +43,6 @@ inline void writeFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
 }
-
-// A connection to a database of the test's own in either store; MySQL databases are dropped
-// at the end.
-class TestStore {
- public:
-  TestStore(Store store, const fs::path& storageDir, std::string name) : name_(std::move(name)), store_(store) {
-    db::DataBaseConfig config;
-    config.storageDir = storageDir.string();
-    if (store == Store::MySql) {
-      auto server = ::qm::testing::mySqlTestServer();
-      config.host = server->host;
-      config.port = server->port;
-      config.userName = server->user;
-      config.password = server->password;
-    }
-    db_ = std::make_unique<db::DataBase>(config);
-    if (store == Store::MySql && db_->connect()) db_->execSql("DROP DATABASE IF EXISTS `" + name_ + "`");
-  }
-  ~TestStore() {
-    if (store_ == Store::MySql && db_->connect()) db_->execSql("DROP DATABASE IF EXISTS `" + name_ + "`");
-  }
-  db::DataBase& db() { return *db_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  Store store_;
-  std::unique_ptr<db::DataBase> db_;
-};
 
 // A project's import settings, with the parser threads the test runs it on.
 struct TestImportSettings : ImportSettings {

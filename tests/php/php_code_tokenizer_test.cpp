@@ -138,7 +138,7 @@ TEST(PHPCodeTokenizer, LinesAndPositions) {
   EXPECT_EQ(list.getIndex(), list.count() - 1);
 }
 
-TEST(PHPCodeTokenizer, ProgressFillsAFifthPerPass) {
+TEST(PHPCodeTokenizer, ProgressFollowsTheLinesOfTheText) {
   PHPCodeTokenizer tokenizer;
   std::vector<int32_t> starts, events;
   tokenizer.onStart = [&](int32_t max) {
@@ -147,9 +147,11 @@ TEST(PHPCodeTokenizer, ProgressFillsAFifthPerPass) {
   };
   tokenizer.onProgress = [&](int32_t p) { events.push_back(p); };
   TokenList list;
-  tokenizer.execute("a b c", list);
+  // Four lines of three characters that give tokens; the blank line between counts for none.
+  tokenizer.execute("$a;\n$b;\n\n$c;\n$d;", list);
   EXPECT_EQ(starts, std::vector<int32_t>{100});
-  EXPECT_EQ(events, (std::vector<int32_t>{0, 8, 16, 20, 28, 36, 40, 48, 56, 60, 68, 76, 80, 88, 96, 100}));
+  EXPECT_EQ(events, (std::vector<int32_t>{0, 25, 50, 75, 99, 100}));
+  EXPECT_EQ(list.count(), 8);
 }
 
 TEST(PHPCodeTokenizer, TimeLimitOnThreadCpuTime) {

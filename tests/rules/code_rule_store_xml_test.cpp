@@ -123,6 +123,23 @@ TEST(CodeRuleStoreXML, SaveWritesTheLayoutAndSkipsRulesWithoutRows) {
   EXPECT_EQ(store.toXml(partial), expected);
 }
 
+// The grid may show a filtered view of the rules; the file gets all of them, and the view stays.
+TEST(CodeRuleStoreXML, FilteredTableSavesEveryRule) {
+  DataSetValidationRule t;
+  loadDefaultCodeRules(t);
+  CodeRuleStoreXML store;
+  const std::string whole = store.toXml(t);
+  t.setFilter("group_name = 'string'");
+  t.setFiltered(true);
+  ASSERT_LT(t.recordCount(), 10);
+  EXPECT_EQ(store.toXml(t), whole);
+  const fs::path path = scratchDir("filtered") / "coderules.xml";
+  ASSERT_EQ(store.save(t, path.string()), "");
+  EXPECT_EQ(readBytes(path), whole);
+  EXPECT_TRUE(t.filtered());
+  EXPECT_LT(t.recordCount(), 10);
+}
+
 TEST(CodeRuleStoreXML, FileRoundTripKeepsValuesAndBytes) {
   fs::path dir = scratchDir("roundtrip");
   const std::string path = (dir / "coderules.xml").string();

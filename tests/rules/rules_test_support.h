@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/mysql_test_env.h"
+#include "common/test_store.h"
 #include "db/data_base.h"
 #include "import/import_run.h"
 #include "qm_version.h"
@@ -27,7 +28,7 @@ namespace qm::rules::testing {
 
 namespace fs = std::filesystem;
 
-enum class Store { Sqlite, MySql };
+using ::qm::testing::Store;
 
 inline fs::path scratchDir(const std::string& name) {
   const char* tmp = std::getenv("QM_TEST_TMP");
@@ -97,55 +98,35 @@ inline std::vector<std::string> resultLines(DataSetValidationResult& results) {
   return lines;
 }
 
-// A snapshot of a PHP tree in a database of the test's own, in either store (MySQL
-// databases are dropped at the end), with its container.
+// A snapshot of a PHP tree in a database of the test's own, in either store, with its
+// container.
 class FixtureSnapshot {
  public:
   FixtureSnapshot(Store store, const fs::path& projectDir, const fs::path& storageDir,
                   const std::string& name)
-      : name_(name), store_(store) {
-    db::DataBaseConfig config;
-    config.storageDir = storageDir.string();
-    if (store == Store::MySql) {
-      auto server = ::qm::testing::mySqlTestServer();
-      config.host = server->host;
-      config.port = server->port;
-      config.userName = server->user;
-      config.password = server->password;
-    }
-    db_ = std::make_unique<db::DataBase>(config);
-    dropDatabase();
+      : store_(store, storageDir, name) {
     import::ImportSettings settings;
     settings.dir = projectDir.string();
     settings.phpExtensions = {"php"};
     settings.programVersion = kProgramVersion;
-    settings.databaseName = name_;
-    import::ImportRun run(settings, *db_);
+    settings.databaseName = name;
+    import::ImportRun run(settings, store_.db());
     import::ImportOptions options;
     options.jobs = 1;
     run.execute(options);
-    db_->setDatabaseName(name_);
+    store_.db().setDatabaseName(name);
     store::SnapshotProjectInfo project;
-    project.dataBaseName = name_;
+    project.dataBaseName = name;
     project.programVersion = kProgramVersion;
-    codeData_ = std::make_unique<store::CodeDbData>(*db_, project);
+    codeData_ = std::make_unique<store::CodeDbData>(store_.db(), project);
   }
-  ~FixtureSnapshot() {
-    codeData_.reset();
-    dropDatabase();
-  }
+  ~FixtureSnapshot() { codeData_.reset(); }
 
   store::CodeDbData& codeData() { return *codeData_; }
-  db::DataBase& db() { return *db_; }
+  db::DataBase& db() { return store_.db(); }
 
  private:
-  void dropDatabase() {
-    if (store_ == Store::MySql && db_->connect()) db_->execSql("DROP DATABASE IF EXISTS `" + name_ + "`");
-  }
-
-  std::string name_;
-  Store store_;
-  std::unique_ptr<db::DataBase> db_;
+  ::qm::testing::TestStore store_;
   std::unique_ptr<store::CodeDbData> codeData_;
 };
 

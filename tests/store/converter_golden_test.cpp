@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/mysql_test_env.h"
+#include "common/test_store.h"
 #include "store_test_support.h"
 
 namespace qm::store {
@@ -78,17 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ConverterGoldenTest, ::testing::ValuesIn(fixt
 // All fixtures of one run give the same rows in MariaDB as in SQLite.
 TEST(ConverterStoresTest, MariaDbHoldsTheSameRowsAsSqlite) {
   QM_REQUIRE_MYSQL_SERVER(server);
-  db::DataBaseConfig config;
-  config.host = server.host;
-  config.port = server.port;
-  config.userName = server.user;
-  config.password = server.password;
-  db::DataBase mysql(config);
-  ASSERT_TRUE(mysql.connect()) << mysql.lastConnectError();
+  (void)server;
   const std::string name = "qm_store_rows_test_" + std::to_string(::getpid());
-  mysql.execute("DROP DATABASE IF EXISTS `" + name + "`");
-  mysql.createDatabase(name);
-  mysql.setDatabaseName(name);
+  ::qm::testing::TestStore store(::qm::testing::Store::MySql, {}, name);
+  db::DataBase& mysql = store.db();
+  ASSERT_TRUE(mysql.connect()) << mysql.lastConnectError();
+  store.create();
   ASSERT_EQ(mysql.config().dataBaseName, name);
   CodeDataToSql tables(mysql);
   tables.createTables();
@@ -109,7 +105,6 @@ TEST(ConverterStoresTest, MariaDbHoldsTheSameRowsAsSqlite) {
   const std::string actual = testing::dumpTables(mysql);
   EXPECT_FALSE(expected.empty());
   EXPECT_TRUE(expected == actual) << lineDiff(expected, actual);
-  mysql.execute("DROP DATABASE `" + name + "`");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/mysql_test_env.h"
+#include "common/test_store.h"
 #include "db/data_base.h"
 #include "store/code_data_loader.h"
 #include "store/code_data_to_sql.h"
@@ -19,35 +20,26 @@
 namespace qm::store {
 namespace {
 
-enum class Store { Sqlite, MySql };
-
-std::string storeName(const ::testing::TestParamInfo<Store>& info) {
-  return info.param == Store::Sqlite ? "Sqlite" : "MySql";
-}
+using ::qm::testing::Store;
+using ::qm::testing::storeName;
 
 // A snapshot database with every table, in either store, and a container on it.
 class ContainerTest : public ::testing::TestWithParam<Store> {
  protected:
   void SetUp() override {
     dbName_ = "qm_h3_c_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++);
-    db::DataBaseConfig config;
     if (GetParam() == Store::MySql) {
       QM_REQUIRE_MYSQL_SERVER(server);
-      config.host = server.host;
-      config.port = server.port;
-      config.userName = server.user;
-      config.password = server.password;
-    } else {
-      const char* tmp = std::getenv("QM_TEST_TMP");
-      std::filesystem::path dir = tmp && *tmp ? tmp : std::filesystem::temp_directory_path();
-      dir /= dbName_;
-      std::filesystem::remove_all(dir);
-      config.storageDir = dir.string();
+      (void)server;
     }
-    db_ = std::make_unique<db::DataBase>(config);
+    const char* tmp = std::getenv("QM_TEST_TMP");
+    std::filesystem::path dir = tmp && *tmp ? tmp : std::filesystem::temp_directory_path();
+    dir /= dbName_;
+    std::filesystem::remove_all(dir);
+    store_ = std::make_unique<::qm::testing::TestStore>(GetParam(), dir, dbName_);
+    db_ = &store_->db();
     ASSERT_TRUE(db_->connect()) << db_->lastConnectError();
-    db_->createDatabase(dbName_);
-    db_->setDatabaseName(dbName_);
+    store_->create();
     ASSERT_EQ(db_->config().dataBaseName, dbName_);
     CodeDataToSql tables(*db_);
     tables.createTables();
@@ -58,8 +50,6 @@ class ContainerTest : public ::testing::TestWithParam<Store> {
 
   void TearDown() override {
     data_.reset();
-    if (db_ && GetParam() == Store::MySql && db_->isConnected())
-      db_->execSql("DROP DATABASE IF EXISTS " + db_->quoteIdentifier(dbName_));
   }
 
   void sql(const std::string& statement) { db_->execute(statement); }
@@ -73,7 +63,8 @@ class ContainerTest : public ::testing::TestWithParam<Store> {
 
   static inline int counter_ = 0;
   std::string dbName_;
-  std::unique_ptr<db::DataBase> db_;
+  std::unique_ptr<::qm::testing::TestStore> store_;
+  db::DataBase* db_ = nullptr;
   std::unique_ptr<CodeDbData> data_;
 };
 

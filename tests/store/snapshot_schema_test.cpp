@@ -8,6 +8,7 @@
 
 #include "db/data_base.h"
 #include "common/mysql_test_env.h"
+#include "common/test_store.h"
 #include "store/code_data_to_sql.h"
 #include "store_test_support.h"
 
@@ -282,17 +283,12 @@ TEST(SnapshotSchemaStoreTest, EveryTableCreatesInSqliteAndMySqlWithTheSameColumn
   EXPECT_EQ(inSqlite, expected);
 
   QM_REQUIRE_MYSQL_SERVER(server);
-  db::DataBaseConfig config;
-  config.host = server.host;
-  config.port = server.port;
-  config.userName = server.user;
-  config.password = server.password;
-  db::DataBase mysql(config);
-  ASSERT_TRUE(mysql.connect()) << mysql.lastConnectError();
+  (void)server;
   const std::string name = "qm_store_schema_test_" + std::to_string(::getpid());
-  mysql.execute("DROP DATABASE IF EXISTS `" + name + "`");
-  mysql.createDatabase(name);
-  mysql.setDatabaseName(name);
+  ::qm::testing::TestStore store(::qm::testing::Store::MySql, {}, name);
+  db::DataBase& mysql = store.db();
+  ASSERT_TRUE(mysql.connect()) << mysql.lastConnectError();
+  store.create();
   ASSERT_EQ(mysql.config().dataBaseName, name);
   createEverything(mysql);
   EXPECT_EQ(storedColumns(mysql), inSqlite);
@@ -303,7 +299,6 @@ TEST(SnapshotSchemaStoreTest, EveryTableCreatesInSqliteAndMySqlWithTheSameColumn
   const std::string shown(cursor->text(1));
   EXPECT_NE(shown.find("`error_msg` varchar(255)"), std::string::npos) << shown;
   EXPECT_NE(shown.find("KEY `name` (`name`)"), std::string::npos) << shown;
-  mysql.execute("DROP DATABASE `" + name + "`");
 }
 
 }  // namespace

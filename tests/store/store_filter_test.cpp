@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/mysql_test_env.h"
+#include "common/test_store.h"
 #include "db/active_record.h"
 #include "store/code_data_to_sql.h"
 #include "store/snapshot_schema.h"
@@ -13,31 +14,20 @@
 namespace qm::store {
 namespace {
 
-enum class Store { Sqlite, MySql };
+using ::qm::testing::Store;
 
 // A filter on a table read from the store must find the rows the same filter finds in
 // memory, over rows whose columns were partly never written.
 class StoreFilterTest : public ::testing::TestWithParam<Store> {
  protected:
   void SetUp() override {
-    db::DataBaseConfig config;
-    config.storageDir = testing::scratchDir("filter").string();
     if (GetParam() == Store::MySql) {
       QM_REQUIRE_MYSQL_SERVER(server);
-      config.host = server.host;
-      config.port = server.port;
-      config.userName = server.user;
-      config.password = server.password;
+      (void)server;
     }
-    db_ = std::make_unique<db::DataBase>(config);
-    ASSERT_TRUE(db_->connect()) << db_->lastConnectError();
-    if (GetParam() == Store::MySql) db_->execSql("DROP DATABASE IF EXISTS `" + name_ + "`");
-    db_->createDatabase(name_);
-    db_->setDatabaseName(name_);
+    store_ = std::make_unique<::qm::testing::TestStore>(GetParam(), testing::scratchDir("filter"), name_);
+    db_ = &store_->create().db();
     CodeDataToSql(*db_).createTable(*findTable("var_usage"));
-  }
-  void TearDown() override {
-    if (db_ && GetParam() == Store::MySql) db_->execSql("DROP DATABASE IF EXISTS `" + name_ + "`");
   }
 
   struct Row {
@@ -67,7 +57,8 @@ class StoreFilterTest : public ::testing::TestWithParam<Store> {
   }
 
   const std::string name_ = "qm_store_filter";
-  std::unique_ptr<db::DataBase> db_;
+  std::unique_ptr<::qm::testing::TestStore> store_;
+  db::DataBase* db_ = nullptr;
 };
 
 TEST_P(StoreFilterTest, EveryFilterFormFindsWhatTheInMemoryFilterFinds) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/test_store.h"
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
 #include "php/code_structure.h"
@@ -35,9 +36,11 @@ inline std::filesystem::path scratchDir(const std::string& name) {
 // A fresh embedded snapshot database with every table, a repository and a converter.
 struct SqliteSnapshot {
   explicit SqliteSnapshot(const std::string& name)
-      : dir(scratchDir(name)), dataBase(config(dir)), repository(dataBase), converter(repository) {
-    dataBase.createDatabase("snapshot");
-    dataBase.setDatabaseName("snapshot");
+      : dir(scratchDir(name)),
+        store(::qm::testing::Store::Sqlite, dir, "snapshot"),
+        dataBase(store.create().db()),
+        repository(dataBase),
+        converter(repository) {
     CodeDataToSql tables(dataBase);
     tables.createTables();
     tables.createDpcTable();
@@ -45,14 +48,9 @@ struct SqliteSnapshot {
       if (t.tableName == "node") tables.createTable(t);
   }
 
-  static db::DataBaseConfig config(const std::filesystem::path& dir) {
-    db::DataBaseConfig c;
-    c.storageDir = dir.string();
-    return c;
-  }
-
   std::filesystem::path dir;
-  db::DataBase dataBase;
+  ::qm::testing::TestStore store;
+  db::DataBase& dataBase;
   db::ActiveRecordRepository repository;
   CSFileToDatasetConverter converter;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../import/import_test_support.h"
+#include "common/test_store.h"
 #include "rules/data_set_validation_result.h"
 #include "store/code_db_data.h"
 #include "store/data_set_node.h"
@@ -18,7 +19,7 @@
 namespace qm::structure::testing {
 
 namespace fs = std::filesystem;
-using import::testing::Store;
+using ::qm::testing::Store;
 
 // A fixture tree imported through the real import into a store, a container on it (the
 // validator loads the tables it walks), and a structure definition to validate it against.
@@ -56,7 +57,7 @@ class ImportedTree {
 
  private:
   fs::path dir_;
-  import::testing::TestStore store_;
+  ::qm::testing::TestStore store_;
   std::unique_ptr<store::CodeDbData> codeData_;
 };
 

@@ -720,4 +720,62 @@ TEST(MemTable, BulkPutsRefuseTheWrongKindAndAMissingRow) {
   EXPECT_THROW(t.beginRow(), MemTableError);  // while editing
 }
 
+// Rows are given room in steps; cells no row has written stay null and default across every
+// step, also after the table was emptied and filled again.
+TEST(MemTable, CellsNeverWrittenStayNullAcrossGrowthAndEmptying) {
+  MemTable t;
+  defineItems(t);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    t.disableControls();
+    for (int i = 0; i < 3000; ++i) {
+      if (i % 2 == 0) {
+        t.beginRow();
+        if (i % 3 == 0) t.putText(1, "n" + std::to_string(i));
+        t.endRow();
+      } else {
+        t.append();
+        if (i % 3 == 0) t.fieldByName("name").setAsString("n" + std::to_string(i));
+        t.post();
+      }
+    }
+    t.enableControls();
+    ASSERT_EQ(t.totalRowCount(), 3000);
+    for (RowId row = 0; row < t.rowLimit(); ++row) {
+      const bool named = row % 3 == 0;
+      ASSERT_EQ(t.isNullAt(row, 1), !named) << row;
+      ASSERT_EQ(t.textAt(row, 1), named ? "n" + std::to_string(row) : "") << row;
+      ASSERT_TRUE(t.isNullAt(row, 2)) << row;
+      ASSERT_EQ(t.integerAt(row, 2), 0) << row;
+      ASSERT_FALSE(t.booleanAt(row, 3)) << row;
+      ASSERT_EQ(t.integerAt(row, 0), row + 1) << row;
+    }
+    int startingWith1 = 0;
+    for (int i = 0; i < 3000; i += 3) startingWith1 += std::to_string(i)[0] == '1';
+    t.setFilter("name like 'n1%'");
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), startingWith1);
+    t.setFiltered(false);
+    t.emptyDataSet();
+  }
+}
+
+TEST(MemTable, TextWrittenIntoAStoredRowIsSeenByTheView) {
+  MemTable t;
+  defineItems(t);
+  addRows(t, kRows);
+  t.setFilter("notes = 'x'");
+  t.setFiltered(true);
+  EXPECT_EQ(t.recordCount(), 0);
+  t.putTextAt(2, 5, "x");
+  t.putTextAt(4, 1, "a name longer than twenty");
+  EXPECT_EQ(viewNames(t), Names{"charlie"});
+  EXPECT_FALSE(t.isNullAt(2, 5));
+  EXPECT_EQ(t.textAt(4, 1), "a name longer than t");
+  EXPECT_THROW(t.putTextAt(2, 2, "1"), MemTableError);   // not a text field
+  EXPECT_THROW(t.putTextAt(99, 5, "x"), MemTableError);  // no such row
+  t.append();
+  EXPECT_THROW(t.putTextAt(2, 5, "x"), MemTableError);  // while editing
+}
+
 }  // namespace qm

@@ -31,6 +31,23 @@ TEST(Text, CaseFoldingLeavesHighBytesAlone) {
   EXPECT_FALSE(equalsIgnoreCase("\xC4", "\xE4"));
 }
 
+TEST(Text, CompareTextOrdersBytesUnsignedAndFoldsOnlyAsciiLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool caseInsensitive;
+    int expected;
+  } cases[] = {
+      {"abc", "abc", false, 0},  {"abc", "abd", false, -1}, {"ab", "abc", false, -1},
+      {"B", "a", false, -1},     {"B", "a", true, 1},       {"ABC", "abc", true, 0},
+      {"z", "\xE9", false, -1}, {"\xC4", "\xE4", true, -1}, {"_", "a", true, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compareText(c.a, c.b, c.caseInsensitive), c.expected) << c.a << " / " << c.b;
+    EXPECT_EQ(compareText(c.b, c.a, c.caseInsensitive), -c.expected) << c.b << " / " << c.a;
+  }
+}
+
 TEST(Text, ProgramTextFallsBackToWindows1252) {
   EXPECT_EQ(decodeProgramText("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(decodeProgramText("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");

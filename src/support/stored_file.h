@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qm::rules {
+namespace qm {
 
 // Reads one of the project's stored files (coderules.xml, ignore.xml, structure.xml) as
 // text. A missing file gives "" and true; a file that exists but cannot be read (no
@@ -10,4 +10,4 @@ namespace qm::rules {
 // save cannot replace its content with an empty table.
 bool readStoredFile(const std::string& fileName, std::string& text, std::string& error);
 
-}  // namespace qm::rules
+}  // namespace qm

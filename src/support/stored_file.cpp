@@ -1,11 +1,11 @@
-#include "rules/stored_file.h"
+#include "support/stored_file.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "support/file_helper.h"
 
-namespace qm::rules {
+namespace qm {
 
 bool readStoredFile(const std::string& fileName, std::string& text, std::string& error) {
   text.clear();
@@ -20,4 +20,4 @@ bool readStoredFile(const std::string& fileName, std::string& text, std::string&
   return true;
 }
 
-}  // namespace qm::rules
+}  // namespace qm

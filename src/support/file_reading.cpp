@@ -1,4 +1,4 @@
-#include "import/file_reading.h"
+#include "support/file_reading.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-namespace qm::import {
+namespace qm {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& err
   return read;
 }
 
-}  // namespace qm::import
+}  // namespace qm

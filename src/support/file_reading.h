@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qm::import {
+namespace qm {
 
 // What reading one source file gave. Only regular files are read (a symbolic link to one
 // counts as one), so a device, a FIFO or a socket can neither block nor flood the run.
@@ -37,4 +37,4 @@ SourceFileRead readSourceFile(const std::string& path, std::int64_t maxSizeKb);
 // Error to the reason ("No such file or directory", "Permission denied", ...).
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-}  // namespace qm::import
+}  // namespace qm
