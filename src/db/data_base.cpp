@@ -124,6 +124,16 @@ SqlDialect DataBase::dialect() const {
   return config_.isEmbedded() ? SqlDialect::Sqlite : SqlDialect::MySql;
 }
 
+bool DataBase::writesInParallel() const { return dialect() == SqlDialect::MySql; }
+
+bool DataBase::keepsCommitLog() const { return dialect() == SqlDialect::Sqlite; }
+
+bool DataBase::updatesInGivenOrder() const { return dialect() == SqlDialect::MySql; }
+
+void DataBase::noticeSchemaChanges() {
+  if (backend_ && backend_->isConnected()) connectedBackend().noticeSchemaChanges();
+}
+
 void DataBase::setConfig(const DataBaseConfig& config) {
   if (config.host == config_.host && config.port == config_.port &&
       config.userName == config_.userName && config.password == config_.password &&
@@ -148,8 +158,32 @@ DbBackend& DataBase::backend() {
   if (!backend_) {
     backend_ = config_.isEmbedded() ? makeSqliteBackend(config_) : makeMySqlBackend(config_);
     if (checkpointsDeferred_) backend_->setCheckpointsDeferred(true);
+    if (pageCacheMiB_ > 0) backend_->setPageCacheSize(pageCacheMiB_);
   }
   return *backend_;
+}
+
+ConnectionSettings DataBase::connectionSettings() const {
+  return {config_, checkpointsDeferred_, pageCacheMiB_, batchWrites_, tableColumns_};
+}
+
+std::unique_ptr<DataBase> DataBase::openLike() const { return openLike(connectionSettings()); }
+
+std::unique_ptr<DataBase> DataBase::openLike(const ConnectionSettings& settings) {
+  auto connection = std::make_unique<DataBase>(settings.config);
+  connection->checkpointsDeferred_ = settings.checkpointsDeferred;
+  connection->pageCacheMiB_ = settings.pageCacheMiB;
+  connection->batchWrites_ = settings.batchWrites;
+  connection->tableColumns_ = settings.tableColumns;
+  if (settings.config.dataBaseName.empty()) throw DataBaseError("No database selected");
+  // Opens the database, which the store refuses in its own words when it is not there.
+  connection->connectedBackend();
+  return connection;
+}
+
+void DataBase::setPageCacheSize(int mebibytes) {
+  pageCacheMiB_ = mebibytes;
+  if (backend_) backend_->setPageCacheSize(mebibytes);
 }
 
 void DataBase::setCheckpointsDeferred(bool deferred) {
@@ -583,6 +617,34 @@ std::string DataBase::quoteIdentifier(std::string_view name) const {
 
 std::string DataBase::quoteString(std::string_view value) {
   return "'" + text::replaceAll(value, "'", "''") + "'";
+}
+
+std::string DataBase::exactTextLiteral(std::string_view bytes) const {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  if (dialect() == SqlDialect::MySql) return "CONVERT(X'" + hex + "' USING utf8mb4)";
+  return "CAST(X'" + hex + "' AS TEXT)";
+}
+
+std::string DataBase::andBinaryEquals(std::string_view column, const std::string& valueSql) const {
+  if (dialect() == SqlDialect::MySql) return " AND BINARY " + std::string(column) + " = BINARY " + valueSql;
+  return " AND " + std::string(column) + " = " + valueSql + " COLLATE BINARY";
+}
+
+std::string DataBase::renameTableSql(const std::string& table, const std::string& to) const {
+  if (dialect() == SqlDialect::MySql) return "RENAME TABLE " + table + " TO " + to;
+  return "ALTER TABLE " + quoteIdentifier(table) + " RENAME TO " + quoteIdentifier(to);
+}
+
+std::string DataBase::idCounterResetSql(const std::string& table) const {
+  // A new counter stands after the largest id; SQLite's rowid always does.
+  if (dialect() == SqlDialect::MySql) return "ALTER TABLE " + table + " AUTO_INCREMENT = 1";
+  return {};
 }
 
 }  // namespace qm::db

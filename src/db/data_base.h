@@ -150,6 +150,17 @@ void copyValue(MemTable& table, int field, const RowCursor& row, int column);
 // The same conversion into the row begun by table.beginRow(), for bulk loads.
 void putValue(MemTable& table, int field, const RowCursor& row, int column);
 
+// What a connection opened like another takes over from it: the config (the new snapshot
+// file included), the deferred checkpoints, the page cache, batching and the known table
+// columns. A value of its own, so that it may be taken on one thread and opened on another.
+struct ConnectionSettings {
+  DataBaseConfig config;
+  bool checkpointsDeferred = false;
+  int pageCacheMiB = 0;
+  bool batchWrites = true;
+  std::map<std::string, std::vector<FieldDef>, std::less<>> tableColumns;
+};
+
 // The connection to the snapshot store: a MySQL/MariaDB server or the embedded SQLite
 // files, chosen by the config's host. Every statement-running operation connects on demand
 // and selects the configured database when it differs from the current one.
@@ -166,6 +177,24 @@ class DataBase {
 
   SqlDialect dialect() const;
   const DataBaseConfig& config() const { return config_; }
+
+  // What the store does, for callers that plan bulk work around it. Several connections
+  // write at once to a server; the embedded store takes one writer at a time.
+  bool writesInParallel() const;
+  // Commits go to a log that checkpoint() copies into the database file (the embedded store).
+  bool keepsCommitLog() const;
+  // An UPDATE takes ORDER BY, so that rows whose keys it shifts never meet (MySQL).
+  bool updatesInGivenOrder() const;
+  // Takes in the tables and indexes other connections made or dropped: the embedded store
+  // would go on preparing statements against its last look at them.
+  void noticeSchemaChanges();
+  // A connection of its own to the database this one has configured, set up as this one
+  // (ConnectionSettings), connected and with the database open. Throws DataBaseError with
+  // the store's message when it cannot connect or the database cannot be opened.
+  std::unique_ptr<DataBase> openLike() const;
+  ConnectionSettings connectionSettings() const;
+  static std::unique_ptr<DataBase> openLike(const ConnectionSettings& settings);
+
   // Replaces host, port, user, password and storage folder when any of them differs
   // (disconnecting first); the configured database name stays.
   void setConfig(const DataBaseConfig& config);
@@ -237,6 +266,9 @@ class DataBase {
   void setCheckpointsDeferred(bool deferred);
   bool checkpointsDeferred() const { return checkpointsDeferred_; }
   void checkpoint();
+  // How much of its file the embedded store keeps in memory on this connection, for every
+  // file the connection opens from now on; a server keeps its own caches and ignores it.
+  void setPageCacheSize(int mebibytes);
   // A full import into the embedded store writes its snapshot as a new file beside the old
   // one, which stays as it was until the new one is complete. begin makes the (empty) new
   // file of the configured database the one this connection and every connection opened
@@ -258,6 +290,15 @@ class DataBase {
   // both stores).
   std::string quoteIdentifier(std::string_view name) const;
   static std::string quoteString(std::string_view text);
+  // A text as an SQL value of exactly its bytes, whatever quotes, backslashes or bytes that
+  // are not UTF-8 it holds.
+  std::string exactTextLiteral(std::string_view bytes) const;
+  // " AND column = value", compared byte for byte whatever the column's collation.
+  std::string andBinaryEquals(std::string_view column, const std::string& valueSql) const;
+  std::string renameTableSql(const std::string& table, const std::string& to) const;
+  // Makes the table's next id follow its largest one after ids were moved down; "" when the
+  // store does so by itself.
+  std::string idCounterResetSql(const std::string& table) const;
 
   // Swallowed statement errors: how many since creation, and the last 50.
   std::int64_t statementErrorCount() const { return statementErrorCount_; }
@@ -290,6 +331,7 @@ class DataBase {
   std::vector<RowValue> rowValues_;
   bool batchWrites_ = true;
   bool checkpointsDeferred_ = false;
+  int pageCacheMiB_ = 0;  // 0: the store's default
   std::int64_t statementErrorCount_ = 0;
   std::deque<StatementError> statementErrors_;
 };

@@ -100,6 +100,10 @@ class DbBackend {
   // connection that does not defer them) copies it into the database file.
   virtual void setCheckpointsDeferred(bool /*deferred*/) {}
   virtual void checkpoint() {}
+  // Another connection may have changed the tables and indexes.
+  virtual void noticeSchemaChanges() {}
+  // The page cache of every file opened from now on, and of the open one.
+  virtual void setPageCacheSize(int /*mebibytes*/) {}
   // The embedded store's new snapshot file (DataBase::beginNewSnapshotFile): which file and
   // mode the next selectDatabase opens, making it anew at BulkLoad; a stage change closes
   // the open file. A server keeps None.

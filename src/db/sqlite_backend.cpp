@@ -283,6 +283,7 @@ class SqliteBackend : public DbBackend {
       throw error;
     }
     if (checkpointsDeferred_) sqlite3_exec(db_, kNoAutoCheckpoint, nullptr, nullptr, nullptr);
+    applyPageCacheSize();
   }
 
   void setNewFileStage(const std::string& name, NewSnapshotFile stage) override {
@@ -360,6 +361,18 @@ class SqliteBackend : public DbBackend {
     if (db_) flushInserts();
     checkpointsDeferred_ = deferred;
     if (db_) sqlite3_exec(db_, deferred ? kNoAutoCheckpoint : kAutoCheckpoint, nullptr, nullptr, nullptr);
+  }
+
+  void noticeSchemaChanges() override {
+    // SQLite looks at the schema again when it next reads the file.
+    if (!db_) return;
+    flushInserts();
+    sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+
+  void setPageCacheSize(int mebibytes) override {
+    pageCacheMiB_ = mebibytes;
+    if (db_) applyPageCacheSize();
   }
 
   void checkpoint() override {
@@ -503,6 +516,23 @@ class SqliteBackend : public DbBackend {
   }
 
  private:
+  // A page cache belongs to the open file: each file opened takes it anew. Back at the
+  // default, a file keeps the size it opens with.
+  void applyPageCacheSize() {
+    if (pageCacheMiB_ <= 0 && !openingCacheSize_) return;
+    if (!openingCacheSize_) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        openingCacheSize_ = sqlite3_column_int64(stmt, 0);
+      sqlite3_finalize(stmt);
+      if (!openingCacheSize_) return;
+    }
+    const std::int64_t size =
+        pageCacheMiB_ > 0 ? -static_cast<std::int64_t>(pageCacheMiB_) * 1024 : *openingCacheSize_;
+    const std::string sql = "PRAGMA cache_size = " + std::to_string(size);
+    sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
   void requireFile() const {
     if (!db_) throw DataBaseError("No database selected", SQLITE_MISUSE);
   }
@@ -729,6 +759,8 @@ class SqliteBackend : public DbBackend {
   bool inTransaction_ = false;
   bool bulkWriting_ = false;
   bool checkpointsDeferred_ = false;
+  int pageCacheMiB_ = 0;
+  std::optional<std::int64_t> openingCacheSize_;  // read when the cache is first sized
   int rowsInTransaction_ = 0;
   NewSnapshotFile stage_;
 };

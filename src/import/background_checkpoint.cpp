@@ -1,7 +1,6 @@
 #include "import/background_checkpoint.h"
 
 #include <chrono>
-#include <exception>
 
 namespace qm::import {
 
@@ -14,35 +13,19 @@ constexpr auto kPause = std::chrono::milliseconds(100);
 }  // namespace
 
 BackgroundCheckpoint::BackgroundCheckpoint(const db::DataBase& source) {
-  if (source.dialect() != db::SqlDialect::Sqlite) return;
-  // Taken here: the caller's connection is not touched by the thread.
-  thread_ = std::thread([this, config = source.config()] {
-    try {
-      db::DataBase connection(config);
-      if (!connection.connect()) return;
-      connection.setDatabaseName(config.dataBaseName);
-      if (connection.config().dataBaseName != config.dataBaseName) return;
-      std::unique_lock lock(mutex_);
-      do {
-        lock.unlock();
-        connection.checkpoint();
-        lock.lock();
-      } while (!wake_.wait_for(lock, kPause, [this] { return stopping_; }));
-    } catch (const std::exception&) {
-      // The run's own last checkpoint copies what these did not.
-    }
+  if (!source.keepsCommitLog()) return;
+  // The run's own last checkpoint copies what these did not, so an error here is dropped.
+  copying_ = db::WorkAside<void>(source, [](db::DataBase& connection, const db::AsideStop& stop) {
+    do connection.checkpoint();
+    while (!stop.waitFor(kPause));
   });
 }
 
 BackgroundCheckpoint::~BackgroundCheckpoint() { stop(); }
 
 void BackgroundCheckpoint::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  copying_.requestStop();
+  copying_.wait();
 }
 
 }  // namespace qm::import

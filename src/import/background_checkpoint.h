@@ -1,10 +1,7 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "db/data_base.h"
+#include "db/work_aside.h"
 
 namespace qm::import {
 
@@ -12,8 +9,8 @@ namespace qm::import {
 // a connection and a thread of its own, while the caller goes on reading and writing: a bulk
 // run that defers its checkpoints (db::DataBase::setCheckpointsDeferred) hands the copying
 // to a core its later phases leave idle, and its own last checkpoint finds little left to
-// copy. Nothing happens for a server. A failed copy is left to the next checkpoint, which
-// copies the same pages.
+// copy. Nothing happens for a store without a commit log. A failed copy is left to the next
+// checkpoint, which copies the same pages.
 class BackgroundCheckpoint {
  public:
   explicit BackgroundCheckpoint(const db::DataBase& source);
@@ -27,10 +24,7 @@ class BackgroundCheckpoint {
   void stop();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread thread_;
+  db::WorkAside<void> copying_;
 };
 
 }  // namespace qm::import

@@ -14,26 +14,15 @@ namespace {
 // Rows per hand-over: large enough that the lock is rare, small enough to keep memory low.
 constexpr size_t kRowsPerBatch = 4096;
 
-// A connection of its own to the database the caller's connection has selected.
-std::unique_ptr<db::DataBase> openLike(const db::DataBaseConfig& config, bool checkpointsDeferred) {
-  auto connection = std::make_unique<db::DataBase>(config);
-  connection->setCheckpointsDeferred(checkpointsDeferred);
-  if (!connection->connect()) throw db::DataBaseError(connection->lastConnectError());
-  connection->setDatabaseName(config.dataBaseName);
-  if (connection->config().dataBaseName != config.dataBaseName)
-    throw db::DataBaseError("Can't open database " + config.dataBaseName);
-  store::CodeDataToSql::registerTableColumns(*connection);
-  // A bulk writer: SQLite's default page cache of 2 MB makes every index insert of a large
-  // snapshot a cache miss. 64 MB keeps memory well bounded.
-  if (connection->dialect() == db::SqlDialect::Sqlite) connection->execSql("PRAGMA cache_size = -65536");
-  return connection;
-}
+// A bulk writer's page cache: the default of 2 MB makes every index insert of a large
+// snapshot a cache miss. 64 MB keeps memory well bounded.
+constexpr int kWriterPageCacheMiB = 64;
 
 }  // namespace
 
 BackgroundRowWriter::BackgroundRowWriter(db::DataBase& source, int writers, size_t queuedBatches)
     : source_(source),
-      writerCount_(source.dialect() == db::SqlDialect::Sqlite ? 1 : std::max(1, writers)),
+      writerCount_(source.writesInParallel() ? std::max(1, writers) : 1),
       queuedBatches_(std::max<size_t>(1, queuedBatches)) {}
 
 BackgroundRowWriter::~BackgroundRowWriter() {
@@ -45,7 +34,7 @@ BackgroundRowWriter::~BackgroundRowWriter() {
   }
   ready_.notify_all();
   space_.notify_all();
-  for (auto& t : threads_) t.join();
+  writers_.clear();
 }
 
 BackgroundRowWriter::Attachment& BackgroundRowWriter::Attachment::operator=(Attachment&& other) noexcept {
@@ -276,7 +265,7 @@ void BackgroundRowWriter::handOver() {
 }
 
 void BackgroundRowWriter::enqueue(std::unique_ptr<Batch> batch) {
-  if (threads_.empty()) startWriters();
+  if (writers_.empty()) startWriters();
   {
     std::unique_lock lock(mutex_);
     // Statements take no memory to speak of, so only batches of rows count.
@@ -294,14 +283,24 @@ void BackgroundRowWriter::enqueue(std::unique_ptr<Batch> batch) {
 }
 
 void BackgroundRowWriter::startWriters() {
-  // Taken here, so the writers never read the caller's connection while it runs queries.
-  config_ = source_.config();
-  checkpointsDeferred_ = source_.checkpointsDeferred();
   {
     std::lock_guard lock(mutex_);
     closing_ = false;
   }
-  for (int w = 0; w < writerCount_; ++w) threads_.emplace_back([this, w] { work(w); });
+  // A writer that fails, in opening its connection as well, holds every other one up.
+  auto onEnd = [this](std::exception_ptr error) {
+    if (!error) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = error;
+      failed_.store(true, std::memory_order_release);
+    }
+    space_.notify_all();
+    ready_.notify_all();
+  };
+  for (int w = 0; w < writerCount_; ++w)
+    writers_.emplace_back(source_, [this](db::DataBase& connection, const db::AsideStop&) { work(connection); },
+                          nullptr, onEnd);
 }
 
 void BackgroundRowWriter::drain() {
@@ -311,16 +310,15 @@ void BackgroundRowWriter::drain() {
     closing_ = true;
   }
   ready_.notify_all();
-  if (threads_.empty()) {
+  if (writers_.empty()) {
     rethrowFailure();
     return;
   }
-  for (auto& t : threads_) t.join();
-  threads_.clear();
+  // Their errors went to failure_ as they ended.
+  for (auto& writer : writers_) writer.wait();
+  writers_.clear();
   rethrowFailure();
-  // SQLite notices another connection's schema changes only when it next reads the file;
-  // until then a statement is prepared against the old tables and indexes.
-  if (source_.dialect() == db::SqlDialect::Sqlite) source_.getCount("SELECT count(*) FROM sqlite_master");
+  source_.noticeSchemaChanges();
 }
 
 void BackgroundRowWriter::finish() { drain(); }
@@ -331,100 +329,91 @@ void BackgroundRowWriter::rethrowFailure() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
-void BackgroundRowWriter::work(int) {
-  try {
-    std::unique_ptr<db::DataBase> connection = openLike(config_, checkpointsDeferred_);
-    // The connection's insert handle per table index.
-    std::vector<int> targets;
-    // One record per source, mirroring its fields position by position.
-    std::vector<std::unique_ptr<db::ActiveRecord>> records;
-    std::vector<std::vector<db::ActiveRecordField*>> fieldsOf;
-    for (;;) {
-      std::unique_ptr<Batch> batch;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return closing_ || !queue_.empty() || failure_; });
-        if (failure_) return;
-        if (queue_.empty()) break;
-        batch = std::move(queue_.front());
-        queue_.pop_front();
-        if (batch->sql.empty()) --queuedRowBatches_;
-      }
-      space_.notify_one();
-      if (!batch->sql.empty()) {
-        if (batch->mustSucceed)
-          connection->execute(batch->sql);
-        else
-          connection->execSql(batch->sql);
-        continue;
-      }
-      for (size_t t = 0; t < batch->tableRows.size(); ++t) {
-        TableRows& rows = batch->tableRows[t];
-        if (rows.rowCount == 0) continue;
-        if (targets.size() <= t) targets.resize(t + 1, -1);
-        if (targets[t] < 0) targets[t] = connection->insertTarget(batch->tables[t]->name, batch->tables[t]->columns);
-        connection->insertRows(targets[t], rows.values.data(), rows.rowCount);
-        rows.values.clear();
-        rows.rowCount = 0;
-      }
-      for (const Row& row : batch->rows) {
-        if (row.source >= records.size()) {
-          records.resize(row.source + 1);
-          fieldsOf.resize(row.source + 1);
-        }
-        auto& record = records[row.source];
-        if (!record) {
-          db::DataBase* target = connection.get();
-          record = std::make_unique<db::ActiveRecord>(batch->tableNames[row.source],
-                                                      [target](db::ActiveRecord& r) { target->save(r); });
-          fieldsOf[row.source].push_back(&record->idField());
-        }
-        auto& fields = fieldsOf[row.source];
-        const auto& names = *batch->fieldNames[row.source];
-        while (fields.size() < names.size()) fields.push_back(&record->fieldByName(names[fields.size()]));
-        record->append();
-        for (std::uint32_t i = row.valueBegin; i < row.valueEnd; ++i) {
-          const Value& v = batch->values[i];
-          db::ActiveRecordField& field = *fields[v.position];
-          switch (v.type) {
-            case db::FieldDataType::Text:
-              field.setAsString(std::string_view(v.text ? v.text : "", v.textSize));
-              break;
-            case db::FieldDataType::Boolean:
-              field.setAsBoolean(v.integer != 0);
-              break;
-            case db::FieldDataType::Integer:
-              field.setAsInteger(v.integer);
-              break;
-            case db::FieldDataType::Float:
-              field.setAsFloat(v.real);
-              break;
-            case db::FieldDataType::None:
-              break;
-          }
-        }
-        record->post();
-      }
-      batch->rowCount = 0;
-      batch->tables.clear();
-      batch->texts.clear();
-      batch->rows.clear();
-      batch->values.clear();
-      batch->fieldNames.clear();
-      batch->tableNames.clear();
-      std::lock_guard lock(mutex_);
-      spare_.push_back(std::move(batch));
-    }
-    connection->flush();
-  } catch (...) {
+void BackgroundRowWriter::work(db::DataBase& connection) {
+  store::CodeDataToSql::registerTableColumns(connection);
+  connection.setPageCacheSize(kWriterPageCacheMiB);
+  // The connection's insert handle per table index.
+  std::vector<int> targets;
+  // One record per source, mirroring its fields position by position.
+  std::vector<std::unique_ptr<db::ActiveRecord>> records;
+  std::vector<std::vector<db::ActiveRecordField*>> fieldsOf;
+  for (;;) {
+    std::unique_ptr<Batch> batch;
     {
-      std::lock_guard lock(mutex_);
-      if (!failure_) failure_ = std::current_exception();
-      failed_.store(true, std::memory_order_release);
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return closing_ || !queue_.empty() || failure_; });
+      if (failure_) return;
+      if (queue_.empty()) break;
+      batch = std::move(queue_.front());
+      queue_.pop_front();
+      if (batch->sql.empty()) --queuedRowBatches_;
     }
-    space_.notify_all();
-    ready_.notify_all();
+    space_.notify_one();
+    if (!batch->sql.empty()) {
+      if (batch->mustSucceed)
+        connection.execute(batch->sql);
+      else
+        connection.execSql(batch->sql);
+      continue;
+    }
+    for (size_t t = 0; t < batch->tableRows.size(); ++t) {
+      TableRows& rows = batch->tableRows[t];
+      if (rows.rowCount == 0) continue;
+      if (targets.size() <= t) targets.resize(t + 1, -1);
+      if (targets[t] < 0) targets[t] = connection.insertTarget(batch->tables[t]->name, batch->tables[t]->columns);
+      connection.insertRows(targets[t], rows.values.data(), rows.rowCount);
+      rows.values.clear();
+      rows.rowCount = 0;
+    }
+    for (const Row& row : batch->rows) {
+      if (row.source >= records.size()) {
+        records.resize(row.source + 1);
+        fieldsOf.resize(row.source + 1);
+      }
+      auto& record = records[row.source];
+      if (!record) {
+        db::DataBase* target = &connection;
+        record = std::make_unique<db::ActiveRecord>(batch->tableNames[row.source],
+                                                    [target](db::ActiveRecord& r) { target->save(r); });
+        fieldsOf[row.source].push_back(&record->idField());
+      }
+      auto& fields = fieldsOf[row.source];
+      const auto& names = *batch->fieldNames[row.source];
+      while (fields.size() < names.size()) fields.push_back(&record->fieldByName(names[fields.size()]));
+      record->append();
+      for (std::uint32_t i = row.valueBegin; i < row.valueEnd; ++i) {
+        const Value& v = batch->values[i];
+        db::ActiveRecordField& field = *fields[v.position];
+        switch (v.type) {
+          case db::FieldDataType::Text:
+            field.setAsString(std::string_view(v.text ? v.text : "", v.textSize));
+            break;
+          case db::FieldDataType::Boolean:
+            field.setAsBoolean(v.integer != 0);
+            break;
+          case db::FieldDataType::Integer:
+            field.setAsInteger(v.integer);
+            break;
+          case db::FieldDataType::Float:
+            field.setAsFloat(v.real);
+            break;
+          case db::FieldDataType::None:
+            break;
+        }
+      }
+      record->post();
+    }
+    batch->rowCount = 0;
+    batch->tables.clear();
+    batch->texts.clear();
+    batch->rows.clear();
+    batch->values.clear();
+    batch->fieldNames.clear();
+    batch->tableNames.clear();
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(batch));
   }
+  connection.flush();
 }
 
 }  // namespace qm::import

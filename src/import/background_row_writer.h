@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "db/active_record.h"
 #include "db/data_base.h"
+#include "db/work_aside.h"
 
 namespace qm::db {
 class ActiveRecordRepository;
@@ -164,18 +164,16 @@ class BackgroundRowWriter {
   void startWriters();
   // Hands over the open batch, lets the writers write everything and ends them.
   void drain();
-  void work(int writer);
+  void work(db::DataBase& connection);
   void rethrowFailure();
 
   db::DataBase& source_;
-  db::DataBaseConfig config_;
-  bool checkpointsDeferred_ = false;  // as on the caller's connection
   int writerCount_;
   size_t queuedBatches_;
   std::vector<Source> sources_;
   std::vector<TableRef> tables_;
   std::unique_ptr<Batch> open_;
-  std::vector<std::thread> threads_;
+  std::vector<db::WorkAside<void>> writers_;
 
   std::mutex mutex_;
   std::condition_variable ready_;  // a batch waits, or the writers are to end

@@ -68,8 +68,8 @@ bool hasNodeTableSchema(db::DataBase& db) {
   if (cursor->columnCount() != static_cast<int>(columns.size())) return false;
   for (int c = 0; c < cursor->columnCount(); ++c)
     if (cursor->columnName(c) != columns[static_cast<size_t>(c)].name) return false;
-  if (db.dialect() != db::SqlDialect::Sqlite) return true;
-  auto statements = store::createTableStatements(table, db.dialect());
+  // The indexes a store creates apart from its table, as they were created.
+  auto statements = store::createTableStatements(table, db);
   for (size_t i = 2; i < statements.size(); ++i)
     if (db.getCount("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'node' AND sql = " +
                     db::DataBase::quoteString(statements[i])) != 1)
@@ -181,11 +181,6 @@ std::string copyNodesSql(db::DataBase& db, const store::TableDef& table, int fir
          std::to_string(last) + " AND file_id <> 0";
 }
 
-std::string renameSql(db::DataBase& db, const std::string& table, const std::string& to) {
-  if (db.dialect() == db::SqlDialect::MySql) return "RENAME TABLE " + table + " TO " + to;
-  return "ALTER TABLE " + db.quoteIdentifier(table) + " RENAME TO " + db.quoteIdentifier(to);
-}
-
 std::string dropTableSql(db::DataBase& db, const std::string& table) {
   return "DROP TABLE IF EXISTS " + db.quoteIdentifier(table);
 }
@@ -194,20 +189,8 @@ std::string dropTableSql(db::DataBase& db, const std::string& table) {
 // an earlier table is gone.
 void addDpcIndexes(db::DataBase& db, BackgroundRowWriter& writer, const std::vector<std::string>& statements) {
   for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  writer.run(store::addIndexSql(store::dpcIndex(), db.dialect()), false);
-  writer.run(store::addIndexSql(incomingDpcIndex(), db.dialect()), false);
-}
-
-// A text as an SQL value of exactly its bytes, whatever quotes or backslashes it holds.
-std::string textLiteral(db::DataBase& db, const std::string& value) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : value) {
-    hex += kHex[c >> 4];
-    hex += kHex[c & 15];
-  }
-  if (db.dialect() == db::SqlDialect::MySql) return "CONVERT(X'" + hex + "' USING utf8mb4)";
-  return "CAST(X'" + hex + "' AS TEXT)";
+  writer.run(store::addIndexSql(store::dpcIndex(), db), false);
+  writer.run(store::addIndexSql(incomingDpcIndex(), db), false);
 }
 
 // Sets the dependency code and file of the rows depending on one namespace and name as the
@@ -225,12 +208,8 @@ std::string resolveDpcSql(db::DataBase& db, const DpcTypeIndex& index, const std
   DpcRow member = row("R"), argument = row("A"), other = row("E");
   auto code = [](const DpcRow& r) { return "'" + r.dpcObjectType + "'"; };
   auto file = [](const DpcRow& r) { return std::to_string(r.dpcFileId); };
-  std::string nsValue = textLiteral(db, ns), nameValue = textLiteral(db, name);
-  bool mySql = db.dialect() == db::SqlDialect::MySql;
-  auto exactly = [&](const char* column, const std::string& value) {
-    return mySql ? std::string(" AND BINARY ") + column + " = BINARY " + value
-                 : std::string(" AND ") + column + " = " + value + " COLLATE BINARY";
-  };
+  std::string nsValue = db.exactTextLiteral(ns), nameValue = db.exactTextLiteral(name);
+  auto exactly = [&](const char* column, const std::string& value) { return db.andBinaryEquals(column, value); };
   return "UPDATE " + db.quoteIdentifier("dpc") + " SET dpc_object_type = CASE WHEN dpc_type = 'A' THEN " +
          code(argument) + " WHEN dpc_type IN ('R', 'P') THEN " + code(member) +
          " ELSE dpc_object_type END, dpc_file_id = CASE WHEN dpc_type = 'A' THEN " + file(argument) +
@@ -293,7 +272,7 @@ std::unordered_set<int> keptStructuralNodes(const EarlierDerivedTables& earlier,
 std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerivedTables& earlier,
                                           const std::vector<CopyRun>& runs, const std::unordered_set<int>& keptNodes) {
   const std::string node = db.quoteIdentifier("node");
-  const bool mySql = db.dialect() == db::SqlDialect::MySql;
+  const bool inGivenOrder = db.updatesInGivenOrder();
   std::vector<std::string> sql;
   std::vector<int> structural;
   for (const auto& n : earlier.structuralNodes)
@@ -309,10 +288,10 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
   sql.push_back("DELETE FROM " + node + " WHERE file_id <> 0 AND (id >= " + std::to_string(from) + outside + ")");
   auto move = [&](const CopyRun& run, const char* order) {
     std::string shift = " + (" + std::to_string(run.shift) + ")";
-    std::string parked = mySql ? std::string() : " + " + std::to_string(kParkedIds);
+    std::string parked = inGivenOrder ? std::string() : " + " + std::to_string(kParkedIds);
     sql.push_back("UPDATE " + node + " SET id = id" + shift + parked + ", parent_id = parent_id" + shift +
                   ", file_id = file_id" + shift + " WHERE id BETWEEN " + std::to_string(run.first) + " AND " +
-                  std::to_string(run.last) + (mySql ? std::string(" ORDER BY id ") + order : std::string()));
+                  std::to_string(run.last) + (inGivenOrder ? std::string(" ORDER BY id ") + order : std::string()));
   };
   bool anyMoved = false;
   for (const auto& run : runs) {
@@ -326,12 +305,10 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
     anyMoved = true;
   }
   if (!anyMoved) return sql;
-  if (mySql)
-    // A new table's counter stands after its largest id.
-    sql.push_back("ALTER TABLE node AUTO_INCREMENT = 1");
-  else
+  if (!inGivenOrder)
     sql.push_back("UPDATE " + node + " SET id = id - " + std::to_string(kParkedIds) + " WHERE id >= " +
                   std::to_string(kParkedIds));
+  if (std::string reset = db.idCounterResetSql("node"); !reset.empty()) sql.push_back(reset);
   return sql;
 }
 
@@ -353,13 +330,6 @@ void settleDpcRows(EarlierDerivedTables& earlier, bool readable) {
   earlier.dpcUsable = readable && earlier.uncoveredFileIds.empty();
 }
 
-std::unique_ptr<db::DataBase> connectionLike(const db::DataBaseConfig& config) {
-  auto connection = std::make_unique<db::DataBase>(config);
-  if (!connection->connect()) throw db::DataBaseError(connection->lastConnectError());
-  connection->setDatabaseName(config.dataBaseName);
-  return connection;
-}
-
 }  // namespace
 
 EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds) {
@@ -368,23 +338,23 @@ EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vecto
   return earlier;
 }
 
-std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
-                                                                std::vector<int> storedFileIds) {
-  db::DataBaseConfig config = db.config();
-  return std::async(std::launch::async, [config, ids = std::move(storedFileIds)] {
+db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
+                                                                  std::vector<int> storedFileIds) {
+  auto read = [ids = std::move(storedFileIds)](db::DataBase& connection, const db::AsideStop&) {
     // The dpc rows on a connection of their own, while the node table is read.
-    auto dpc = std::async(std::launch::async, [config] {
+    db::WorkAside<std::pair<bool, EarlierDerivedTables>> dpc(connection, [](db::DataBase& c, const db::AsideStop&) {
       EarlierDerivedTables part;
-      bool readable = readEarlierDpcRows(*connectionLike(config), part);
+      bool readable = readEarlierDpcRows(c, part);
       return std::make_pair(readable, std::move(part));
     });
-    EarlierDerivedTables earlier = readEarlierNodeTable(*connectionLike(config), ids);
+    EarlierDerivedTables earlier = readEarlierNodeTable(connection, ids);
     if (earlier.nodeCount == 0) return earlier;
     auto [readable, part] = dpc.get();
     earlier.dpcFileIds = std::move(part.dpcFileIds);
     settleDpcRows(earlier, readable);
     return earlier;
-  });
+  };
+  return db::WorkAside<EarlierDerivedTables>(db, std::move(read));
 }
 
 RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
@@ -451,7 +421,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   else
     builder.onStart = events.onNodeStart;
   builder.onProgress = events.onNodeProgress;
-  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+  std::vector<std::string> statements = store::createTableStatements(table, db);
   const std::string dropEarlier = dropTableSql(db, kEarlierNodeTable);
   writer.run(dropEarlier, true);
   // A table an earlier build set aside would hold the names of the dpc indexes.
@@ -459,7 +429,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   // Dependency rows are derived after the tree: none may outlive a tree that is rebuilt, and
   // usable ones stay where they are.
   if (!earlier || !earlier->dpcUsable)
-    writer.run(store::createTableStatements(*store::findTable("dpc"), db.dialect())[0], true);
+    writer.run(store::createTableStatements(*store::findTable("dpc"), db)[0], true);
   db.setTableColumns(table.tableName, table.sqlColumns());
   db::ActiveRecord record("node", [&db](db::ActiveRecord& r) { db.save(r); });
   store::RowBuilder nodeRows(record, table);
@@ -497,14 +467,14 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
     }
     // Moving a row in place costs several times copying it once and building the index anew
     // (SQLite moves it twice).
-    std::int64_t inPlaceShare = db.dialect() == db::SqlDialect::MySql ? 3 : 5;
+    std::int64_t inPlaceShare = db.updatesInGivenOrder() ? 3 : 5;
     std::unordered_set<int> keptNodes;
     if (earlier->nodeTableKeepable && inOrder && moved * inPlaceShare <= earlier->nodeCount && count < kParkedIds) {
       keptNodes = keptStructuralNodes(*earlier, made, runs);
       for (const auto& statement : updateInPlaceSql(db, *earlier, runs, keptNodes)) writer.run(statement, true);
       indexesToBuild = false;
     } else {
-      writer.run(renameSql(db, "node", kEarlierNodeTable), true);
+      writer.run(db.renameTableSql("node", kEarlierNodeTable), true);
       writer.run(statements[0], true);
       writer.run(statements[1], true);
       for (const auto& run : runs) writer.run(copyNodesSql(db, table, run.first, run.last, run.shift), true);
@@ -548,19 +518,10 @@ DpcInput loadDpcInput(db::DataBase& db, const EarlierDerivedTables* earlier) {
 
 }  // namespace
 
-DpcInputReader::DpcInputReader(const db::DataBase& db, const EarlierDerivedTables* earlier) {
-  db::DataBaseConfig config = db.config();
-  input_ = std::async(std::launch::async, [config, earlier] {
-    db::DataBase connection(config);
-    if (!connection.connect()) throw db::DataBaseError(connection.lastConnectError());
-    connection.setDatabaseName(config.dataBaseName);
-    return loadDpcInput(connection, earlier);
-  });
-}
+DpcInputReader::DpcInputReader(const db::DataBase& db, const EarlierDerivedTables* earlier)
+    : input_(db, [earlier](db::DataBase& connection, const db::AsideStop&) { return loadDpcInput(connection, earlier); }) {}
 
-DpcInputReader::~DpcInputReader() {
-  if (input_.valid()) input_.wait();
-}
+DpcInputReader::~DpcInputReader() = default;
 
 DpcInput DpcInputReader::take() { return input_.get(); }
 
@@ -573,7 +534,7 @@ int buildDpcTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierDe
   std::optional<DpcTypeIndex>& index = input.index;
 
   const store::TableDef& table = *store::findTable("dpc");
-  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+  std::vector<std::string> statements = store::createTableStatements(table, db);
   if (!reuse) {
     writer.run(statements[0], true);
     writer.run(statements[1], true);

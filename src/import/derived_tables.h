@@ -1,20 +1,16 @@
 #pragma once
 
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "db/work_aside.h"
 #include "import/dpc_data_set_builder.h"
 #include "import/file_data_remover.h"
 #include "import/node_builder.h"
-
-namespace qm::db {
-class DataBase;
-}
 
 namespace qm::import {
 
@@ -56,8 +52,8 @@ struct EarlierDerivedTables {
 // may run while they are being found.
 EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds);
 // The same on a connection of its own.
-std::future<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
-                                                                std::vector<int> storedFileIds);
+db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
+                                                                  std::vector<int> storedFileIds);
 // Leaves out the files about to be removed, before their rows go, and says where their node
 // and dpc rows lie as far as the earlier tables know.
 RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
@@ -94,7 +90,7 @@ class DpcInputReader {
   DpcInput take();
 
  private:
-  std::future<DpcInput> input_;
+  db::WorkAside<DpcInput> input_;
 };
 
 // Creates the `dpc` table anew with its indexes and writes the dependency rows; with usable

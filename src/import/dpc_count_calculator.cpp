@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/data_base.h"
+#include "store/count_statements.h"
 #include "store/snapshot_schema.h"
 
 namespace qm::import {
@@ -23,25 +24,7 @@ bool DpcCountCalculator::execute(db::DataBase& db) {
   if (onStart) onStart(4);
   int index = 0;
   for (const auto& item : kItems) {
-    std::string code = item.code;
-    if (db.dialect() == db::SqlDialect::MySql) {
-      std::string table = item.table;
-      db.execute("update " + table + " c set dependency_count = (select count(*) from dpc d where d.object_type = '" + code +
-                 "' and d.object_namespace = c.namespace and d.object_name = c.name)");
-      db.execute("update " + table + " c set related_dependency_count = (select count(*) from dpc d where d.dpc_object_type = '" + code +
-                 "' and d.dpc_object_namespace = c.namespace and d.dpc_object_name = c.name)");
-    } else {
-      // Both counts in one pass over the type's rows. Only rows whose counts change are
-      // written, as a server does by itself: after an update most stay, and a row written
-      // again would cost its page a copy into the log and the database file.
-      std::string t = db.quoteIdentifier(item.table);
-      std::string dependencies = "(select count(*) from dpc d where d.object_type = '" + code +
-                                 "' and d.object_namespace = " + t + ".namespace and d.object_name = " + t + ".name)";
-      std::string related = "(select count(*) from dpc d where d.dpc_object_type = '" + code +
-                            "' and d.dpc_object_namespace = " + t + ".namespace and d.dpc_object_name = " + t + ".name)";
-      db.execute("update " + t + " set dependency_count = " + dependencies + ", related_dependency_count = " + related +
-                 " where dependency_count is not " + dependencies + " or related_dependency_count is not " + related);
-    }
+    for (const std::string& statement : store::dependencyCountSql(db, item.table, item.code)) db.execute(statement);
     bool stop = false;
     if (onProgress) onProgress(++index, stop);
     if (stop) return false;

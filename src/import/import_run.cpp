@@ -37,6 +37,7 @@
 #include "php/php_code_to_cs_file_converter.h"
 #include "store/code_data_to_sql.h"
 #include "store/cs_file_to_dataset_converter.h"
+#include "store/index_plan.h"
 #include "store/snapshot_schema.h"
 #include "support/file_helper.h"
 #include "support/file_reading.h"
@@ -94,30 +95,31 @@ std::string dirNameOf(const std::string& relName) {
   return dir.empty() ? "/" : dir;
 }
 
-// Drops and creates a table; returns the statements that add its indexes (SQLite's name
-// index), which a bulk writer runs after the rows: an index built in one pass is much
-// cheaper than one grown row by row. MySQL keeps its key inside CREATE TABLE.
-std::vector<std::string> createTableDeferringIndexes(db::DataBase& db, const store::TableDef& table) {
-  std::vector<std::string> statements = store::createTableStatements(table, db.dialect());
+// Drops and creates a table without its further indexes, which the index plan builds.
+void createTableWithoutIndexes(db::DataBase& db, const store::TableDef& table) {
+  std::vector<std::string> statements = store::createTableStatements(table, db);
   db.execute(statements[0]);
   db.execute(statements[1]);
   db.setTableColumns(table.tableName, table.sqlColumns());
-  return {statements.begin() + 2, statements.end()};
 }
 
-// Defers the connection's checkpoints for its lifetime.
-class DeferredCheckpoints {
+// Defers the connection's checkpoints and sizes its page cache for its lifetime.
+class BulkWorkSettings {
  public:
-  explicit DeferredCheckpoints(db::DataBase& db) : db_(db) { db_.setCheckpointsDeferred(true); }
-  ~DeferredCheckpoints() {
+  BulkWorkSettings(db::DataBase& db, int pageCacheMiB) : db_(db) {
+    db_.setCheckpointsDeferred(true);
+    db_.setPageCacheSize(pageCacheMiB);
+  }
+  ~BulkWorkSettings() {
     try {
+      db_.setPageCacheSize(0);
       db_.setCheckpointsDeferred(false);
     } catch (const std::exception&) {
       // Rows not written surface through the run's own flushes; this one only ends deferring.
     }
   }
-  DeferredCheckpoints(const DeferredCheckpoints&) = delete;
-  DeferredCheckpoints& operator=(const DeferredCheckpoints&) = delete;
+  BulkWorkSettings(const BulkWorkSettings&) = delete;
+  BulkWorkSettings& operator=(const BulkWorkSettings&) = delete;
 
  private:
   db::DataBase& db_;
@@ -385,39 +387,15 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // The run's commits only append to SQLite's log; a thread of its own copies the log into
     // the database file from the end of the file phase on, and the run's last checkpoint the
     // rest, instead of every commit that finds the log long.
-    DeferredCheckpoints deferred(db_);
     // The rows go through the background writers' connections, which have the large page
     // cache; this one mostly reads rows back and deletes those of changed files.
-    // A page cache is the open file's: the new file opened again takes it again.
-    auto sizePageCache = [this] {
-      if (db_.dialect() == db::SqlDialect::Sqlite) db_.execSql("PRAGMA cache_size = -16384");
-    };
-    sizePageCache();
-    std::vector<std::string> deferredIndexes;
-    std::vector<std::pair<std::string, std::string>> asideIndexes;  // table, statement
+    BulkWorkSettings bulkWork(db_, 16);
+    store::FileTableIndexPlan indexPlan;
     if (full) {
       for (const auto& table : store::snapshotTables())
-        if (table.tableName != "node" && table.tableName != "dpc") {
-          auto indexes = createTableDeferringIndexes(db_, table);
-          deferredIndexes.insert(deferredIndexes.end(), indexes.begin(), indexes.end());
-        }
-      // SQLite grows the further indexes with the rows: built after them, every index would
-      // be sorted on the one writing connection while the other cores wait for it. Only the
-      // name indexes, whose text keys cost as much to keep as to sort, are built after the
-      // rows. A server adds them all after the rows.
-      for (const auto& index : store::fileStageIndexes()) {
-        const bool derivedTable = index.tableName == "node" || index.tableName == "dpc";
-        std::string statement = store::addIndexSql(index, db_.dialect());
-        if (db_.dialect() == db::SqlDialect::Sqlite) {
-          // The new file has no earlier tree to index.
-          if (!derivedTable || !writingNewFile_) db_.execSql(statement);
-        } else if (derivedTable) {
-          // The earlier tables, which the tree replaces: their statements run before it does.
-          deferredIndexes.push_back(std::move(statement));
-        } else {
-          asideIndexes.emplace_back(index.tableName, std::move(statement));
-        }
-      }
+        if (table.tableName != "node" && table.tableName != "dpc") createTableWithoutIndexes(db_, table);
+      indexPlan = store::planFileTableIndexes(db_, writingNewFile_);
+      for (const auto& statement : indexPlan.withRows) db_.execSql(statement);
     }
     projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
     std::string vendorText = std::string(text::trim(
@@ -508,10 +486,7 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     }
     // The file phase's writer has ended: the tables that follow are read beside their
     // writers.
-    if (writingNewFile_) {
-      db_.shareNewSnapshotFile();
-      sizePageCache();
-    }
+    if (writingNewFile_) db_.shareNewSnapshotFile();
     BackgroundCheckpoint checkpoints(db_);
     auto indexStart = Clock::now();
     writeDirTotals(db_);
@@ -522,12 +497,12 @@ void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportRe
     // The deferred indexes and the rows of the node and dpc tables are written on background
     // connections while this thread reads rows back and builds the next table.
     BackgroundRowWriter derived(db_, writerConnections(), 4);
-    for (const auto& statement : deferredIndexes) derived.run(statement, false);
+    for (const auto& statement : indexPlan.afterRows) derived.run(statement, false);
     // A server builds the file tables' indexes beside the node rows, on connections of their
     // own (the node table has none of them): queued on the row writers they would hold the
     // node rows back until the last one is built.
     IndexConnections indexes(db_, kIndexConnections);
-    for (const auto& [table, statement] : asideIndexes) indexes.run(table, statement);
+    for (const auto& [table, statement] : indexPlan.besideTree) indexes.run(table, statement);
     stats.timeInMsIndexes = msSince(indexStart);
 
     if (wrote || full || removed) {

@@ -1,9 +1,7 @@
 #include "import/summary_data.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <future>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "db/active_record.h"
 #include "db/data_base.h"
 #include "import/snapshot_rows.h"
+#include "store/count_statements.h"
 #include "store/field_map.h"
 #include "store/row_builder.h"
 #include "store/snapshot_schema.h"
@@ -47,12 +46,6 @@ void insertSummaryRow(db::DataBase& db, int id, const SummaryRow& row) {
   db.flush();
 }
 
-// The three counts in one pass over the table.
-std::string sqliteCountsSql(db::DataBase& db, const std::string& table) {
-  return "SELECT COUNT(*), COALESCE(SUM(CASE WHEN is_vendor='0' THEN 1 ELSE 0 END), 0), "
-         "COALESCE(SUM(CASE WHEN is_vendor='1' THEN 1 ELSE 0 END), 0) FROM " + db.quoteIdentifier(table);
-}
-
 std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
 
 // A summary row's id is its table's place among the counted tables that can be counted, in
@@ -69,16 +62,9 @@ int summaryRowId(const std::string& table) {
   return 0;
 }
 
-// The statement of one table: a server's as the summary is defined, with the row's id; SQLite's
-// equivalent.
+// The statement of one table, with the row's id.
 std::string refillSql(db::DataBase& db, const std::string& label, const std::string& name) {
-  const std::string id = std::to_string(summaryRowId(name));
-  if (db.dialect() == db::SqlDialect::MySql)
-    return "INSERT INTO summary SET id=" + id + ", name=\"" + label + "\", " + "t_value = (select count(*) from " +
-           name + ")," + "p_value = (select count(*) from " + name + " WHERE is_vendor=\"0\")," +
-           "v_value = (select count(*) from " + name + " WHERE is_vendor=\"1\")";
-  return "INSERT INTO summary (id, name, t_value, p_value, v_value) SELECT " + id + ", '" + label + "', " +
-         sqliteCountsSql(db, name).substr(std::string("SELECT ").size());
+  return store::summaryRowSql(db, summaryRowId(name), label, name);
 }
 
 // The tables counted aside: those the statement can count.
@@ -128,38 +114,38 @@ void updateSummaryData(db::DataBase& db, bool hasValidSnapshot) {
 }
 
 SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
-    : hasValidSnapshot_(hasValidSnapshot), dialect_(db.dialect()), cancel_(std::make_shared<std::atomic<bool>>(false)) {
-  aside_ = std::async(std::launch::async, [config = db.config(), hasValidSnapshot, cancel = cancel_] {
+    : hasValidSnapshot_(hasValidSnapshot), rowsWrittenAside_(db.writesInParallel()) {
+  // Whatever is not done aside is done by finish().
+  aside_ = db::WorkAside<std::shared_ptr<Aside>>(db, [hasValidSnapshot](db::DataBase& connection,
+                                                                         const db::AsideStop& stop) {
     auto aside = std::make_shared<Aside>();
     bool inTransaction = false;
-    db::DataBase connection(config);
-    // Whatever is not done here is done by finish().
     try {
-      if (!connection.connect()) return aside;
-      connection.setDatabaseName(config.dataBaseName);
       std::vector<std::string> tables;
       connection.getTableNames(tables);
       auto exists = [&](const std::string& name) {
         return std::find(tables.begin(), tables.end(), name) != tables.end();
       };
-      bool mySql = connection.dialect() == db::SqlDialect::MySql;
+      // A store that takes several writers at once writes the rows aside; the embedded store's
+      // one writer is the run's, so the counts are read here and written by finish().
+      const bool writeRows = connection.writesInParallel();
       // Old rows are replaced in one transaction: a run that stops, or a statement that
       // fails, leaves them. A new table has none, and its statements hold no table locks
       // beyond their own, so that it may count beside a full import's index statements.
-      if (mySql && hasValidSnapshot) {
+      if (writeRows && hasValidSnapshot) {
         connection.execute("START TRANSACTION");
         inTransaction = true;
         connection.execute("DELETE FROM summary");
       }
       for (const auto& table : store::snapshotTables()) {
-        if (cancel->load()) throw std::runtime_error("stopped");
+        if (stop.requested()) throw std::runtime_error("stopped");
         if (!countedAside(table) || !exists(table.tableName)) continue;
-        if (mySql) {
+        if (writeRows) {
           connection.execute(refillSql(connection, labelOf(table), table.tableName));
           aside->written.insert(table.tableName);
           continue;
         }
-        auto cursor = connection.openQuery(sqliteCountsSql(connection, table.tableName));
+        auto cursor = connection.openQuery(store::vendorCountsSql(connection, table.tableName));
         if (cursor->next())
           aside->counts[table.tableName] = {labelOf(table), cursor->integer(0), cursor->integer(1), cursor->integer(2)};
       }
@@ -177,20 +163,22 @@ SummaryRefill::SummaryRefill(const db::DataBase& db, bool hasValidSnapshot)
   });
 }
 
-SummaryRefill::~SummaryRefill() {
-  // A run that ends early does not wait for the rest of the counting.
-  cancel_->store(true);
-  if (aside_.valid()) aside_.wait();
-}
+// A run that ends early does not wait for the rest of the counting: aside_ is asked to stop.
+SummaryRefill::~SummaryRefill() = default;
 
 void SummaryRefill::wait() {
-  if (aside_.valid()) done_ = aside_.get();
+  if (!aside_.valid()) return;
+  try {
+    done_ = aside_.get();
+  } catch (const std::exception&) {
+    // No connection aside: finish() counts every table.
+  }
 }
 
 void SummaryRefill::finish(db::DataBase& db) {
   wait();
   // A server's aside connection has deleted the old rows when it wrote its rows.
-  bool deleted = dialect_ == db::SqlDialect::MySql && done_ && !done_->written.empty();
+  bool deleted = rowsWrittenAside_ && done_ && !done_->written.empty();
   if ((hasValidSnapshot_ && !deleted) || (done_ && done_->leftRows)) db.execute("DELETE FROM summary");
   writeSummaryRows(db, done_.get());
 }
@@ -199,7 +187,7 @@ namespace {
 
 // Adds the counts of the rows `where` selects (all, project, vendor) to `row`, `sign` times.
 void addCounts(db::DataBase& db, const std::string& table, const std::string& where, int sign, SummaryRow& row) {
-  auto cursor = db.openQuery(sqliteCountsSql(db, table) + " WHERE " + where);
+  auto cursor = db.openQuery(store::vendorCountsSql(db, table) + " WHERE " + where);
   if (!cursor->next()) return;
   row.tValue += sign * cursor->integer(0);
   row.pValue += sign * cursor->integer(1);

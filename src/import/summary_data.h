@@ -1,18 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "db/work_aside.h"
 #include "import/summary_html_builder.h"
 
-namespace qm::db {
-class DataBase;
-enum class SqlDialect;
-}
 
 namespace qm::import {
 
@@ -46,9 +41,8 @@ class SummaryRefill {
 
  private:
   bool hasValidSnapshot_;
-  db::SqlDialect dialect_;
-  std::shared_ptr<std::atomic<bool>> cancel_;
-  std::future<std::shared_ptr<Aside>> aside_;
+  bool rowsWrittenAside_;
+  db::WorkAside<std::shared_ptr<Aside>> aside_;
   std::shared_ptr<Aside> done_;
 };
 

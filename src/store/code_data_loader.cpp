@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "db/data_base.h"
+#include "db/work_aside.h"
 #include "store/code_db_data.h"
 #include "store/data_set_node.h"
 #include "support/hidden_name.h"
@@ -105,31 +105,29 @@ void CodeDataLoader::loadInParallel(const std::vector<const DataSetColumns*>& da
   std::vector<size_t> done;  // indexes in the order they completed
   int running = connections;
   std::exception_ptr failure;
-  auto work = [&] {
-    try {
-      db::DataBase connection(codeData_.dataBase().config());
-      for (;;) {
-        size_t index;
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          if (failure || next == dataSets.size()) break;
-          index = next++;
-        }
-        loadTable(*dataSets[index], connection);
+  auto work = [&](db::DataBase& connection, const db::AsideStop& stop) {
+    for (;;) {
+      size_t index;
+      {
         std::lock_guard<std::mutex> lock(mutex);
-        done.push_back(index);
-        changed.notify_one();
+        if (failure || next == dataSets.size() || stop.requested()) break;
+        index = next++;
       }
-    } catch (...) {
+      loadTable(*dataSets[index], connection);
       std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
+      done.push_back(index);
+      changed.notify_one();
     }
+  };
+  // Also when a reader's connection cannot be opened.
+  auto onEnd = [&](std::exception_ptr error) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (error && !failure) failure = error;
     --running;
     changed.notify_one();
   };
-  std::vector<std::thread> threads;
-  for (int i = 0; i < connections; ++i) threads.emplace_back(work);
+  std::vector<db::WorkAside<void>> readers;
+  for (int i = 0; i < connections; ++i) readers.emplace_back(codeData_.dataBase(), work, nullptr, onEnd);
 
   size_t reported = 0;
   {
@@ -146,7 +144,7 @@ void CodeDataLoader::loadInParallel(const std::vector<const DataSetColumns*>& da
       }
     }
   }
-  for (std::thread& thread : threads) thread.join();
+  for (auto& reader : readers) reader.wait();
   for (DataSetBase* table : tables) table->enableControls();
   if (failure) std::rethrow_exception(failure);
 }

@@ -372,6 +372,10 @@ std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDia
   return statements;
 }
 
+std::vector<std::string> createTableStatements(const TableDef& table, const db::DataBase& db) {
+  return createTableStatements(table, db.dialect());
+}
+
 const std::vector<TableIndex>& fileStageIndexes() {
   static const std::vector<TableIndex> indexes = [] {
     const std::vector<std::string> objectKey{"object_type", "namespace", "object_name"};
@@ -425,5 +429,7 @@ std::string addIndexSql(const TableIndex& index, db::SqlDialect dialect) {
   }
   return {};
 }
+
+std::string addIndexSql(const TableIndex& index, const db::DataBase& db) { return addIndexSql(index, db.dialect()); }
 
 }  // namespace qm::store

@@ -63,6 +63,8 @@ std::string createTableSql(const TableDef& table, db::SqlDialect dialect);
 // Everything that creates one table anew, in order: drop, create and, for SQLite, the
 // CREATE INDEX of the `name` key.
 std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDialect dialect);
+// The same in the dialect of the connection.
+std::vector<std::string> createTableStatements(const TableDef& table, const db::DataBase& db);
 
 // An index added after the tables were filled.
 struct TableIndex {
@@ -78,6 +80,7 @@ const TableIndex& dpcIndex();
 // MySQL: "alter table T add index `name` (`a`, `b`)"; SQLite: CREATE INDEX with the name
 // made unique per table as "<table>__<name>".
 std::string addIndexSql(const TableIndex& index, db::SqlDialect dialect);
+std::string addIndexSql(const TableIndex& index, const db::DataBase& db);
 
 // Text columns compared exactly (binary) in SQLite; every other text column is NOCASE.
 bool isBinaryPathColumn(std::string_view tableName, std::string_view columnName);

@@ -525,6 +525,30 @@ TEST(SqliteDataBaseTest, DeferredCheckpointsLeaveCommittedRowsInTheLogUntilAsked
   EXPECT_EQ(reader.getRecordCount("sample"), 20000);
 }
 
+// A page cache belongs to the open file: the size asked for holds for each file the
+// connection opens next, the new snapshot file in both of its stages included.
+TEST(SqliteDataBaseTest, PageCacheSizeHoldsForEveryFileOpenedUntilReset) {
+  DataBaseConfig config;
+  config.storageDir = testing::scratchDir("sqlite_cache").string();
+  DataBase db(config);
+  ASSERT_TRUE(db.connect());
+  db.createDatabase("cache");
+  db.setDatabaseName("cache");
+  const std::int64_t opening = db.getCount("PRAGMA cache_size");
+  ASSERT_NE(opening, -16384);
+
+  db.setPageCacheSize(16);
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), -16384);
+  ASSERT_TRUE(db.beginNewSnapshotFile());
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), -16384);
+  db.shareNewSnapshotFile();
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), -16384);
+  db.setPageCacheSize(0);
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), opening);
+  db.discardNewSnapshotFile();
+  EXPECT_EQ(db.getCount("PRAGMA cache_size"), opening);
+}
+
 TEST(SqliteDataBaseTest, EachDatabaseIsAFileInTheStorageFolder) {
   auto dir = testing::scratchDir("sqlite_files");
   DataBaseConfig config;
