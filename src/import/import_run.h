@@ -99,8 +99,6 @@ class ImportRun {
 
  private:
   class Impl;
-  ImportEvents events_;
-  int jobs_ = 0;
   std::unique_ptr<Impl> impl_;
 };
 
