@@ -91,8 +91,7 @@ int main(int argc, char** argv) {
     settings.phpExtensions = {"php"};
     settings.programVersion = kProgramVersion;
     settings.databaseName = "bench";
-    std::atomic<bool> stop{false};
-    import::ImportRun(settings, dataBase).execute(false, stop);
+    import::ImportRun(settings, dataBase).execute(import::ImportOptions{});
     dataBase.setDatabaseName("bench");
 
     rules::DataSetValidationRule configuration;

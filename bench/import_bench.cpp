@@ -111,12 +111,13 @@ import::ImportResult runOnce(const std::string& store, const fs::path& tree, con
   settings.phpExtensions = {"php"};
   settings.programVersion = kProgramVersion;
   settings.databaseName = dbName;
-  settings.jobs = jobs;
   settings.maxFileSizeKb = 100000;
   import::ImportRun run(settings, db);
-  std::atomic<bool> stop{false};
+  import::ImportOptions options;
+  options.mode = isUpdate ? import::ImportMode::Update : import::ImportMode::Full;
+  options.jobs = jobs;
   auto t0 = std::chrono::steady_clock::now();
-  auto result = run.execute(isUpdate, stop);
+  auto result = run.execute(options);
   wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return result;
 }

@@ -114,11 +114,9 @@ int main(int argc, char** argv) {
       settings.phpExtensions = {"php"};
       settings.programVersion = kProgramVersion;
       settings.databaseName = dbName;
-      settings.jobs = 0;
       settings.maxFileSizeKb = 100000;
       import::ImportRun run(settings, db);
-      std::atomic<bool> stop{false};
-      const import::ImportResult imported = run.execute(false, stop);
+      const import::ImportResult imported = run.execute(import::ImportOptions{});
       if (!imported.success) {
         std::fprintf(stderr, "import failed: %s\n", imported.errorMsg.c_str());
         return 1;

@@ -180,7 +180,7 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
   std::atomic<bool> stop{false};
   if (!reuse) {
     import::ImportRun run(settings, db);
-    if (!run.execute(false, stop).success) throw std::runtime_error("import failed");
+    if (!run.execute(import::ImportOptions{}).success) throw std::runtime_error("import failed");
   }
 
   store::SnapshotProjectInfo info{project.dataBaseName(), {"php"}, kProgramVersion};
@@ -236,9 +236,11 @@ Figures runScale(const fs::path& base, size_t files, size_t mb, int scale, bool 
     // The whole check on two cores: an update that finds nothing, validation, the report.
     pinToCpus(2);
     auto start = Clock::now();
-    settings.jobs = 2;
     import::ImportRun update(settings, db);
-    if (!update.execute(true, stop).success) throw std::runtime_error("update failed");
+    import::ImportOptions updateOptions;
+    updateOptions.mode = import::ImportMode::Update;
+    updateOptions.jobs = 2;
+    if (!update.execute(updateOptions).success) throw std::runtime_error("update failed");
     store::CodeDbData codeData(db, info);
     rules::DataSetValidationResult results;
     validation::ValidationRun run(codeData, project, results);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
 #include "cli/validation_cli.h"
 #include "project/app_project.h"
 #include "support/text.h"
@@ -39,16 +40,13 @@ void registerCheckCommand(CLI::App& app, CliContext& context) {
   cmd->add_option("-o,--output", options->output, "Write the report to FILE instead of stdout");
   cmd->add_flag("--include-ignored", options->includeIgnored, "Also list ignored results (marked as such)");
   cmd->add_flag("-q,--quiet", options->quiet, "No progress, messages or import report on stderr");
-  cmd->add_option("-j,--jobs", options->jobs, "Parser threads (default: one per core)")->check(CLI::NonNegativeNumber);
+  cmd->add_option("-j,--jobs", options->import.jobs, "Parser threads (default: one per core)")
+      ->check(CLI::NonNegativeNumber);
   cmd->callback([options, &context] {
     options->dir = project::canonicalProjectDir(options->dir);
     if (!project::AppProject::isProjectDir(options->dir)) {
       std::string message = createDefaultProject(options->dir, context);
-      if (!message.empty()) {
-        std::cerr << "quillmark check: " << message << "\n";
-        context.exitCode = kExitUsage;
-        return;
-      }
+      if (!message.empty()) throw commandError("check", message);
     }
     context.exitCode = runValidateCommand("check", *options, context);
   });

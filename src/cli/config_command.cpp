@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
 #include "db/data_base.h"
 #include "project/app_config.h"
 
@@ -77,8 +78,7 @@ int testConnection(const project::AppConfig& config) {
     connection.disconnect();
     return kExitOk;
   }
-  std::cerr << "Can't connect to MySQL server\n" << connection.lastConnectError() << "\n";
-  return kExitUsage;
+  throw CliError("Can't connect to MySQL server", {connection.lastConnectError()});
 }
 
 int runConfig(const ConfigOptions& options, const CliContext& context) {
@@ -98,10 +98,7 @@ int runConfig(const ConfigOptions& options, const CliContext& context) {
   if (options.editor) config.editorCommand = *options.editor;
   if (options.passwordStdin) {
     std::string password;
-    if (!readPassword(password)) {
-      std::cerr << "quillmark config: no password on stdin\n";
-      return kExitUsage;
-    }
+    if (!readPassword(password)) throw commandError("config", "no password on stdin");
     db.password = password;
   }
 

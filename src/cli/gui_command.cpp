@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
 
 namespace qm::cli {
 
@@ -43,9 +44,8 @@ int startGui(const std::string& dir, const std::string& screenshotDir, const Cli
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
-  std::cerr << "quillmark gui: cannot start " << program.string() << ": " << std::strerror(errno) << "\n"
-            << "Build it with ./quillmark gui, or configure with -DQM_BUILD_GUI=ON\n";
-  return kExitUsage;
+  throw CliError("quillmark gui: cannot start " + program.string() + ": " + std::strerror(errno),
+                 {"Build it with ./quillmark gui, or configure with -DQM_BUILD_GUI=ON"});
 }
 
 }  // namespace

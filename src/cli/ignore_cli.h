@@ -13,6 +13,6 @@ std::string resultFileName(const std::string& projectDir, const std::string& giv
 
 // ignore --baseline: validates and adds an ignore entry for every result. Returns the exit
 // code.
-int runBaseline(CliContext& context, const std::string& dir);
+int runBaseline(const CliContext& context, const std::string& dir);
 
 }  // namespace qm::cli

@@ -1,10 +1,14 @@
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
 #include "cli/ignore_cli.h"
+#include "cli/output_format.h"
 #include "cli/project_cli.h"
 #include "cli/validation_cli.h"
 #include "rules/code_rule_spec.h"
@@ -21,6 +25,7 @@ struct IgnoreOptions {
   std::string setName;
   std::string ruleName;
   std::string entryDir = ".";
+  OutputFormat format = OutputFormat::Text;
 };
 
 // A rule set and rule that results can carry: any catalogue rule, and in the set
@@ -39,15 +44,12 @@ bool locateEntry(rules::DataSetIgnore& table, const std::string& fileName, const
   return table.locate("file_name;group_name;rule_name", {Value(fileName), Value(groupName), Value(ruleName)});
 }
 
-int changeEntry(CliContext& context, const IgnoreOptions& options, bool isAdd) {
+int changeEntry(const CliContext& context, const IgnoreOptions& options, bool isAdd) {
   const char* command = isAdd ? "ignore add" : "ignore remove";
   OpenedProject opened;
-  std::string message = openProjectFiles(options.entryDir, context, opened);
-  if (message.empty()) message = checkResultRule(options.setName, options.ruleName);
-  if (!message.empty()) {
-    failUsage(context, command, message);
-    return kExitUsage;
-  }
+  openProjectFiles(command, options.entryDir, context, opened);
+  std::string message = checkResultRule(options.setName, options.ruleName);
+  if (!message.empty()) throw commandError(command, message);
   project::AppProject& project = opened.project();
   const std::string fileName = resultFileName(project.dir(), options.fileName);
   const std::string entry = fileName + " " + options.setName + "/" + options.ruleName;
@@ -57,47 +59,42 @@ int changeEntry(CliContext& context, const IgnoreOptions& options, bool isAdd) {
     std::cout << "Already ignored: " << entry << "\n";
     return kExitOk;
   }
-  if (!isAdd && !found) {
-    failUsage(context, command, "No ignore entry for " + entry);
-    return kExitUsage;
-  }
+  if (!isAdd && !found) throw commandError(command, "No ignore entry for " + entry);
   if (isAdd)
     table.add(fileName, options.setName, options.ruleName);
   else
     table.deleteRecord();
   message = project.saveIgnore();
-  if (!message.empty()) {
-    failUsage(context, command, message);
-    return kExitUsage;
-  }
+  if (!message.empty()) throw commandError(command, message);
   std::cout << (isAdd ? "Ignored: " : "No longer ignored: ") << entry << "\n";
   return kExitOk;
 }
 
-int listEntries(CliContext& context, const std::string& dir) {
+int listEntries(const CliContext& context, const std::string& dir, OutputFormat format) {
   OpenedProject opened;
-  std::string message = openProjectFiles(dir, context, opened);
-  if (!message.empty()) {
-    failUsage(context, "ignore list", message);
-    return kExitUsage;
-  }
+  openProjectFiles("ignore list", dir, context, opened);
   project::AppProject& project = opened.project();
   rules::DataSetIgnore& table = project.dataSetIgnore();
   table.setFiltered(false);
-  if (table.recordCount() == 0) {
-    std::cout << "No ignore entries\n";
-    return kExitOk;
-  }
   Field file = table.fieldByName("file_name");
   Field group = table.fieldByName("group_name");
   Field rule = table.fieldByName("rule_name");
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (table.first(); !table.eof(); table.next()) {
     std::error_code ec;
     // An entry for a file that is gone matches nothing until the file comes back.
     bool exists = std::filesystem::exists(project.dir() + file.asString(), ec);
-    std::cout << file.asString() << "  " << group.asString() << "/" << rule.asString()
-              << (exists ? "" : "  (file not found)") << "\n";
+    if (format == OutputFormat::Json)
+      entries.push_back(
+          {{"file", file.asString()}, {"set", group.asString()}, {"rule", rule.asString()}, {"fileFound", exists}});
+    else
+      std::cout << file.asString() << "  " << group.asString() << "/" << rule.asString()
+                << (exists ? "" : "  (file not found)") << "\n";
   }
+  if (format == OutputFormat::Json)
+    std::cout << entries.dump(2) << "\n";
+  else if (table.recordCount() == 0)
+    std::cout << "No ignore entries\n";
   return kExitOk;
 }
 
@@ -115,16 +112,11 @@ std::string resultFileName(const std::string& projectDir, const std::string& giv
   return name;
 }
 
-int runBaseline(CliContext& context, const std::string& dir) {
+int runBaseline(const CliContext& context, const std::string& dir) {
   OpenedProject opened;
-  std::string message = openProjectFiles(dir, context, opened);
-  if (!message.empty()) {
-    failUsage(context, "ignore --baseline", message);
-    return kExitUsage;
-  }
+  openProjectFiles("ignore --baseline", dir, context, opened);
   ValidationReport report;
-  int code = validateOpenedProject("ignore --baseline", opened, {}, false, report);
-  if (code != kExitOk) return code;
+  validateOpenedProject("ignore --baseline", opened, {}, false, report);
   rules::DataSetIgnore& table = opened.project().dataSetIgnore();
   int added = 0;
   int results = 0;
@@ -136,11 +128,8 @@ int runBaseline(CliContext& context, const std::string& dir) {
     ++added;
   }
   if (added > 0) {
-    message = opened.project().saveIgnore();
-    if (!message.empty()) {
-      failUsage(context, "ignore --baseline", message);
-      return kExitUsage;
-    }
+    std::string message = opened.project().saveIgnore();
+    if (!message.empty()) throw commandError("ignore --baseline", message);
   }
   std::cout << "Added " << added << (added == 1 ? " ignore entry" : " ignore entries") << " for " << results
             << (results == 1 ? " result" : " results") << "\n";
@@ -168,12 +157,14 @@ void registerIgnoreCommand(CLI::App& app, CliContext& context) {
   }
   auto* list = cmd->add_subcommand("list", "List the ignore entries");
   list->add_option("dir", options->entryDir, "Project directory (default: the current folder)");
-  list->callback([options, &context] { context.exitCode = listEntries(context, options->entryDir); });
+  addFormatOption(*list, options->format);
+  list->footer("JSON: an array of entries, each with file, set, rule and fileFound (false when the file is gone).");
+  list->callback([options, &context] { context.exitCode = listEntries(context, options->entryDir, options->format); });
 
   cmd->callback([cmd, options, &context] {
     if (!cmd->get_subcommands().empty()) return;
     if (!options->baseline)
-      return failUsage(context, "ignore", "give add, remove or list, or --baseline (see quillmark ignore --help)");
+      throw commandError("ignore", "give add, remove or list, or --baseline (see quillmark ignore --help)");
     context.exitCode = runBaseline(context, options->dir);
   });
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "import/import_options.h"
 
 namespace qm::import {
 struct ImportProject;
@@ -11,15 +12,22 @@ struct ImportProject;
 
 namespace qm::cli {
 
-// Runs an import for the import and check commands: opens the project, imports, prints the
-// messages and the report ("Import ready" and the figures, on `reportOut`). Returns the exit
-// code; `project` receives the opened project.
-int runImportCommand(const std::string& command, const std::string& dir, bool isUpdate, bool yes, bool quiet,
-                     bool stats, int jobs, const CliContext& context, import::ImportProject& project,
-                     std::ostream& reportOut = std::cout);
+// What the import and check commands ask: the project, the run's options (mode and jobs; the
+// command adds the stop flag of Ctrl+C and the console's progress) and how it is shown.
+struct ImportRequest {
+  std::string command = "import";  // names the command in its messages
+  std::string dir = ".";
+  import::ImportOptions options;
+  bool yes = false;    // answer "Continue?" with yes when a full import clears a valid snapshot
+  bool quiet = false;  // no progress, messages or report
+  bool stats = false;  // the --stats figures on stderr
+};
 
-// Prints the summary of an opened project's snapshot (and writes the page when `html` is
-// set). Returns the exit code.
-int printSummary(const import::ImportProject& project, const std::string& format, const std::string& html);
+// Runs an import for the import and check commands: opens the project, imports, prints the
+// messages and the report ("Import ready" and the figures, on `reportOut`). Returns kExitOk,
+// or kExitFindings when files could not be taken; throws CliError when the run could not
+// start or did not finish. `project` receives the opened project.
+int runImportCommand(const ImportRequest& request, const CliContext& context, import::ImportProject& project,
+                     std::ostream& reportOut = std::cout);
 
 }  // namespace qm::cli

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
 #include "db/data_base.h"
 #include "project/app_data.h"
 #include "rules/code_rule_store_xml.h"
@@ -73,34 +74,28 @@ std::string createProjectFiles(project::AppProject& project) {
 }
 
 int runInit(const InitOptions& options, const CliContext& context) {
-  auto fail = [](const std::string& message) {
-    std::cerr << "quillmark init: " << message << "\n";
-    return kExitUsage;
-  };
+  auto fail = [](const std::string& message) { return commandError("init", message); };
   const std::string dir = project::canonicalProjectDir(options.dir);
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return fail("Project directory not found: " + dir);
-  if (project::isDriveRoot(dir)) return fail(kDriveRootMessage);
+  if (!std::filesystem::is_directory(dir, ec)) throw fail("Project directory not found: " + dir);
+  if (project::isDriveRoot(dir)) throw fail(kDriveRootMessage);
   // Anything named .code counts: the cleanup after a failed start must never remove what
   // the user had there.
   const std::filesystem::path storage = std::filesystem::path(dir) / project::AppProject::kStorageFolder;
   if (std::filesystem::exists(std::filesystem::symlink_status(storage, ec))) {
-    return fail("Selected dir is already a project root, remove '.code' to start again");
+    throw fail("Selected dir is already a project root, remove '.code' to start again");
   }
   if (!options.yes) {
     if (!::isatty(STDIN_FILENO)) {
-      return fail("no terminal to answer \"Create project?\": run with --yes to create the project in \"" + dir +
+      throw fail("no terminal to answer \"Create project?\": run with --yes to create the project in \"" + dir +
                   "\"");
     }
-    if (!confirm("Create project?", "Create project with root dir \"" + dir + "\"")) {
-      std::cerr << "quillmark init: not created\n";
-      return kExitUsage;
-    }
+    if (!confirm("Create project?", "Create project with root dir \"" + dir + "\"")) throw fail("not created");
   }
 
   std::string created;
   const std::string message = createProject(dir, context, created);
-  if (!message.empty()) return fail(message);
+  if (!message.empty()) throw fail(message);
   std::cout << created << "\n";
   return kExitOk;
 }

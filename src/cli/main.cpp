@@ -4,7 +4,22 @@
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
 #include "qm_version.h"
+
+namespace {
+
+// The command that ran, with its subcommands ("rules set"), for a message that names it.
+std::string commandPath(const CLI::App& app) {
+  std::string path;
+  for (const CLI::App* command = &app; !command->get_subcommands().empty();) {
+    command = command->get_subcommands().front();
+    path += (path.empty() ? "" : " ") + command->get_name();
+  }
+  return path;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace qm::cli;
@@ -36,8 +51,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == 0 ? kExitOk : kExitUsage;
+  } catch (const CliError& e) {
+    printCliError(e, std::cerr);
+    return e.exitCode();
   } catch (const std::exception& e) {
-    std::cerr << "quillmark: " << e.what() << "\n";
+    std::string command = commandPath(app);
+    printCliError(command.empty() ? CliError(std::string("quillmark: ") + e.what()) : commandError(command, e.what()),
+                  std::cerr);
     return kExitUsage;
   }
   return context.exitCode;

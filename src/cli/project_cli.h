@@ -19,12 +19,10 @@ struct OpenedProject {
   project::AppProject& project() { return appData->project(); }
 };
 
-// Opens the project at Dir. A project without coderules.xml gets every rule at its default
-// (in memory). Returns "" or the message ("Project directory not found", "... is not a
-// project ...", a damaged file).
-std::string openProjectFiles(const std::string& dir, const CliContext& context, OpenedProject& opened);
-
-// Prints "quillmark COMMAND: MESSAGE" on stderr and leaves exit code 2.
-void failUsage(CliContext& context, const std::string& command, const std::string& message);
+// Opens the project at Dir for Command. A project without coderules.xml gets every rule at
+// its default (in memory). Throws CliError "quillmark COMMAND: MESSAGE" when it cannot
+// ("Project directory not found", "... is not a project ...", a damaged file).
+void openProjectFiles(const std::string& command, const std::string& dir, const CliContext& context,
+                      OpenedProject& opened);
 
 }  // namespace qm::cli

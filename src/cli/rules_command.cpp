@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -5,6 +7,8 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/output_format.h"
 #include "cli/project_cli.h"
 #include "cli/rule_setting.h"
 #include "rules/code_rule_spec.h"
@@ -21,6 +25,7 @@ struct RulesOptions {
   std::string value;
   std::string setDir = ".";
   std::string helpRule;
+  OutputFormat format = OutputFormat::Text;
 };
 
 void printTable(const std::vector<std::vector<std::string>>& rows) {
@@ -42,19 +47,31 @@ void printTable(const std::vector<std::vector<std::string>>& rows) {
 
 // Every configurable rule: set, rule, label, value and default; "*" marks a value that
 // differs from the default.
-int listRules(project::AppProject& project) {
+int listRules(project::AppProject& project, OutputFormat format) {
   rules::CodeRuleSpec spec;
   auto& table = project.dataSetValidationRule();
   std::vector<std::vector<std::string>> rows = {{" ", "Set", "Rule", "Label", "Value", "Default"}};
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& set : spec.ruleSetList()) {
     if (set->name == rules::CodeRuleSpec::kStructureSet) continue;
     for (const auto& rule : set->ruleList) {
       std::int32_t value = table.getRuleValue(set->name, rule->name, rule->defaultValue);
-      rows.push_back({value != rule->defaultValue ? "*" : " ", set->name, rule->name, rule->text,
-                      ruleValueText(*rule, value), ruleValueText(*rule, rule->defaultValue)});
+      std::string valueText = ruleValueText(*rule, value);
+      std::string defaultText = ruleValueText(*rule, rule->defaultValue);
+      list.push_back({{"set", set->name},
+                      {"rule", rule->name},
+                      {"label", rule->text},
+                      {"value", valueText},
+                      {"default", defaultText},
+                      {"changed", value != rule->defaultValue}});
+      rows.push_back({value != rule->defaultValue ? "*" : " ", set->name, rule->name, rule->text, valueText,
+                      defaultText});
     }
   }
-  printTable(rows);
+  if (format == OutputFormat::Json)
+    std::cout << list.dump(2) << "\n";
+  else
+    printTable(rows);
   return kExitOk;
 }
 
@@ -65,18 +82,12 @@ int setRule(project::AppProject& project, const RulesOptions& options) {
   std::int32_t value = 0;
   const std::string id = options.setName + "/" + options.ruleName;
   if (rule) error = parseRuleValue(*rule, id, options.value, value);
-  if (!error.empty()) {
-    std::cerr << "quillmark rules set: " << error << "\n";
-    return kExitUsage;
-  }
+  if (!error.empty()) throw commandError("rules set", error);
   auto& table = project.dataSetValidationRule();
   std::int32_t before = table.getRuleValue(options.setName, options.ruleName, rule->defaultValue);
   table.setRuleValue(options.setName, options.ruleName, value);
   error = project.saveValidationConfig();
-  if (!error.empty()) {
-    std::cerr << "quillmark rules set: " << error << "\n";
-    return kExitUsage;
-  }
+  if (!error.empty()) throw commandError("rules set", error);
   std::cout << id << ": " << ruleValueText(*rule, before) << " -> " << ruleValueText(*rule, value) << "\n";
   return kExitOk;
 }
@@ -92,15 +103,9 @@ int printHelp(const std::string& given) {
     std::string error;
     if (!spec.getRuleSet(group)) error = "Rule set \"" + group + "\" not found";
     else if (!spec.getRule(group, rule)) error = "Rule \"" + rule + "\" not found in the set \"" + group + "\"";
-    if (!error.empty()) {
-      std::cerr << "quillmark rules help: " << error << "\n";
-      return kExitUsage;
-    }
+    if (!error.empty()) throw commandError("rules help", error);
   }
-  if (!rules::hasRuleHelp(rule)) {
-    std::cerr << "quillmark rules help: " << rules::ruleHelpText(rule) << "\n";
-    return kExitUsage;
-  }
+  if (!rules::hasRuleHelp(rule)) throw commandError("rules help", rules::ruleHelpText(rule));
   // The heading: the label of the named set's rule, or of the first set that has the rule.
   std::string heading = rule;
   for (const auto& set : spec.ruleSetList()) {
@@ -121,6 +126,10 @@ void registerRulesCommand(CLI::App& app, CliContext& context) {
   auto* cmd = app.add_subcommand("rules", "List the rule configuration of a project (value and default of every rule)");
   auto options = std::make_shared<RulesOptions>();
   cmd->add_option("dir", options->dir, "Project directory (default: the current folder)");
+  addFormatOption(*cmd, options->format);
+  cmd->footer(
+      "JSON: an array of the rules, each with set, rule, label, value, default and changed (true when the value "
+      "differs from the default).");
   cmd->require_subcommand(0, 1);
 
   auto* set = cmd->add_subcommand("set", "Change the value of one rule and save coderules.xml");
@@ -131,8 +140,7 @@ void registerRulesCommand(CLI::App& app, CliContext& context) {
   set->add_option("dir", options->setDir, "Project directory (default: the current folder)");
   set->callback([options, &context] {
     OpenedProject opened;
-    std::string message = openProjectFiles(options->setDir, context, opened);
-    if (!message.empty()) return failUsage(context, "rules set", message);
+    openProjectFiles("rules set", options->setDir, context, opened);
     context.exitCode = setRule(opened.project(), *options);
   });
 
@@ -144,9 +152,8 @@ void registerRulesCommand(CLI::App& app, CliContext& context) {
   cmd->callback([cmd, options, &context] {
     if (!cmd->get_subcommands().empty()) return;
     OpenedProject opened;
-    std::string message = openProjectFiles(options->dir, context, opened);
-    if (!message.empty()) return failUsage(context, "rules", message);
-    context.exitCode = listRules(opened.project());
+    openProjectFiles("rules", options->dir, context, opened);
+    context.exitCode = listRules(opened.project(), options->format);
   });
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "cli/cli_context.h"
-#include "cli/import_cli.h"
+#include "cli/cli_error.h"
+#include "cli/output_format.h"
 #include "db/data_base.h"
 #include "db/snapshot_lock.h"
 #include "import/import_project.h"
@@ -22,7 +23,7 @@ namespace {
 struct SummaryOptions {
   std::string dir = ".";
   std::string html;
-  std::string format = "text";
+  OutputFormat format = OutputFormat::Text;
 };
 
 constexpr const char* kNoData = "No data found, click on button \"Create Snapshot\" to import the project data";
@@ -35,67 +36,47 @@ void printTable(const std::vector<import::SummaryRow>& rows) {
   std::fflush(stdout);
 }
 
-}  // namespace
-
-int printSummary(const import::ImportProject& project, const std::string& format, const std::string& html) {
+// Prints the summary of an opened project's snapshot, and writes the page when `html` is set.
+int printSummary(const import::ImportProject& project, OutputFormat format, const std::string& html) {
   db::DataBase db(project.dbConfig);
-  if (!db.connect()) {
-    std::cerr << "quillmark summary: Can't connect to server: " << db.lastConnectError() << "\n";
-    return kExitUsage;
+  if (!db.connect()) throw commandError("summary", "Can't connect to server: " + db.lastConnectError());
+  // The snapshot is read whole: never while an import changes it.
+  db::SnapshotLock lock(project.dbConfig);
+  if (!lock.tryLock(db::SnapshotLock::kReaderWait)) throw commandError("summary", db::SnapshotLock::kBusyMessage);
+  import::ImportRun run(project.settings, db);
+  bool valid = run.hasValidSnapshot();
+  if (!html.empty()) {
+    auto data = import::loadSummaryPageData(db, project.settings.databaseName, valid);
+    std::ofstream out(html, std::ios::binary | std::ios::trunc);
+    out << import::SummaryHtmlBuilder(data).execute("sans-serif", 14);
+    if (!out) throw commandError("summary", "cannot write " + html);
   }
-  try {
-    // The snapshot is read whole: never while an import changes it.
-    db::SnapshotLock lock(project.dbConfig);
-    if (!lock.tryLock(db::SnapshotLock::kReaderWait)) {
-      std::cerr << "quillmark summary: " << db::SnapshotLock::kBusyMessage << "\n";
-      return kExitUsage;
-    }
-    import::ImportRun run(project.settings, db);
-    bool valid = run.hasValidSnapshot();
-    if (!html.empty()) {
-      auto data = import::loadSummaryPageData(db, project.settings.databaseName, valid);
-      std::ofstream out(html, std::ios::binary | std::ios::trunc);
-      out << import::SummaryHtmlBuilder(data).execute("sans-serif", 14);
-      if (!out) {
-        std::cerr << "quillmark summary: cannot write " << html << "\n";
-        return kExitUsage;
-      }
-    }
-    if (!valid) {
-      std::cerr << kNoData << "\n";
-      return kExitUsage;
-    }
-    auto rows = import::loadSummaryRows(db);
-    if (format == "json") {
-      nlohmann::ordered_json out = nlohmann::ordered_json::array();
-      for (const auto& r : rows)
-        out.push_back({{"name", r.name}, {"total", r.tValue}, {"project", r.pValue}, {"vendor", r.vValue}});
-      std::cout << out.dump(2) << "\n";
-    } else {
-      printTable(rows);
-    }
-  } catch (const std::exception& e) {
-    std::cerr << "quillmark summary: " << e.what() << "\n";
-    return kExitUsage;
+  if (!valid) throw CliError(kNoData);
+  auto rows = import::loadSummaryRows(db);
+  if (format == OutputFormat::Json) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& r : rows)
+      out.push_back({{"name", r.name}, {"total", r.tValue}, {"project", r.pValue}, {"vendor", r.vValue}});
+    std::cout << out.dump(2) << "\n";
+  } else {
+    printTable(rows);
   }
   return kExitOk;
 }
+
+}  // namespace
 
 void registerSummaryCommand(CLI::App& app, CliContext& context) {
   auto* cmd = app.add_subcommand("summary", "Print the summary of a project's snapshot");
   auto options = std::make_shared<SummaryOptions>();
   cmd->add_option("dir", options->dir, "Project directory (default: the current folder)");
   cmd->add_option("--html", options->html, "Also write the summary page to FILE");
-  cmd->add_option("--format", options->format, "Output format: text or json")
-      ->check(CLI::IsMember({"text", "json"}));
+  addFormatOption(*cmd, options->format);
+  cmd->footer("JSON: an array of the summary rows, each with name, total, project and vendor.");
   cmd->callback([options, &context] {
     import::ImportProject project;
     std::string message = import::openImportProject(options->dir, context.configFile, project);
-    if (!message.empty()) {
-      std::cerr << "quillmark summary: " << message << "\n";
-      context.exitCode = kExitUsage;
-      return;
-    }
+    if (!message.empty()) throw commandError("summary", message);
     context.exitCode = printSummary(project, options->format, options->html);
   });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_error.h"
 #include "cli/import_cli.h"
 #include "cli/interrupt_stop.h"
 #include "cli/validation_cli.h"
@@ -57,7 +58,7 @@ std::vector<std::string> snapshotFiles(store::CodeDbData& codeData) {
 
 }  // namespace
 
-int validateOpenedProject(const std::string& command, OpenedProject& opened,
+void validateOpenedProject(const std::string& command, OpenedProject& opened,
                           const validation::ValidationRunOptions& options, bool quiet, ValidationReport& report,
                           const std::function<void(rules::DataSetValidationResult&)>& withResults) {
   project::AppProject& project = opened.project();
@@ -71,15 +72,9 @@ int validateOpenedProject(const std::string& command, OpenedProject& opened,
     // The run reads the snapshot and checks its files against it: never while an import
     // changes it.
     db::SnapshotLock lock(opened.dbConfig);
-    if (!lock.tryLock(db::SnapshotLock::kReaderWait)) {
-      std::cerr << "quillmark " << command << ": " << db::SnapshotLock::kBusyMessage << "\n";
-      return kExitUsage;
-    }
+    if (!lock.tryLock(db::SnapshotLock::kReaderWait)) throw commandError(command, db::SnapshotLock::kBusyMessage);
     std::string message = openSnapshotForValidation(db, codeData);
-    if (!message.empty()) {
-      std::cerr << "quillmark " << command << ": " << message << "\n";
-      return kExitUsage;
-    }
+    if (!message.empty()) throw commandError(command, message);
     rules::DataSetValidationResult results;
     validation::ValidationRun run(codeData, project, results);
     validation::ValidationConsole console(std::cerr, ::isatty(STDERR_FILENO) != 0, quiet);
@@ -90,37 +85,36 @@ int validateOpenedProject(const std::string& command, OpenedProject& opened,
     }
     console.finish();
     if (report.outcome.status == validation::ValidationStatus::DefinitionErrors) {
-      std::cerr << "Can't execute validation\nThe node config contains errors\n";
-      for (const auto& e : report.outcome.definitionErrors) std::cerr << "  " << e.path << ": " << e.message << "\n";
-      return kExitUsage;
+      std::vector<std::string> lines{"The node config contains errors"};
+      for (const auto& e : report.outcome.definitionErrors) lines.push_back("  " + e.path + ": " + e.message);
+      throw CliError("Can't execute validation", lines);
     }
-    if (report.outcome.status == validation::ValidationStatus::Stopped) {
-      std::cerr << "Validation stopped\n";
-      return kExitInterrupted;
-    }
+    if (report.outcome.status == validation::ValidationStatus::Stopped)
+      throw CliError("Validation stopped", {}, kExitInterrupted);
     report.findings = validation::ValidationRun::findings(results);
     report.checkedFiles = snapshotFiles(codeData);
     if (withResults) withResults(results);
+  } catch (const CliError&) {
+    throw;
   } catch (const std::exception& e) {
-    std::cerr << "quillmark " << command << ": " << e.what() << "\n";
-    return kExitUsage;
+    throw commandError(command, e.what());
   }
-  return kExitOk;
 }
 
 int runValidateCommand(const std::string& command, const ValidateOptions& options, const CliContext& context) {
   if (options.update) {
+    ImportRequest request;
+    request.command = command;
+    request.dir = options.dir;
+    request.options = options.import;
+    request.options.mode = import::ImportMode::Update;
+    request.quiet = options.quiet;
     import::ImportProject importProject;
-    int code = runImportCommand(command, options.dir, true, false, options.quiet, false, options.jobs, context,
-                                importProject, std::cerr);
-    if (code != kExitOk && code != kExitFindings) return code;
+    // Files the import could not take are reported with the validation's results.
+    runImportCommand(request, context, importProject, std::cerr);
   }
   OpenedProject opened;
-  std::string message = openProjectFiles(options.dir, context, opened);
-  if (!message.empty()) {
-    std::cerr << "quillmark " << command << ": " << message << "\n";
-    return kExitUsage;
-  }
+  openProjectFiles(command, options.dir, context, opened);
   validation::ValidationRunOptions runOptions;
   // Neither flag means both; either one alone narrows the run to it.
   runOptions.validateCode = options.code || !options.structure;
@@ -128,8 +122,7 @@ int runValidateCommand(const std::string& command, const ValidateOptions& option
   // The tables are read on a few connections at once; more than four gain little.
   runOptions.loadConnections = std::min(4, import::usableCoreCount());
   ValidationReport report;
-  int code = validateOpenedProject(command, opened, runOptions, options.quiet, report);
-  if (code != kExitOk) return code;
+  validateOpenedProject(command, opened, runOptions, options.quiet, report);
 
   validation::ReportContext reportContext;
   rules::CodeRuleSpec spec;
@@ -155,10 +148,7 @@ int runValidateCommand(const std::string& command, const ValidateOptions& option
     std::cout << out.str() << std::flush;
   } else {
     std::string error = KxFileHelper::strToFile(out.str(), options.output);
-    if (!error.empty()) {
-      std::cerr << "quillmark " << command << ": " << error << " (" << options.output << ")\n";
-      return kExitUsage;
-    }
+    if (!error.empty()) throw commandError(command, error + " (" + options.output + ")");
   }
   if (report.outcome.isSnapshotOutOfSync && !options.quiet) std::cerr << kOutOfSync << "\n";
   return open > 0 ? kExitFindings : kExitOk;
@@ -176,7 +166,7 @@ void registerValidateCommand(CLI::App& app, CliContext& context) {
   cmd->add_flag("--include-ignored", options->includeIgnored, "Also list ignored results (marked as such)");
   cmd->add_flag("--update", options->update, "Update the snapshot first (creating it when there is none)");
   cmd->add_flag("-q,--quiet", options->quiet, "No progress bars or notices on stderr");
-  cmd->add_option("-j,--jobs", options->jobs, "Parser threads of --update (default: one per core)")
+  cmd->add_option("-j,--jobs", options->import.jobs, "Parser threads of --update (default: one per core)")
       ->check(CLI::NonNegativeNumber);
   cmd->callback([options, &context] { context.exitCode = runValidateCommand("validate", *options, context); });
 }

@@ -6,6 +6,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/project_cli.h"
+#include "import/import_options.h"
 #include "validation/validation_finding.h"
 #include "validation/validation_run.h"
 
@@ -23,9 +24,9 @@ struct ValidateOptions {
   std::string format = "text";
   std::string output;
   bool includeIgnored = false;
-  bool update = false;
+  bool update = false;            // update the snapshot first
+  import::ImportOptions import;  // the update's jobs
   bool quiet = false;
-  int jobs = 0;
 };
 
 // What one validation of a project gave: every result (ignored ones marked) in report
@@ -36,11 +37,11 @@ struct ValidationReport {
   std::vector<std::string> checkedFiles;
 };
 
-// Opens the snapshot of the opened project and runs one validation. Prints the refusals
-// ("Can't execute validation", no valid snapshot, a snapshot that cannot be read) on
-// stderr. Returns kExitOk with the report filled, or the exit code to leave.
-// `withResults`, when given, sees the run's result table before it goes.
-int validateOpenedProject(const std::string& command, OpenedProject& opened,
+// Opens the snapshot of the opened project and runs one validation, filling the report.
+// Throws CliError for the refusals ("Can't execute validation", no valid snapshot, a snapshot
+// that cannot be read) and a stopped run. `withResults`, when given, sees the run's result
+// table before it goes.
+void validateOpenedProject(const std::string& command, OpenedProject& opened,
                           const validation::ValidationRunOptions& options, bool quiet, ValidationReport& report,
                           const std::function<void(rules::DataSetValidationResult&)>& withResults = {});
 

@@ -217,7 +217,10 @@ void FormPHPCodeImportMain::start() {
     std::lock_guard lock(progress_->mutex);
     progress_->state = {};
   }
-  attachEvents(*run);
+  import::ImportOptions options;
+  options.mode = isUpdate_ ? import::ImportMode::Update : import::ImportMode::Full;
+  options.stop = &stopFlag_;
+  options.events = progressEvents();
   stopFlag_ = false;
   active_ = true;
   importReady_ = false;
@@ -231,13 +234,13 @@ void FormPHPCodeImportMain::start() {
   emit codeImportStarted();
 
   auto result = std::make_shared<import::ImportResult>();
-  const bool isUpdate = isUpdate_;
   runOnWorker(
-      this, [run, dataBase, result, isUpdate, this] { *result = run->execute(isUpdate, stopFlag_); },
+      this, [run, dataBase, result, options] { *result = run->execute(options); },
       [this, result, run, dataBase](std::exception_ptr error) { finishRun(*result, error); });
 }
 
-void FormPHPCodeImportMain::attachEvents(import::ImportRun& run) {
+import::ImportEvents FormPHPCodeImportMain::progressEvents() {
+  import::ImportEvents events;
   auto progress = progress_;
   auto post = [this, progress] {
     // Called with the mutex held.
@@ -245,29 +248,30 @@ void FormPHPCodeImportMain::attachEvents(import::ImportRun& run) {
     progress->pending = true;
     postToObject(this, [this] { showProgress(); });
   };
-  run.events.onStart = [progress, post](import::ImportPhase phase, int max) {
+  events.onStart = [progress, post](import::ImportPhase phase, int max) {
     std::lock_guard lock(progress->mutex);
     progress->state.started[phaseIndex(phase)] = true;
     progress->state.max[phaseIndex(phase)] = max;
     progress->state.index[phaseIndex(phase)] = 0;
     post();
   };
-  run.events.onProgress = [progress, post](import::ImportPhase phase, int index, const std::string& text) {
+  events.onProgress = [progress, post](import::ImportPhase phase, int index, const std::string& text) {
     std::lock_guard lock(progress->mutex);
     progress->state.index[phaseIndex(phase)] = index;
     if (phase == import::ImportPhase::ParseFiles) progress->state.currentFile = " " + text;
     post();
   };
-  run.events.onFoundPath = [progress, post](const std::string& text) {
+  events.onFoundPath = [progress, post](const std::string& text) {
     std::lock_guard lock(progress->mutex);
     progress->state.foundPath = text;
     post();
   };
-  run.events.onMessage = [progress, post](const std::string& text) {
+  events.onMessage = [progress, post](const std::string& text) {
     std::lock_guard lock(progress->mutex);
     progress->state.message = text;
     post();
   };
+  return events;
 }
 
 void FormPHPCodeImportMain::showProgress() {

@@ -73,7 +73,7 @@ class FormPHPCodeImportMain : public QDialog {
 
   void reset();
   void setPhaseBold(import::ImportPhase phase, bool bold);
-  void attachEvents(import::ImportRun& run);
+  import::ImportEvents progressEvents();
   void showProgress();
   void finishRun(const import::ImportResult& result, std::exception_ptr error);
 

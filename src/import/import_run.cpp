@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,7 +18,9 @@
 #include "db/snapshot_lock.h"
 #include "import/background_checkpoint.h"
 #include "import/background_row_writer.h"
+#include "import/completion_guard.h"
 #include "import/derived_tables.h"
+#include "import/dir_totals.h"
 #include "import/dpc_count_calculator.h"
 #include "import/dpc_data_set_builder.h"
 #include "import/file_data_remover.h"
@@ -54,15 +54,6 @@ std::int64_t msSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-std::string nowText() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-  return buffer;
-}
-
 bool isDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -93,12 +84,6 @@ std::string dirNameOf(const std::string& relName) {
   auto pos = relName.find_last_of('/');
   std::string dir = pos == std::string::npos ? std::string() : relName.substr(0, pos);
   return dir.empty() ? "/" : dir;
-}
-
-bool isBelowOrEqual(const std::string& dirName, const std::string& dir) {
-  if (dir == "/") return true;
-  return dirName == dir || (dirName.size() > dir.size() && dirName.compare(0, dir.size(), dir) == 0 &&
-                            dirName[dir.size()] == '/');
 }
 
 // Drops and creates a table without its further indexes, which the index plan builds.
@@ -205,8 +190,7 @@ std::string ImportResult::report() const {
 
 class ImportRun::Impl {
  public:
-  Impl(ImportSettings settings, db::DataBase& db, ImportEvents& events)
-      : settings_(std::move(settings)), db_(db), events_(events) {}
+  Impl(ImportSettings settings, db::DataBase& db) : settings_(std::move(settings)), db_(db) {}
 
   bool hasValidSnapshot();
   bool hasProjectTable();
@@ -215,50 +199,76 @@ class ImportRun::Impl {
   bool openDatabase();
   std::string missingVendorDirs() const;
   bool lockSnapshot(std::chrono::milliseconds wait);
-  ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
+  ImportResult execute(const ImportOptions& options);
 
  private:
-  void run(bool isUpdate, const std::atomic<bool>& stop, ImportResult& result);
-  int writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText);
-  void writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted);
-  // An update leaves the rest of the project row as the last full run wrote it; only its
-  // validity follows the update, so that one which does not finish leads to a full import.
-  void markUpdateCompleted(bool isCompleted) { db_.execute("UPDATE project SET is_completed = ?", {isCompleted}); }
-  bool filePhase(const KxFiles& entries, bool isUpdate, const std::atomic<bool>& stop, ImportStats& stats);
+  // What an update found changed, and what its derived tables start from.
+  struct StoredChanges {
+    bool removed = false;  // rows of deleted or changed files are gone
+    std::optional<EarlierDerivedTables> earlier;
+    std::optional<SummaryUpdate> summary;
+  };
+  struct BesideDerivedTables;
+
+  // The phases of a run, in their order.
+  void run(ImportResult& result);
+  // Opens the project's database; true for a full run, which gets new tables (and, in the
+  // embedded store, a new file).
+  bool openTarget(bool isUpdate);
+  // A full run's file tables, with the indexes their rows are written through; the plan
+  // holds the indexes that wait for the rows.
+  store::FileTableIndexPlan createTables();
+  ProjectRowStart projectRowStart() const;
+  // The project's directories and files outside vendor code; none when the run was stopped.
+  std::optional<KxFiles> discover(ImportStats& stats);
+  // An update: removes the rows of deleted and changed files and keeps the entries to read.
+  StoredChanges compareWithStored(KxFiles& entries, CompletionGuard& completion);
+  // Shows the file count; false when the run ends there.
+  bool announceFiles(const KxFiles& entries, bool full, const StoredChanges& changes);
+  // True when rows were written.
+  bool readFiles(const KxFiles& entries, bool full, StoredChanges& changes, ImportStats& stats);
+  bool filePhase(const KxFiles& entries, bool isUpdate, ImportStats& stats);
+  // Writes the dir rows' totals and starts the work that runs beside the derived tables.
+  std::unique_ptr<BesideDerivedTables> totalDirectories(const store::FileTableIndexPlan& indexes, bool full,
+                                                        ImportStats& stats);
+  // The node tree, the dependencies and their counts; false when the run was stopped.
+  bool buildDerivedTables(BesideDerivedTables& beside, const StoredChanges& changes, ImportStats& stats);
+  // Waits for the work beside, writes the summary and commits.
+  void finish(BesideDerivedTables& beside, StoredChanges& changes, CompletionGuard& completion);
+
   ParsedEntry parseEntry(const KxFile& entry) const;
   void writeEntry(ParsedEntry& entry, db::ActiveRecordRepository& repository, store::CSFileToDatasetConverter& converter,
                   ImportStats& stats);
-  void updateDirTotals();
-  int jobs() const {
-    return settings_.jobs > 0 ? settings_.jobs : usableCoreCount();
-  }
-  // A server takes rows on several connections at once; SQLite has one writer.
-  int writerConnections() const { return std::min(jobs(), 4); }
-  // The files' rows keep a server busier than the parsing cores: while one connection
-  // waits for its inserts, the others' go on, so even a run on few cores uses several.
-  static constexpr int kFileRowConnections = 4;
   // Both queue their table's statements and rows on the writer; the dependencies wait for
   // every row to be written.
   // An update hands over what the earlier node and dpc tables still hold for unchanged files.
   int buildNodeTree(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier);
   int buildDependencies(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier, DpcInputReader& input);
-  bool calculateDependencyCounts(const std::atomic<bool>& stop);
+  bool calculateDependencyCounts();
+
+  int jobs() const { return options_->jobs > 0 ? options_->jobs : usableCoreCount(); }
+  // A server takes rows on several connections at once; SQLite has one writer.
+  int writerConnections() const { return std::min(jobs(), 4); }
+  // The files' rows keep a server busier than the parsing cores: while one connection
+  // waits for its inserts, the others' go on, so even a run on few cores uses several.
+  static constexpr int kFileRowConnections = 4;
+  bool stopped() const { return options_->stopFlag().load(); }
   void start(ImportPhase phase, int max) {
-    if (events_.onStart) events_.onStart(phase, max);
+    if (options_->events.onStart) options_->events.onStart(phase, max);
   }
   void progress(ImportPhase phase, int index, const std::string& text) {
-    if (events_.onProgress) events_.onProgress(phase, index, text);
+    if (options_->events.onProgress) options_->events.onProgress(phase, index, text);
   }
   void foundPath(const std::string& text) {
-    if (events_.onFoundPath) events_.onFoundPath(text);
+    if (options_->events.onFoundPath) options_->events.onFoundPath(text);
   }
   void message(const std::string& text) {
-    if (events_.onMessage) events_.onMessage(text);
+    if (options_->events.onMessage) options_->events.onMessage(text);
   }
 
   ImportSettings settings_;
   db::DataBase& db_;
-  ImportEvents& events_;
+  const ImportOptions* options_ = nullptr;  // the running execute()'s
   Clock::time_point started_;
   std::unique_ptr<db::SnapshotLock> lock_;
   // The run writes its snapshot as a new file, which replaces the earlier one at its end.
@@ -307,31 +317,9 @@ std::string ImportRun::Impl::missingVendorDirs() const {
   return missing;
 }
 
-int ImportRun::Impl::writeProjectStart(db::ActiveRecordRepository& repository, const std::string& vendorText) {
-  store::RowBuilder project(repository.activeRecordProject());
-  project.append();
-  project.setText(project.slot("dir"), text::fileSystemPathToUtf8(settings_.dir));
-  project.setText(project.slot("version"), settings_.programVersion);
-  project.setBoolean(project.slot("is_completed"), false);
-  project.setText(project.slot("start_date_time"), nowText());
-  project.setText(project.slot("vendor_dirs"), vendorText);
-  project.post();
-  db_.flush();
-  return project.id();
-}
-
-void ImportRun::Impl::writeProjectEnd(db::ActiveRecordRepository& repository, int projectId, bool isCompleted) {
-  store::RowBuilder project(repository.activeRecordProject());
-  project.edit(projectId);
-  project.setText(project.slot("end_date_time"), nowText());
-  project.setInteger(project.slot("elapsed_time"), static_cast<int>(roundedSeconds(msSince(started_))));
-  project.setBoolean(project.slot("is_completed"), isCompleted);
-  project.post();
-  db_.flush();
-}
-
-ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& stop) {
+ImportResult ImportRun::Impl::execute(const ImportOptions& options) {
   ImportResult result;
+  options_ = &options;
   started_ = Clock::now();
   try {
     if (!lockSnapshot(std::chrono::milliseconds(0))) {
@@ -343,7 +331,12 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     return result;
   }
   writingNewFile_ = false;
-  run(isUpdate, stop, result);
+  try {
+    run(result);
+  } catch (const std::exception& e) {
+    result.success = false;
+    result.errorMsg = e.what();
+  }
   // Every connection of the run has ended; the lock is still held.
   if (writingNewFile_) {
     writingNewFile_ = false;
@@ -367,200 +360,224 @@ ImportResult ImportRun::Impl::execute(bool isUpdate, const std::atomic<bool>& st
     result.earlierSnapshotKept = !result.success && hadSnapshot_;
   }
   lock_->unlock();
+  options_ = nullptr;
   result.stats.totalTimeInMs = msSince(started_);
   return result;
 }
 
-void ImportRun::Impl::run(bool isUpdate, const std::atomic<bool>& stop, ImportResult& result) {
-  ImportStats& stats = result.stats;
-  bool full = true;
-  int projectId = 0;
-  std::unique_ptr<db::ActiveRecordRepository> projectRepository;
-  try {
-    // Checked before any table is touched, so a vanished directory never wipes a snapshot.
-    if (!isDirectory(settings_.dir)) {
-      result.errorMsg = "Project directory not found";
-      return;
-    }
-    full = !isUpdate || !hasValidSnapshot();
-    result.wasFull = full;
-    openDatabase();
-    if (full) {
-      hadSnapshot_ = hasProjectTable();
-      writingNewFile_ = db_.beginNewSnapshotFile();
-    }
-    store::CodeDataToSql::registerTableColumns(db_);
-    // The run's commits only append to SQLite's log; a thread of its own copies the log into
-    // the database file from the end of the file phase on, and the run's last checkpoint the
-    // rest, instead of every commit that finds the log long.
-    // The rows go through the background writers' connections, which have the large page
-    // cache; this one mostly reads rows back and deletes those of changed files.
-    BulkWorkSettings bulkWork(db_, 16);
-    store::FileTableIndexPlan indexPlan;
-    if (full) {
-      for (const auto& table : store::snapshotTables())
-        if (table.tableName != "node" && table.tableName != "dpc") createTableWithoutIndexes(db_, table);
-      indexPlan = store::planFileTableIndexes(db_, writingNewFile_);
-      for (const auto& statement : indexPlan.withRows) db_.execSql(statement);
-    }
-    projectRepository = std::make_unique<db::ActiveRecordRepository>(db_);
-    std::string vendorText = std::string(text::trim(
-        (isDirectory(settings_.dir + "/vendor") ? std::string("/vendor\r\n") : std::string()) + settings_.vendorDirs));
-    if (full) projectId = writeProjectStart(*projectRepository, vendorText);
+// What works beside the derived tables' builders, from the end of the file phase to the
+// run's end: the log's checkpoints, the writers of the deferred indexes and of the node and
+// dpc rows, and a full run's summary.
+struct ImportRun::Impl::BesideDerivedTables {
+  explicit BesideDerivedTables(db::DataBase& db) : checkpoints(db) {}
+  BackgroundCheckpoint checkpoints;
+  std::optional<SummaryRefill> summary;
+  std::optional<BackgroundRowWriter> rows;
+  std::optional<IndexConnections> indexes;
+};
 
-    // Finding files.
-    start(ImportPhase::FindFiles, 0);
-    KxDirectory lister;
-    lister.setStopFlag(&stop);
-    lister.onFileFound = [&](const std::string& fileName, bool, bool, bool& stopListing) {
-      foundPath(fileName);
-      stopListing = stop.load();
-    };
-    KxFiles listed = lister.getFiles(settings_.dir, settings_.phpExtensions);
-    FileListVendorFilter vendorFilter(settings_.dir, vendorSubDirs(settings_.vendorDirs));
-    for (const auto& skipped : lister.skippedEntries()) {
-      if (vendorFilter.isVendor(skipped.entry)) continue;
-      message(skipped.message);
-      ++stats.skippedEntryCount;
-    }
-    stats.timeInMsReadingFiles = msSince(started_);
-    if (lister.isStopped() || stop) {
-      result.stopped = true;
-      return;
-    }
-    KxFiles entries = vendorFilter.execute(listed);
-
-    bool removed = false;
-    std::optional<EarlierDerivedTables> earlier;
-    // An update works its summary out from the stored one; a full run counts its new tables.
-    std::optional<SummaryUpdate> summaryUpdate;
-    if (!full) {
-      StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
-      FileListChanges changes = FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored);
-      const bool changed = changes.hasRemovals() || !changes.filesToImport.empty() || !changes.newDirs.empty();
-      // Only an update that changes something builds the tree and the dependencies again; it
-      // reads what the earlier ones hold before the removal below deletes the rows of changed files.
-      if (changed) {
-        std::vector<int> storedFileIds;
-        for (const auto& f : stored.files) storedFileIds.push_back(f.id);
-        earlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds)).get();
-        markUpdateCompleted(false);
-        summaryUpdate.emplace(db_);
-        summaryUpdate->removing(db_, changes.removedFileIds, changes.removedDirIds);
-        RemovedRowIds known = forgetRemovedFiles(db_, *earlier, changes.removedFileIds);
-        // One transaction: a removal that fails leaves every row, and its pages reach the
-        // log once.
-        db_.execute("BEGIN");
-        removeFileData(db_, changes.removedFileIds, changes.removedErrorNames, known);
-        removeDirRows(db_, changes.removedDirIds);
-        db_.execute("COMMIT");
-      }
-      removed = changes.hasRemovals();
-      std::unordered_set<std::string> keep;
-      for (const auto& f : changes.filesToImport) keep.insert(f.path);
-      for (const auto& d : changes.newDirs) keep.insert(d.path);
-      KxFiles kept;
-      for (auto& e : entries)
-        if (keep.count(e.path)) kept.push_back(std::move(e));
-      entries = std::move(kept);
-    }
-
-    int fileCount = 0;
-    for (const auto& e : entries)
-      if (!e.isDir) ++fileCount;
-    bool wrote = false;
-    if (fileCount == 0)
-      foundPath(full ? " No files found" : " No changed files found");
-    else
-      foundPath((full ? " File count: " : " Changed file count: ") + std::to_string(fileCount));
-    // A full run without files ends here: its project row stays not completed, so there is
-    // no snapshot to take as valid. An update without new entries or removed rows has nothing
-    // to rebuild.
-    if ((full && fileCount == 0) || (!full && entries.empty() && !removed)) {
-      result.success = true;
-      return;
-    }
-
-    if (!entries.empty()) {
-      if (summaryUpdate) summaryUpdate->adding(db_);
-      wrote = filePhase(entries, !full, stop, stats);
-      stats.timeInMsImportFiles = msSince(started_) - stats.timeInMsReadingFiles;
-      if (stop) {
-        result.stopped = true;
-        return;
-      }
-    }
-    // The file phase's writer has ended: the tables that follow are read beside their
-    // writers.
-    if (writingNewFile_) db_.shareNewSnapshotFile();
-    BackgroundCheckpoint checkpoints(db_);
-    auto indexStart = Clock::now();
-    updateDirTotals();
-    // A full run's summary counts the file tables while the indexes, the tree and the
-    // dependencies are built, which change no counted row.
-    std::optional<SummaryRefill> summary;
-    if (!summaryUpdate) summary.emplace(db_, false);
-    // The deferred indexes and the rows of the node and dpc tables are written on background
-    // connections while this thread reads rows back and builds the next table.
-    BackgroundRowWriter derived(db_, writerConnections(), 4);
-    for (const auto& statement : indexPlan.afterRows) derived.run(statement, false);
-    // A server builds the file tables' indexes beside the node rows, on connections of their
-    // own (the node table has none of them): queued on the row writers they would hold the
-    // node rows back until the last one is built.
-    IndexConnections indexes(db_, kIndexConnections);
-    for (const auto& [table, statement] : indexPlan.besideTree) indexes.run(table, statement);
-    stats.timeInMsIndexes = msSince(indexStart);
-
-    if (wrote || full || removed) {
-      auto treeStart = Clock::now();
-      // The dependencies' rows are read while the tree is built.
-      DpcInputReader dpcInput(db_, earlier ? &*earlier : nullptr);
-      stats.rowsWritten["node"] = buildNodeTree(derived, earlier ? &*earlier : nullptr);
-      // Whatever reads through those indexes comes after this.
-      indexes.finish();
-      stats.timeInMsNodeTree = msSince(treeStart);
-      stats.rowsWritten["dpc"] = buildDependencies(derived, earlier ? &*earlier : nullptr, dpcInput);
-      stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
-      if (stop) {
-        if (full) writeProjectEnd(*projectRepository, projectId, false);
-        result.stopped = true;
-        return;
-      }
-      // A server's counting statements would lock the rows the dependency counts update.
-      if (summary) summary->wait();
-      bool counted = calculateDependencyCounts(stop);
-      stats.timeInMsCalculatingDpcCount = msSince(started_) - stats.timeInMsReadingFiles -
-                                          stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
-      if (!counted || stop) {
-        if (full) writeProjectEnd(*projectRepository, projectId, false);
-        result.stopped = true;
-        return;
-      }
-    }
-    indexes.finish();
-    derived.finish();
-    if (summary)
-      summary->finish(db_);
-    else
-      summaryUpdate->write(db_);
-    // The last change: only now is the snapshot complete.
-    if (full)
-      writeProjectEnd(*projectRepository, projectId, true);
-    else
-      markUpdateCompleted(true);
-    checkpoints.stop();
-    db_.checkpoint();
-    result.success = true;
-  } catch (const std::exception& e) {
-    result.success = false;
-    result.errorMsg = e.what();
-    // The project row stays not completed; ending it may fail too when the server is gone.
-    try {
-      if (full && !writingNewFile_ && projectId > 0 && projectRepository)
-        writeProjectEnd(*projectRepository, projectId, false);
-    } catch (const std::exception&) {
-    }
+void ImportRun::Impl::run(ImportResult& result) {
+  // Checked before any table is touched, so a vanished directory never wipes a snapshot.
+  if (!isDirectory(settings_.dir)) {
+    result.errorMsg = "Project directory not found";
+    return;
   }
+  const bool full = openTarget(options_->isUpdate());
+  result.wasFull = full;
+  // The run's commits only append to SQLite's log; a thread of its own copies the log into
+  // the database file from the end of the file phase on, and the run's last checkpoint the
+  // rest, instead of every commit that finds the log long.
+  // The rows go through the background writers' connections, which have the large page
+  // cache; this one mostly reads rows back and deletes those of changed files.
+  BulkWorkSettings bulkWork(db_, 16);
+  const store::FileTableIndexPlan indexes = full ? createTables() : store::FileTableIndexPlan{};
+  CompletionGuard completion(db_, started_);
+  if (full) completion.startFullRun(projectRowStart());
+
+  std::optional<KxFiles> found = discover(result.stats);
+  if (!found) {
+    result.stopped = true;
+    return;
+  }
+  KxFiles& entries = *found;
+  StoredChanges changes = full ? StoredChanges{} : compareWithStored(entries, completion);
+  if (!announceFiles(entries, full, changes)) {
+    result.success = true;
+    return;
+  }
+  const bool wrote = readFiles(entries, full, changes, result.stats);
+  if (stopped()) {
+    result.stopped = true;
+    return;
+  }
+  auto beside = totalDirectories(indexes, full, result.stats);
+  if ((wrote || full || changes.removed) && !buildDerivedTables(*beside, changes, result.stats)) {
+    result.stopped = true;
+    return;
+  }
+  finish(*beside, changes, completion);
+  result.success = true;
+}
+
+bool ImportRun::Impl::openTarget(bool isUpdate) {
+  const bool full = !isUpdate || !hasValidSnapshot();
+  openDatabase();
+  if (full) {
+    hadSnapshot_ = hasProjectTable();
+    writingNewFile_ = db_.beginNewSnapshotFile();
+  }
+  store::CodeDataToSql::registerTableColumns(db_);
+  return full;
+}
+
+store::FileTableIndexPlan ImportRun::Impl::createTables() {
+  for (const auto& table : store::snapshotTables())
+    if (table.tableName != "node" && table.tableName != "dpc") createTableWithoutIndexes(db_, table);
+  store::FileTableIndexPlan plan = store::planFileTableIndexes(db_, writingNewFile_);
+  for (const auto& statement : plan.withRows) db_.execSql(statement);
+  return plan;
+}
+
+ProjectRowStart ImportRun::Impl::projectRowStart() const {
+  ProjectRowStart row;
+  row.dir = text::fileSystemPathToUtf8(settings_.dir);
+  row.version = settings_.programVersion;
+  row.vendorDirs = std::string(text::trim(
+      (isDirectory(settings_.dir + "/vendor") ? std::string("/vendor\r\n") : std::string()) + settings_.vendorDirs));
+  return row;
+}
+
+std::optional<KxFiles> ImportRun::Impl::discover(ImportStats& stats) {
+  start(ImportPhase::FindFiles, 0);
+  const std::atomic<bool>& stop = options_->stopFlag();
+  KxDirectory lister;
+  lister.setStopFlag(&stop);
+  lister.onFileFound = [&](const std::string& fileName, bool, bool, bool& stopListing) {
+    foundPath(fileName);
+    stopListing = stop.load();
+  };
+  KxFiles listed = lister.getFiles(settings_.dir, settings_.phpExtensions);
+  FileListVendorFilter vendorFilter(settings_.dir, vendorSubDirs(settings_.vendorDirs));
+  for (const auto& skipped : lister.skippedEntries()) {
+    if (vendorFilter.isVendor(skipped.entry)) continue;
+    message(skipped.message);
+    ++stats.skippedEntryCount;
+  }
+  stats.timeInMsReadingFiles = msSince(started_);
+  if (lister.isStopped() || stopped()) return std::nullopt;
+  return vendorFilter.execute(listed);
+}
+
+ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entries, CompletionGuard& completion) {
+  StoredChanges changes;
+  StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
+  FileListChanges found = FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored);
+  // Only an update that changes something builds the tree and the dependencies again; it
+  // reads what the earlier ones hold before the removal below deletes the rows of changed files.
+  if (found.hasRemovals() || !found.filesToImport.empty() || !found.newDirs.empty()) {
+    std::vector<int> storedFileIds;
+    for (const auto& f : stored.files) storedFileIds.push_back(f.id);
+    changes.earlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds)).get();
+    completion.beginUpdate();
+    // An update works its summary out from the stored one.
+    changes.summary.emplace(db_);
+    changes.summary->removing(db_, found.removedFileIds, found.removedDirIds);
+    RemovedRowIds known = forgetRemovedFiles(db_, *changes.earlier, found.removedFileIds);
+    // One transaction: a removal that fails leaves every row, and its pages reach the log
+    // once.
+    db_.execute("BEGIN");
+    removeFileData(db_, found.removedFileIds, found.removedErrorNames, known);
+    removeDirRows(db_, found.removedDirIds);
+    db_.execute("COMMIT");
+  }
+  changes.removed = found.hasRemovals();
+  std::unordered_set<std::string> keep;
+  for (const auto& f : found.filesToImport) keep.insert(f.path);
+  for (const auto& d : found.newDirs) keep.insert(d.path);
+  KxFiles kept;
+  for (auto& e : entries)
+    if (keep.count(e.path)) kept.push_back(std::move(e));
+  entries = std::move(kept);
+  return changes;
+}
+
+bool ImportRun::Impl::announceFiles(const KxFiles& entries, bool full, const StoredChanges& changes) {
+  int fileCount = 0;
+  for (const auto& e : entries)
+    if (!e.isDir) ++fileCount;
+  if (fileCount == 0)
+    foundPath(full ? " No files found" : " No changed files found");
+  else
+    foundPath((full ? " File count: " : " Changed file count: ") + std::to_string(fileCount));
+  // A full run without files ends here: its project row stays not completed, so there is
+  // no snapshot to take as valid. An update without new entries or removed rows has nothing
+  // to rebuild.
+  return full ? fileCount > 0 : !entries.empty() || changes.removed;
+}
+
+bool ImportRun::Impl::readFiles(const KxFiles& entries, bool full, StoredChanges& changes, ImportStats& stats) {
+  if (entries.empty()) return false;
+  if (changes.summary) changes.summary->adding(db_);
+  const bool wrote = filePhase(entries, !full, stats);
+  stats.timeInMsImportFiles = msSince(started_) - stats.timeInMsReadingFiles;
+  return wrote;
+}
+
+std::unique_ptr<ImportRun::Impl::BesideDerivedTables> ImportRun::Impl::totalDirectories(
+    const store::FileTableIndexPlan& indexes, bool full, ImportStats& stats) {
+  // The file phase's writer has ended: the tables that follow are read beside their
+  // writers.
+  if (writingNewFile_) db_.shareNewSnapshotFile();
+  auto beside = std::make_unique<BesideDerivedTables>(db_);
+  auto indexStart = Clock::now();
+  writeDirTotals(db_);
+  // A full run's summary counts the file tables while the indexes, the tree and the
+  // dependencies are built, which change no counted row.
+  if (full) beside->summary.emplace(db_, false);
+  // The deferred indexes and the rows of the node and dpc tables are written on background
+  // connections while this thread reads rows back and builds the next table.
+  beside->rows.emplace(db_, writerConnections(), 4);
+  for (const auto& statement : indexes.afterRows) beside->rows->run(statement, false);
+  // A server builds the file tables' indexes beside the node rows, on connections of their
+  // own (the node table has none of them): queued on the row writers they would hold the
+  // node rows back until the last one is built.
+  beside->indexes.emplace(db_, kIndexConnections);
+  for (const auto& [table, statement] : indexes.besideTree) beside->indexes->run(table, statement);
+  stats.timeInMsIndexes = msSince(indexStart);
+  return beside;
+}
+
+bool ImportRun::Impl::buildDerivedTables(BesideDerivedTables& beside, const StoredChanges& changes,
+                                         ImportStats& stats) {
+  const EarlierDerivedTables* earlier = changes.earlier ? &*changes.earlier : nullptr;
+  auto treeStart = Clock::now();
+  // The dependencies' rows are read while the tree is built.
+  DpcInputReader dpcInput(db_, earlier);
+  stats.rowsWritten["node"] = buildNodeTree(*beside.rows, earlier);
+  // Whatever reads through those indexes comes after this.
+  beside.indexes->finish();
+  stats.timeInMsNodeTree = msSince(treeStart);
+  stats.rowsWritten["dpc"] = buildDependencies(*beside.rows, earlier, dpcInput);
+  stats.timeInMsBuildingDpc = msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles;
+  if (stopped()) return false;
+  // A server's counting statements would lock the rows the dependency counts update.
+  if (beside.summary) beside.summary->wait();
+  bool counted = calculateDependencyCounts();
+  stats.timeInMsCalculatingDpcCount =
+      msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
+  return counted && !stopped();
+}
+
+void ImportRun::Impl::finish(BesideDerivedTables& beside, StoredChanges& changes, CompletionGuard& completion) {
+  beside.indexes->finish();
+  beside.rows->finish();
+  if (beside.summary)
+    beside.summary->finish(db_);
+  else
+    changes.summary->write(db_);
+  completion.commit();
+  beside.checkpoints.stop();
+  db_.checkpoint();
 }
 
 ParsedEntry ImportRun::Impl::parseEntry(const KxFile& entry) const {
@@ -592,8 +609,8 @@ ParsedEntry ImportRun::Impl::parseEntry(const KxFile& entry) const {
   return parsed;
 }
 
-bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, const std::atomic<bool>& stop,
-                                ImportStats& stats) {
+bool ImportRun::Impl::filePhase(const KxFiles& entries, bool isUpdate, ImportStats& stats) {
+  const std::atomic<bool>& stop = options_->stopFlag();
   db::ActiveRecordRepository repository(db_);
   repository.setCurrIds();
   std::vector<std::int32_t> startIds;
@@ -673,40 +690,6 @@ void ImportRun::Impl::writeEntry(ParsedEntry& entry, db::ActiveRecordRepository&
   message(" Number of files with import errors: " + std::to_string(stats.errorFileCount));
 }
 
-void ImportRun::Impl::updateDirTotals() {
-  struct Totals {
-    std::int64_t size = 0, lines = 0, files = 0, functions = 0, methods = 0, classes = 0, enums = 0, interfaces = 0,
-                 traits = 0, tokens = 0;
-    std::set<std::string> namespaces;
-  };
-  const std::vector<FileFigures> files = loadFileFigures(db_);
-  db::ActiveRecord record("dir", [this](db::ActiveRecord& r) { db_.save(r); });
-  store::RowBuilder dirRows(record);
-  for (const auto& [id, name] : loadStoredNames(db_, "dir")) {
-    Totals t;
-    for (const auto& f : files) {
-      if (name == "/" || !isBelowOrEqual(f.dirName, name)) continue;
-      ++t.files;
-      t.size += f.size;
-      t.lines += f.lines;
-      t.functions += f.functions;
-      t.methods += f.methods;
-      t.classes += f.classes;
-      t.enums += f.enums;
-      t.interfaces += f.interfaces;
-      t.traits += f.traits;
-      t.tokens += f.tokens;
-      if (!f.ns.empty()) t.namespaces.insert(f.ns);
-    }
-    dirRows.edit(id);
-    dirFigureFields().write({t.size, t.lines, t.files, static_cast<std::int64_t>(t.namespaces.size()), t.functions,
-                             t.methods, t.classes, t.enums, t.interfaces, t.traits, t.tokens},
-                            dirRows);
-    dirRows.post();
-  }
-  db_.flush();
-}
-
 int ImportRun::Impl::buildNodeTree(BackgroundRowWriter& writer, const EarlierDerivedTables* earlier) {
   DerivedTableEvents events;
   events.onNodeStart = [this](int max) { start(ImportPhase::NodeTree, max); };
@@ -725,18 +708,18 @@ int ImportRun::Impl::buildDependencies(BackgroundRowWriter& writer, const Earlie
       &input);
 }
 
-bool ImportRun::Impl::calculateDependencyCounts(const std::atomic<bool>& stop) {
+bool ImportRun::Impl::calculateDependencyCounts() {
   DpcCountCalculator calculator;
   calculator.onStart = [this](int max) { start(ImportPhase::DpcCounts, max); };
   calculator.onProgress = [&](int index, bool& stopCounting) {
     progress(ImportPhase::DpcCounts, index, {});
-    stopCounting = stop.load();
+    stopCounting = stopped();
   };
   return calculator.execute(db_);
 }
 
 ImportRun::ImportRun(ImportSettings settings, db::DataBase& dataBase)
-    : impl_(std::make_unique<Impl>(std::move(settings), dataBase, events)) {}
+    : impl_(std::make_unique<Impl>(std::move(settings), dataBase)) {}
 
 ImportRun::~ImportRun() = default;
 
@@ -746,6 +729,6 @@ std::string ImportRun::missingVendorDirs() const { return impl_->missingVendorDi
 
 bool ImportRun::lockSnapshot(std::chrono::milliseconds wait) { return impl_->lockSnapshot(wait); }
 
-ImportResult ImportRun::execute(bool isUpdate, const std::atomic<bool>& stop) { return impl_->execute(isUpdate, stop); }
+ImportResult ImportRun::execute(const ImportOptions& options) { return impl_->execute(options); }
 
 }  // namespace qm::import

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "import/import_options.h"
+
 namespace qm::db {
 class DataBase;
 }
@@ -24,21 +26,6 @@ struct ImportSettings {
   int maxTokenizerTimeMs = 500;
   std::string programVersion;              // written to and compared with the project row
   std::string databaseName;                // the project's snapshot database
-  int jobs = 0;                            // parser threads; 0 means one per core
-};
-
-// The phases of a run, each with its own progress bar.
-enum class ImportPhase { FindFiles, ParseFiles, NodeTree, DpcRows, DpcCounts };
-
-// Progress reports of a run; every member may be left empty. They are called on the thread
-// that runs the import.
-struct ImportEvents {
-  std::function<void(ImportPhase phase, int max)> onStart;
-  std::function<void(ImportPhase phase, int index, const std::string& text)> onProgress;
-  // The found-path panel's texts (" File count: 12", " No files found" ...).
-  std::function<void(const std::string& text)> onFoundPath;
-  // The message panel (" Number of files with import errors: 2") and warnings.
-  std::function<void(const std::string& text)> onMessage;
 };
 
 // What a full import that did not complete says of the snapshot it started from.
@@ -86,13 +73,11 @@ struct ImportResult {
 
 // The import run: turns the project directory into a snapshot in the connection's database,
 // as a full import or as an update of the files that changed. UI-free: progress goes through
-// the events, and the stop flag is polled between files, rows and directories.
+// the options' events, and their stop flag is polled between files, rows and directories.
 class ImportRun {
  public:
   ImportRun(ImportSettings settings, db::DataBase& dataBase);
   ~ImportRun();
-
-  ImportEvents events;
 
   // The snapshot in the project's database is complete and written by this program version.
   // Creates the database when it does not exist yet (and answers false).
@@ -110,7 +95,7 @@ class ImportRun {
   // Runs the import; an update becomes a full import when the snapshot is not valid. While
   // another run holds the snapshot's lock it fails with SnapshotLock::kBusyMessage and
   // touches nothing.
-  ImportResult execute(bool isUpdate, const std::atomic<bool>& stop);
+  ImportResult execute(const ImportOptions& options);
 
  private:
   class Impl;

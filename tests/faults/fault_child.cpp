@@ -57,15 +57,16 @@ int main(int argc, char** argv) {
   settings.phpExtensions = {"php"};
   settings.programVersion = qm::kProgramVersion;
   settings.databaseName = argv[2];
-  settings.jobs = 2;
   qm::import::ImportRun run(settings, db);
+  qm::import::ImportOptions options;
+  options.mode = std::string(argv[3]) == "update" ? qm::import::ImportMode::Update : qm::import::ImportMode::Full;
+  options.jobs = 2;
   auto killAt = [&](ImportPhase phase, int index) {
     if (phase == killPhase && index >= killIndex) std::raise(SIGKILL);
   };
-  run.events.onStart = [&](ImportPhase phase, int) { killAt(phase, 0); };
-  run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) { killAt(phase, index); };
-  std::atomic<bool> stop{false};
-  qm::import::ImportResult result = run.execute(std::string(argv[3]) == "update", stop);
+  options.events.onStart = [&](ImportPhase phase, int) { killAt(phase, 0); };
+  options.events.onProgress = [&](ImportPhase phase, int index, const std::string&) { killAt(phase, index); };
+  qm::import::ImportResult result = run.execute(options);
   if (!result.success) std::cerr << result.errorMsg << "\n";
   return result.success ? 0 : 1;
 }

@@ -172,7 +172,9 @@ TEST_P(FaultTest, AFullImportThatDoesNotCompleteKeepsTheEarlierSnapshot) {
     const auto rowsBefore = dumpOf(at_, db);
     db::DataBase conn(at_.config());
     ASSERT_TRUE(conn.connect());
-    ImportRun run(settingsFor(project, db, 2), conn);
+    auto runSettings = settingsFor(project, db, 2);
+    ImportRun run(runSettings, conn);
+    ImportOptions options = optionsFor(runSettings, false);
     std::atomic<bool> stop{false};
     bool ended = false;
     auto end = [&](ImportPhase phase, int index) {
@@ -189,9 +191,10 @@ TEST_P(FaultTest, AFullImportThatDoesNotCompleteKeepsTheEarlierSnapshot) {
       db::DataBase writer(config);
       writer.execute("CREATE TRIGGER qm_fault BEFORE UPDATE ON \"class\" BEGIN SELECT RAISE(ABORT, 'injected fault'); END");
     };
-    run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) { end(phase, index); };
-    run.events.onStart = [&](ImportPhase phase, int max) { end(phase, max > 2 ? 2 : 0); };
-    ImportResult result = run.execute(false, stop);
+    options.events.onProgress = [&](ImportPhase phase, int index, const std::string&) { end(phase, index); };
+    options.events.onStart = [&](ImportPhase phase, int max) { end(phase, max > 2 ? 2 : 0); };
+    options.stop = &stop;
+    ImportResult result = run.execute(options);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.stopped, !ending.injectError);
@@ -265,7 +268,9 @@ TEST(ServerFaultTest, ServerKilledAtEachPhase) {
       prepareRun(at, project, db);
       db::DataBase conn(at.config());
       ASSERT_TRUE(conn.connect());
-      ImportRun run(settingsFor(project, db, 2), conn);
+      auto runSettings = settingsFor(project, db, 2);
+      ImportRun run(runSettings, conn);
+      ImportOptions options = optionsFor(runSettings, update);
       bool killed = false;
       auto killAt = [&](ImportPhase phase, int index) {
         if (!killed && phaseNamed(point.phase, phase) && index >= point.index) {
@@ -273,10 +278,11 @@ TEST(ServerFaultTest, ServerKilledAtEachPhase) {
           killed = true;
         }
       };
-      run.events.onStart = [&](ImportPhase phase, int) { killAt(phase, 0); };
-      run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) { killAt(phase, index); };
+      options.events.onStart = [&](ImportPhase phase, int) { killAt(phase, 0); };
+      options.events.onProgress = [&](ImportPhase phase, int index, const std::string&) { killAt(phase, index); };
       std::atomic<bool> stop{false};
-      ImportResult result = run.execute(update, stop);
+      options.stop = &stop;
+      ImportResult result = run.execute(options);
       ASSERT_TRUE(killed);
       EXPECT_FALSE(result.success);
       EXPECT_FALSE(result.errorMsg.empty());

@@ -40,8 +40,7 @@ struct ImportedShop {
     project.settings.programVersion = kProgramVersion;
     db::DataBase importDb(project.dbConfig);
     import::ImportRun run(project.settings, importDb);
-    const std::atomic<bool> stop{false};
-    const import::ImportResult result = run.execute(false, stop);
+    const import::ImportResult result = run.execute(import::ImportOptions{});
     if (!result.success) throw std::runtime_error("import failed: " + result.errorMsg);
     importDb.disconnect();
     if (!app->dataBase().connect()) throw std::runtime_error(app->dataBase().lastConnectError());

@@ -150,7 +150,7 @@ class ShopUpdateTest : public ::testing::Test {
     writeFile(shop_ / "src/Support/Money.php", kMoney);
     ASSERT_TRUE(runImport(db(), settings(), false).success);
   }
-  ImportSettings settings() const { return settingsFor(shop_, kSqliteName, 2); }
+  TestImportSettings settings() const { return settingsFor(shop_, kSqliteName, 2); }
   qm::db::DataBase& db() { return store_.db(); }
   std::vector<std::string> rows(const std::string& sql) { return column(db(), sql); }
   // Runs an update and keeps what it said.
@@ -254,13 +254,16 @@ TEST(ImportRunTest, UnreadableOrVanishedFilesGetErrorRowsAndTheRunGoesOn) {
   // Not PHP at all: an error row, not a failed run.
   writeFile(dir / "e.php", std::string("\x00\xff\xfe<?php \x01 { ( [ \"", 16));
   TestStore store(Store::Sqlite, tmp, kSqliteName);
-  ImportRun run(settingsFor(dir, kSqliteName, 1), store.db());
+  auto runSettings = settingsFor(dir, kSqliteName, 1);
+  ImportRun run(runSettings, store.db());
+  ImportOptions options = optionsFor(runSettings, false);
   // d.php vanishes between listing and reading.
-  run.events.onStart = [&](ImportPhase phase, int) {
+  options.events.onStart = [&](ImportPhase phase, int) {
     if (phase == ImportPhase::ParseFiles) fs::remove(dir / "d.php");
   };
   std::atomic<bool> stop{false};
-  ImportResult result = run.execute(false, stop);
+  options.stop = &stop;
+  ImportResult result = run.execute(options);
   ASSERT_TRUE(result.success) << result.errorMsg;
   EXPECT_EQ(result.stats.errorFileCount, 3);
   EXPECT_EQ(column(store.db(), "SELECT name, error_msg FROM file_error ORDER BY id"),
@@ -275,11 +278,13 @@ TEST(ImportRunTest, AStoppedFirstImportLeavesNoSnapshotAndTheNextUpdateIsFull) {
   TestStore store(Store::Sqlite, tmp, kSqliteName);
   auto settings = settingsFor(shop, kSqliteName, 2);
   ImportRun run(settings, store.db());
+  ImportOptions options = optionsFor(settings, false);
   std::atomic<bool> stop{false};
-  run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) {
+  options.events.onProgress = [&](ImportPhase phase, int index, const std::string&) {
     if (phase == ImportPhase::ParseFiles && index == 3) stop = true;
   };
-  ImportResult stopped = run.execute(false, stop);
+  options.stop = &stop;
+  ImportResult stopped = run.execute(options);
   EXPECT_FALSE(stopped.success);
   EXPECT_TRUE(stopped.stopped);
   // There was no earlier snapshot to keep, and none of the stopped run's rows were kept.
@@ -321,14 +326,16 @@ TEST(ImportRunTest, AFullImportWithoutFilesEndsThereNotCompleted) {
   TestStore store(Store::Sqlite, tmp, kSqliteName);
   auto settings = settingsFor(tmp / "proj", kSqliteName, 1);
   ImportRun run(settings, store.db());
+  ImportOptions options = optionsFor(settings, false);
   std::vector<ImportPhase> phases;
   std::vector<std::string> found;
-  run.events.onStart = [&](ImportPhase phase, int) { phases.push_back(phase); };
-  run.events.onFoundPath = [&](const std::string& text) {
+  options.events.onStart = [&](ImportPhase phase, int) { phases.push_back(phase); };
+  options.events.onFoundPath = [&](const std::string& text) {
     if (!text.empty() && text[0] == ' ') found.push_back(text);
   };
   std::atomic<bool> stop{false};
-  ImportResult result = run.execute(false, stop);
+  options.stop = &stop;
+  ImportResult result = run.execute(options);
   EXPECT_TRUE(result.success) << result.errorMsg;
   EXPECT_EQ(found, std::vector<std::string>{" No files found"});
   EXPECT_EQ(phases, std::vector<ImportPhase>{ImportPhase::FindFiles});
@@ -524,15 +531,17 @@ TEST(ImportRunTest, LostServerConnectionStopsTheRunAndTheNextUpdateIsFull) {
 
   auto settings = settingsFor(shop, store.name(), 2);
   ImportRun run(settings, store.db());
+  ImportOptions options = optionsFor(settings, false);
   ASSERT_FALSE(run.hasValidSnapshot());
   auto id = column(store.db(), "SELECT CONNECTION_ID()");
   ASSERT_EQ(id.size(), 1u);
   // The server ends the import's session in the middle of the file phase.
-  run.events.onProgress = [&](ImportPhase phase, int index, const std::string&) {
+  options.events.onProgress = [&](ImportPhase phase, int index, const std::string&) {
     if (phase == ImportPhase::ParseFiles && index == 4) other.db().execSql("KILL " + id[0]);
   };
   std::atomic<bool> stop{false};
-  ImportResult result = run.execute(false, stop);
+  options.stop = &stop;
+  ImportResult result = run.execute(options);
   EXPECT_FALSE(result.success);
   EXPECT_FALSE(result.stopped);
   EXPECT_FALSE(result.errorMsg.empty());

@@ -44,8 +44,13 @@ inline void writeFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-inline ImportSettings settingsFor(const fs::path& dir, const std::string& databaseName, int jobs) {
-  ImportSettings s;
+// A project's import settings, with the parser threads the test runs it on.
+struct TestImportSettings : ImportSettings {
+  int jobs = 0;
+};
+
+inline TestImportSettings settingsFor(const fs::path& dir, const std::string& databaseName, int jobs) {
+  TestImportSettings s;
   s.dir = dir.string();
   s.phpExtensions = {"php"};
   s.programVersion = kProgramVersion;
@@ -54,17 +59,25 @@ inline ImportSettings settingsFor(const fs::path& dir, const std::string& databa
   return s;
 }
 
-inline ImportResult runImport(db::DataBase& db, const ImportSettings& settings, bool isUpdate,
+// The options of a test's run: its mode and the settings' parser threads.
+inline ImportOptions optionsFor(const TestImportSettings& settings, bool isUpdate) {
+  ImportOptions options;
+  options.mode = isUpdate ? ImportMode::Update : ImportMode::Full;
+  options.jobs = settings.jobs;
+  return options;
+}
+
+inline ImportResult runImport(db::DataBase& db, const TestImportSettings& settings, bool isUpdate,
                               std::vector<std::string>* messages = nullptr) {
   ImportRun run(settings, db);
+  ImportOptions options = optionsFor(settings, isUpdate);
   if (messages) {
-    run.events.onFoundPath = [messages](const std::string& t) {
+    options.events.onFoundPath = [messages](const std::string& t) {
       if (!t.empty() && t[0] == ' ') messages->push_back(t);
     };
-    run.events.onMessage = [messages](const std::string& t) { messages->push_back(t); };
+    options.events.onMessage = [messages](const std::string& t) { messages->push_back(t); };
   }
-  std::atomic<bool> stop{false};
-  return run.execute(isUpdate, stop);
+  return run.execute(options);
 }
 
 // Columns whose values are times of the run, not results of the import.

@@ -110,10 +110,10 @@ class FixtureSnapshot {
     settings.phpExtensions = {"php"};
     settings.programVersion = kProgramVersion;
     settings.databaseName = name;
-    settings.jobs = 1;
     import::ImportRun run(settings, store_.db());
-    std::atomic<bool> stop{false};
-    run.execute(false, stop);
+    import::ImportOptions options;
+    options.jobs = 1;
+    run.execute(options);
     store_.db().setDatabaseName(name);
     store::SnapshotProjectInfo project;
     project.dataBaseName = name;
