@@ -152,8 +152,10 @@ TEST_P(FaultTest, ARefusedStatementStopsTheRun) {
 // A full import into the embedded store that is stopped or fails deletes the file it wrote
 // and leaves the earlier snapshot exactly as it was: the same bytes, valid, and updated by the
 // next run. One that completes replaces it.
-TEST_P(FaultTest, AFullImportThatDoesNotCompleteKeepsTheEarlierSnapshot) {
-  if (GetParam() == Store::MySql) GTEST_SKIP() << "a server's full import writes in place";
+// Only the embedded store writes a full import beside the snapshot; a server's writes in place.
+class EmbeddedFaultTest : public FaultTest {};
+
+TEST_P(EmbeddedFaultTest, AFullImportThatDoesNotCompleteKeepsTheEarlierSnapshot) {
   fs::path project = tmp_ / "proj";
   const std::string db = name("kept");
   CleanRuns clean = cleanRuns(at_, project, kFiles, db);
@@ -246,6 +248,8 @@ TEST_P(FaultTest, ASecondRunLeavesTheSnapshotToTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, FaultTest, ::testing::Values(Store::Sqlite, Store::MySql),
                          [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "MySql"; });
+INSTANTIATE_TEST_SUITE_P(Stores, EmbeddedFaultTest, ::testing::Values(Store::Sqlite),
+                         [](const auto&) { return "Sqlite"; });
 
 // The server killed at each phase: a server of the test's own, started again on the same data
 // before the next run.
