@@ -384,11 +384,10 @@ void ImportRun::Impl::run(ImportResult& result) {
   }
   const bool full = openTarget(options_->isUpdate());
   result.wasFull = full;
-  // The run's commits only append to SQLite's log; a thread of its own copies the log into
-  // the database file from the end of the file phase on, and the run's last checkpoint the
-  // rest, instead of every commit that finds the log long.
-  // The rows go through the background writers' connections, which have the large page
-  // cache; this one mostly reads rows back and deletes those of changed files.
+  // While the run lasts, its commits only append to the store's log (copied into the database
+  // by a thread of its own from the end of the file phase on, the rest by the last checkpoint),
+  // and this connection keeps a modest page cache: the rows go through the background
+  // writers' connections, while this one mostly reads rows back and deletes changed files' rows.
   BulkWorkSettings bulkWork(db_, 16);
   const store::FileTableIndexPlan indexes = full ? createTables() : store::FileTableIndexPlan{};
   CompletionGuard completion(db_, started_);
