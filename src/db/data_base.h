@@ -38,6 +38,10 @@ struct DataBaseConfig {
   // Copied with the config, so that every connection opened like another works on the
   // same file.
   NewSnapshotFile newFile = NewSnapshotFile::None;
+  // A server's row batches go as LOAD DATA LOCAL of rows served from memory instead of
+  // multi-row inserts. Off by default: on an idle machine the inserts load the generated
+  // 3,200-file tree in 5.5 s, the files in 6.8 s.
+  bool loadRowsAsFiles = false;
 
   bool isEmbedded() const { return host.empty(); }
 };

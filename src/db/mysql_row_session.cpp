@@ -52,8 +52,8 @@ MYSQL* openSession(const DataBaseConfig& config, std::string& error) {
   mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   my_bool reconnect = 0;
   mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
-  // Row sessions load their rows as LOAD DATA LOCAL files served from memory. A server may
-  // ask any connection that can for a file at any time, so every one refuses until a
+  // Row sessions may load their rows as LOAD DATA LOCAL files served from memory. A server
+  // may ask any connection that can for a file at any time, so every one refuses until a
   // session offers rows, and then serves only those.
   unsigned int localInfile = 1;
   mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
@@ -74,7 +74,7 @@ class RowSession::Worker {
  public:
   Worker(const DataBaseConfig& config, MYSQL* shared, std::string database, std::atomic<bool>& aborted)
       : config_(config), mysql_(shared), shared_(shared != nullptr), database_(std::move(database)),
-        aborted_(aborted), thread_([this] { work(); }) {}
+        aborted_(aborted), loadsRows_(config.loadRowsAsFiles), thread_([this] { work(); }) {}
 
   ~Worker() {
     {
@@ -419,7 +419,7 @@ class RowSession::Worker {
   size_t transactionBytes_ = 0;
   std::vector<Prepared> prepared_;  // by insert target
   std::vector<MYSQL_BIND> binds_;
-  bool loadsRows_ = true;  // until the server refuses LOAD DATA LOCAL
+  bool loadsRows_;  // as the config asks, until the server refuses LOAD DATA LOCAL
   LocalInfile infile_;
   std::string loadText_;
 

@@ -42,11 +42,12 @@ struct SessionFailure {
 
 // One server session that writes rows on a thread of its own: the rows of the tables given
 // to it, in the order they were handed over, inside transactions that end whenever it runs
-// out of work and at every finish(). Each batch goes as a LOAD DATA LOCAL INFILE of rows
-// served from memory (see LocalInfile), which the server takes faster than inserts; where
-// the server refuses that, as the multi-row inserts the shape gives, prepared once per table
-// and executed with the values bound in the binary protocol. Either way only duplicate keys
-// are ignored: any other failure of a batch takes back its rows and is reported.
+// out of work and at every finish(). Each batch goes as the multi-row insert the shape gives,
+// prepared once per table and executed with the values bound in the binary protocol; where
+// the config asks for it (loadRowsAsFiles), as a LOAD DATA LOCAL INFILE of rows served from
+// memory (see LocalInfile), falling back to the inserts where the server refuses files.
+// Either way only duplicate keys are ignored: any other failure of a batch takes back its
+// rows and is reported.
 //
 // The session either connects by itself or writes on the caller's connection, which the
 // caller then leaves alone until finish() returns.

@@ -20,12 +20,14 @@ using testing::createSampleTableSql;
 using testing::dumpRows;
 using testing::sampleColumns;
 
-class MySqlBatchWritesTest : public ::testing::Test {
+// Every case runs with the rows sent as multi-row inserts and as LOAD DATA LOCAL files.
+class MySqlBatchWritesTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     QM_REQUIRE_MYSQL_SERVER(server);
     config_ = server.config();
-    name_ = "qm_h3_batch_" + testing::currentTestName();
+    config_.loadRowsAsFiles = GetParam();
+    name_ = std::string("qm_h3_batch_") + (GetParam() ? "f_" : "i_") + testing::currentTestName();
     if (name_.size() > 60) name_.resize(60);
     db_ = std::make_unique<DataBase>(config_);
     ASSERT_TRUE(db_->connect()) << db_->lastConnectError();
@@ -87,7 +89,7 @@ void postSampleRow(ActiveRecord& record, int i) {
   record.post();
 }
 
-TEST_F(MySqlBatchWritesTest, RowsOfManyStatementsAndTablesMatchSingleStatements) {
+TEST_P(MySqlBatchWritesTest, RowsOfManyStatementsAndTablesMatchSingleStatements) {
   const std::vector<std::string> batched{"b0", "b1", "b2"};
   const std::vector<std::string> single{"s0", "s1", "s2"};
   createTables(batched);
@@ -116,7 +118,7 @@ TEST_F(MySqlBatchWritesTest, RowsOfManyStatementsAndTablesMatchSingleStatements)
   EXPECT_EQ(dumpRows(*db_, "s0")[2].substr(0, 15), "3|abcde|1|2000|");
 }
 
-TEST_F(MySqlBatchWritesTest, AFlushMakesTheRowsOfEveryTableVisibleToOtherConnections) {
+TEST_P(MySqlBatchWritesTest, AFlushMakesTheRowsOfEveryTableVisibleToOtherConnections) {
   createTables({"t0", "t1", "t2"});
   ActiveRecord r0("t0", [this](ActiveRecord& r) { db_->save(r); });
   ActiveRecord r1("t1", [this](ActiveRecord& r) { db_->save(r); });
@@ -140,7 +142,7 @@ TEST_F(MySqlBatchWritesTest, AFlushMakesTheRowsOfEveryTableVisibleToOtherConnect
   EXPECT_EQ(other.getCount("SELECT SUM(n) FROM t1"), 4999 * 5000 / 2);
 }
 
-TEST_F(MySqlBatchWritesTest, AFailedStatementOnAnyTableReachesTheCallerAndTheConnectionGoesOn) {
+TEST_P(MySqlBatchWritesTest, AFailedStatementOnAnyTableReachesTheCallerAndTheConnectionGoesOn) {
   createTables({"good", "bad"});
   ActiveRecord good("good", [this](ActiveRecord& r) { db_->save(r); });
   ActiveRecord bad("bad", [this](ActiveRecord& r) { db_->save(r); });
@@ -168,7 +170,7 @@ TEST_F(MySqlBatchWritesTest, AFailedStatementOnAnyTableReachesTheCallerAndTheCon
   EXPECT_EQ(db_->getCount("SELECT n FROM bad"), 7);
 }
 
-TEST_F(MySqlBatchWritesTest, ALostWritingSessionReachesTheCallerAndTheNextWritesConnectAnew) {
+TEST_P(MySqlBatchWritesTest, ALostWritingSessionReachesTheCallerAndTheNextWritesConnectAnew) {
   createTables({"sample"});
   ActiveRecord record("sample", [this](ActiveRecord& r) { db_->save(r); });
   auto post = [&](int firstId, int count) {
@@ -209,7 +211,7 @@ TEST_F(MySqlBatchWritesTest, ALostWritingSessionReachesTheCallerAndTheNextWrites
   EXPECT_EQ(db_->getCount("SELECT COUNT(*) FROM sample WHERE id > 6000"), 3000);
 }
 
-TEST_F(MySqlBatchWritesTest, AnotherConnectionsDdlDoesNotWaitForRowsAlreadyWritten) {
+TEST_P(MySqlBatchWritesTest, AnotherConnectionsDdlDoesNotWaitForRowsAlreadyWritten) {
   createTables({"sample"});
   ActiveRecord record("sample", [this](ActiveRecord& r) { db_->save(r); });
   auto post = [&](int count) {
@@ -237,7 +239,7 @@ TEST_F(MySqlBatchWritesTest, AnotherConnectionsDdlDoesNotWaitForRowsAlreadyWritt
   EXPECT_EQ(db_->getRecordCount("sample"), 6000);
 }
 
-TEST_F(MySqlBatchWritesTest, StatementsFollowTheSelectedDatabaseAndTheColumnList) {
+TEST_P(MySqlBatchWritesTest, StatementsFollowTheSelectedDatabaseAndTheColumnList) {
   createTables({"sample"});
   const std::string second = name_.substr(0, 56) + "_two";
   auto write = [this](int count, const std::string& memo) {
@@ -270,6 +272,9 @@ TEST_F(MySqlBatchWritesTest, StatementsFollowTheSelectedDatabaseAndTheColumnList
   EXPECT_EQ(db_->getRecordCount("sample"), 2000);
   EXPECT_EQ(db_->getCount("SELECT COUNT(*) FROM sample WHERE memo = 'first'"), 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, MySqlBatchWritesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AsFiles" : "AsInserts"; });
 
 }  // namespace
 }  // namespace qm::db
