@@ -1,6 +1,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -8,6 +10,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/cli_error.h"
+#include "cli/output_format.h"
 #include "db/data_base.h"
 #include "project/app_config.h"
 
@@ -22,6 +25,7 @@ struct ConfigOptions {
   bool passwordStdin = false;
   bool embedded = false;
   std::optional<std::string> editor;
+  OutputFormat format = OutputFormat::Text;
   CLI::App* test = nullptr;
 
   bool changesSomething() const { return host || port || user || passwordStdin || embedded || editor; }
@@ -42,6 +46,23 @@ void printSettings(const project::AppConfig& config) {
   if (config.passwordFromEnvironment()) password += " (from " + std::string(project::AppConfig::kPasswordVariable) + ")";
   std::cout << "password:    " << password << "\n";
   if (!config.editorCommand.empty()) std::cout << "editor:      " << config.editorCommand << "\n";
+}
+
+// The settings as one JSON object; the password only as whether it is set, never its value.
+void printSettingsJson(const project::AppConfig& config, bool saved) {
+  const project::AppConfigDatabase& db = config.database();
+  nlohmann::ordered_json out;
+  out["configFile"] = config.getConfigFileName();
+  out["saved"] = saved;
+  out["store"] = db.host.empty() ? "embedded" : "server";
+  out["serverType"] = db.dbType;
+  out["host"] = db.host;
+  out["port"] = db.port;
+  out["user"] = db.userName;
+  out["passwordSet"] = !db.password.empty();
+  out["passwordFromEnvironment"] = config.passwordFromEnvironment();
+  out["editor"] = config.editorCommand;
+  std::cout << out.dump(2) << "\n";
 }
 
 // One line from stdin without its line end; false when stdin is closed.
@@ -104,10 +125,13 @@ int runConfig(const ConfigOptions& options, const CliContext& context) {
 
   // With "test", changed values are tried without being saved.
   if (options.test->parsed()) return testConnection(config);
-  if (options.changesSomething()) {
-    config.save();
-    std::cout << "Saved " << config.getConfigFileName() << "\n";
+  const bool save = options.changesSomething();
+  if (save) config.save();
+  if (options.format == OutputFormat::Json) {
+    printSettingsJson(config, save);
+    return kExitOk;
   }
+  if (save) std::cout << "Saved " << config.getConfigFileName() << "\n";
   printSettings(config);
   return kExitOk;
 }
@@ -124,6 +148,9 @@ void registerConfigCommand(CLI::App& app, CliContext& context) {
   cmd->add_flag("--embedded", options->embedded, "Use the embedded store (clears the host)")->excludes(host);
   cmd->add_option("--editor", options->editor,
                   "Command that opens a source file, with {file} and {line} placeholders (\"\" for the program associated with PHP files)");
+  addFormatOption(*cmd, options->format);
+  cmd->footer("JSON: one object with configFile, saved, store (embedded or server), serverType, host, port, user, "
+              "passwordSet, passwordFromEnvironment and editor; the password itself is never shown.");
   options->test = cmd->add_subcommand("test", "Open a separate connection with the settings and report the result");
   cmd->callback([options, &context] { context.exitCode = runConfig(*options, context); });
 }

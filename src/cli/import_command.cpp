@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <iostream>
 #include <string>
 
@@ -61,6 +63,33 @@ void prepareRun(import::ImportRun& run, const ImportRequest& request) {
   if (clearsValidSnapshot) confirmClearing(request);
 }
 
+// A finished run's report for machines: what was read, the phases' times and the rows written.
+std::string reportJson(const import::ImportResult& result) {
+  const import::ImportStats& s = result.stats;
+  nlohmann::ordered_json out;
+  out["result"] = "ready";
+  out["full"] = result.wasFull;
+  out["files"] = s.fileCount;
+  out["errorFiles"] = s.errorFileCount;
+  out["directories"] = s.dirCount;
+  out["skippedEntries"] = s.skippedEntryCount;
+  out["bytesRead"] = s.bytesRead;
+  out["jobs"] = s.jobs;
+  // The phases as --stats names them.
+  out["timesMs"] = {{"findingFiles", s.timeInMsReadingFiles},
+                    {"readingFiles", s.timeInMsImportFiles},
+                    {"directoryTotals", s.timeInMsIndexes},
+                    {"nodeTree", s.timeInMsNodeTree},
+                    {"dependencies", s.timeInMsBuildingDpc - s.timeInMsIndexes - s.timeInMsNodeTree},
+                    {"dependencyCounts", s.timeInMsCalculatingDpcCount},
+                    {"total", s.totalTimeInMs}};
+  nlohmann::ordered_json rows = nlohmann::ordered_json::object();
+  for (const auto& [table, n] : s.rowsWritten)
+    if (n > 0) rows[table] = n;
+  out["rowsWritten"] = std::move(rows);
+  return out.dump(2) + "\n";
+}
+
 }  // namespace
 
 int runImportCommand(const ImportRequest& request, const CliContext& context, import::ImportProject& project,
@@ -91,7 +120,10 @@ int runImportCommand(const ImportRequest& request, const CliContext& context, im
 
   if (request.stats) std::cerr << import::ImportConsole::statsText(result.stats);
   if (!result.success) throw CliError(kImportStopped, result.stopLines(), result.stopped ? kExitInterrupted : kExitUsage);
-  if (!request.quiet) reportOut << "Import ready\n" << text::replaceAll(result.report(), "\r\n", "\n") << "\n";
+  if (request.format == OutputFormat::Json)
+    reportOut << reportJson(result);
+  else if (!request.quiet)
+    reportOut << "Import ready\n" << text::replaceAll(result.report(), "\r\n", "\n") << "\n";
   // Whatever the run could not take is a finding, as a file it could not read is.
   return result.stats.errorFileCount > 0 || result.stats.skippedEntryCount > 0 ? kExitFindings : kExitOk;
 }
@@ -103,10 +135,14 @@ void registerImportCommand(CLI::App& app, CliContext& context) {
   cmd->add_option("dir", request->dir, "Project directory (default: the current folder)");
   cmd->add_flag("--update", *update, "Read only new and changed files (a full import when there is no valid snapshot)");
   cmd->add_flag("-y,--yes", request->yes, "Answer \"Continue?\" with yes when a full import clears a valid snapshot");
-  cmd->add_flag("-q,--quiet", request->quiet, "No progress, messages or report");
+  cmd->add_flag("-q,--quiet", request->quiet, "No progress or messages, and no report in text");
   cmd->add_flag("--stats", request->stats, "Print files/s, MB/s, rows per table and peak memory on stderr");
   cmd->add_option("-j,--jobs", request->options.jobs, "Parser threads (default: one per core)")
       ->check(CLI::NonNegativeNumber);
+  addFormatOption(*cmd, request->format);
+  cmd->footer("JSON: one object on stdout after a finished run: result, full, files, errorFiles, directories, "
+              "skippedEntries, bytesRead, jobs, timesMs (findingFiles, readingFiles, directoryTotals, "
+              "nodeTree, dependencies, dependencyCounts, total) and rowsWritten per table. Progress and messages stay on stderr.");
   cmd->callback([request, update, &context] {
     request->options.mode = *update ? import::ImportMode::Update : import::ImportMode::Full;
     import::ImportProject project;

@@ -127,5 +127,67 @@ TEST(FormatOptionTest, ProjectListsAsJsonAgreeWithTheirText) {
             Json::parse(R"([{"path": "/root/src/[modul]", "message": "Param [modul] is not defined"}])"));
 }
 
+TEST(FormatOptionTest, ImportReportsAsJsonWhatItsStatsSay) {
+  fs::path tmp = scratchDir("format-import");
+  fs::path shop = copyShopWithProject(tmp);
+  CliRun full = runCli({"import", shop.string(), "--format", "json", "--stats"}, tmp / "full");
+  ASSERT_EQ(full.exitCode, 1) << full.err;  // the example's broken file
+  Json report = Json::parse(full.out);
+  EXPECT_EQ(report["result"], "ready");
+  EXPECT_EQ(report["full"], true);
+  EXPECT_EQ(report["errorFiles"], 1);
+  EXPECT_GT(report["files"].get<int>(), 1);
+  // Each table's count as the --stats lines give it, and every phase's time.
+  for (const auto& [table, n] : report["rowsWritten"].items())
+    EXPECT_NE(full.err.find("  " + table + ": " + std::to_string(n.get<long long>()) + "\n"), std::string::npos)
+        << table << "\n" << full.err;
+  EXPECT_EQ(report["rowsWritten"]["file"], report["files"].get<int>() - report["errorFiles"].get<int>());
+  for (const char* phase :
+       {"findingFiles", "readingFiles", "directoryTotals", "nodeTree", "dependencies", "dependencyCounts", "total"})
+    EXPECT_GE(report["timesMs"][phase].get<long long>(), 0) << phase;
+
+  // Quiet silences progress and messages, not the object asked for.
+  writeFile(shop / "src/Fresh.php", "<?php\nclass Fresh {}\n");
+  CliRun update = runCli({"import", shop.string(), "--update", "--quiet", "--format", "json"}, tmp / "update");
+  ASSERT_EQ(update.exitCode, 0) << update.err;
+  EXPECT_EQ(update.err, "");
+  Json updated = Json::parse(update.out);
+  EXPECT_EQ(updated["full"], false);
+  EXPECT_EQ(updated["files"], 1);
+  EXPECT_EQ(updated["rowsWritten"]["file"], 1);
+}
+
+TEST(FormatOptionTest, ConfigAsJsonShowsWhetherAPasswordIsSetButNeverIt) {
+  fs::path tmp = scratchDir("format-config");
+  CliRun shown = runCli({"config", "--format", "json"}, tmp);
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  Json settings = Json::parse(shown.out);
+  EXPECT_EQ(settings["store"], "embedded");
+  EXPECT_EQ(settings["saved"], false);
+  EXPECT_EQ(settings["passwordSet"], false);
+  EXPECT_EQ(settings["configFile"], (tmp / "config.ini").string());
+  EXPECT_FALSE(fs::exists(tmp / "config.ini"));
+
+  qm::testing::RunOptions withPassword;
+  withPassword.input = "hunter2-secret\n";
+  CliRun set = qm::testing::runProgram(QM_CLI_PATH,
+                                       {"--config", (tmp / "config.ini").string(), "config", "--host", "db.example",
+                                        "--port", "3310", "--password-stdin", "--format", "json"},
+                                       tmp, withPassword);
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.out.find("hunter2-secret"), std::string::npos);
+  Json changed = Json::parse(set.out);
+  EXPECT_EQ(changed["saved"], true);
+  EXPECT_EQ(changed["store"], "server");
+  EXPECT_EQ(changed["host"], "db.example");
+  EXPECT_EQ(changed["port"], 3310);
+  EXPECT_EQ(changed["passwordSet"], true);
+  EXPECT_EQ(Json::parse(runCli({"config", "--format", "json"}, tmp).out), [&] {
+    Json again = changed;
+    again["saved"] = false;
+    return again;
+  }());
+}
+
 }  // namespace
 }  // namespace qm::cli::testing
