@@ -80,8 +80,12 @@ class SqlValue {
 // "0"). A text views memory of the caller.
 struct RowValue {
   SqlValue::Kind kind = SqlValue::Kind::Null;
-  std::int64_t integer = 0;
-  double real = 0;
+  // One number for the kind that has one: millions of values pass through a batch, so they
+  // are kept small.
+  union {
+    std::int64_t integer = 0;
+    double real;
+  };
   std::string_view text;
 };
 

@@ -174,13 +174,18 @@ bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& recor
   Batch& b = *open_;
   if (b.tableRows.size() <= static_cast<size_t>(s.table)) b.tableRows.resize(static_cast<size_t>(s.table) + 1);
   TableRows& rows = b.tableRows[static_cast<size_t>(s.table)];
-  // Each value written once, in column order.
-  for (size_t c = 0; c < columns.size(); ++c) {
-    db::RowValue& v = rows.values.emplace_back();
-    const int f = s.fieldOf[c];
+  // The row's values in place, each written once, in column order.
+  const size_t width = columns.size();
+  const size_t first = rows.values.size();
+  rows.values.resize(first + width);
+  db::RowValue* values = rows.values.data() + first;
+  const int* fieldOf = s.fieldOf.data();
+  for (size_t c = 0; c < width; ++c) {
+    const int f = fieldOf[c];
     if (f < 0) continue;
     const db::ActiveRecordField& field = record.field(static_cast<size_t>(f));
     if (!field.hasValue()) continue;
+    db::RowValue& v = values[c];
     switch (field.dataType()) {
       case db::FieldDataType::Text:
         v.kind = db::SqlValue::Kind::Text;
