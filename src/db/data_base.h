@@ -89,6 +89,14 @@ struct RowValue {
   std::string_view text;
 };
 
+// The texts a Boolean is written as ("1", "0"), in storage that lasts as long as the program:
+// a store may go on pointing at them from one row to the next.
+extern const char kBooleanTexts[2];
+inline std::string_view booleanText(bool value) { return {kBooleanTexts + (value ? 0 : 1), 1}; }
+inline bool isBooleanText(std::string_view text) {
+  return text.size() == 1 && (text.data() == kBooleanTexts || text.data() == kBooleanTexts + 1);
+}
+
 // The text as written to its column: cut to a String column's size in characters.
 std::string_view textForColumn(std::string_view value, const FieldDef& column);
 

@@ -152,8 +152,6 @@ void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& 
 }
 
 bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& record) {
-  static constexpr std::string_view kTrue = "1";
-  static constexpr std::string_view kFalse = "0";
   const std::vector<FieldDef>& columns = tables_[static_cast<size_t>(s.table)]->columns;
   const size_t fieldCount = record.fields().size();
   if (s.mappedFields < fieldCount) {
@@ -193,7 +191,7 @@ bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& recor
         break;
       case db::FieldDataType::Boolean:
         v.kind = db::SqlValue::Kind::Text;
-        v.text = field.asBoolean() ? kTrue : kFalse;
+        v.text = db::booleanText(field.asBoolean());
         break;
       case db::FieldDataType::Integer:
         v.kind = db::SqlValue::Kind::Integer;
