@@ -89,12 +89,14 @@ struct RowValue {
   std::string_view text;
 };
 
-// The texts a Boolean is written as ("1", "0"), in storage that lasts as long as the program:
-// a store may go on pointing at them from one row to the next.
-extern const char kBooleanTexts[2];
-inline std::string_view booleanText(bool value) { return {kBooleanTexts + (value ? 0 : 1), 1}; }
-inline bool isBooleanText(std::string_view text) {
-  return text.size() == 1 && (text.data() == kBooleanTexts || text.data() == kBooleanTexts + 1);
+// Every text of one ASCII character, in storage that lasts as long as the program: a store may
+// go on pointing at one from row to row. Booleans are written as "1" and "0".
+extern const char kCharTexts[128];
+inline std::string_view lastingText(char c) { return {kCharTexts + static_cast<unsigned char>(c), 1}; }
+inline std::string_view booleanText(bool value) { return lastingText(value ? '1' : '0'); }
+inline bool isLastingText(std::string_view text) {
+  return text.size() == 1 && static_cast<unsigned char>(text[0]) < 128 &&
+         text.data() == kCharTexts + static_cast<unsigned char>(text[0]);
 }
 
 // The text as written to its column: cut to a String column's size in characters.

@@ -557,8 +557,9 @@ class SqliteBackend : public DbBackend {
 
   // A prepared INSERT and the values bound to its parameters. SQLite keeps a parameter's
   // value from run to run, so a value equal to the one bound is not bound again: a number, a
-  // NULL or a Boolean text, whose storage never moves. Other texts are always bound anew: the
-  // memory the earlier one viewed may hold another text by now.
+  // NULL or a lasting one-character text (Booleans among them), whose storage never moves.
+  // Other texts are always bound anew: the memory the earlier one viewed may hold another
+  // text by now.
   struct Statement {
     sqlite3_stmt* stmt = nullptr;
     std::vector<RowValue> bound;  // parameter n at n - 1; a fresh statement's are all NULL
@@ -696,7 +697,7 @@ class SqliteBackend : public DbBackend {
       case SqlValue::Kind::Integer: return bound.integer == v.integer;
       case SqlValue::Kind::Float:
         return std::bit_cast<std::uint64_t>(bound.real) == std::bit_cast<std::uint64_t>(v.real);
-      case SqlValue::Kind::Text: return isBooleanText(v.text) && bound.text.data() == v.text.data();
+      case SqlValue::Kind::Text: return isLastingText(v.text) && bound.text.data() == v.text.data();
     }
     return false;
   }
@@ -721,7 +722,7 @@ class SqliteBackend : public DbBackend {
           break;
       }
       if (rc != SQLITE_OK) {
-        // Unknown now: a text that is not a Boolean one is always bound again.
+        // Unknown now: a text that is not a lasting one is always bound again.
         bound[i] = RowValue{};
         bound[i].kind = SqlValue::Kind::Text;
         throw errorOf(db_);

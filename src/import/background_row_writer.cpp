@@ -20,6 +20,13 @@ constexpr int kWriterPageCacheMiB = 64;
 
 }  // namespace
 
+// A one-character text (a name case, an object type) is pointed at where it lasts, which
+// lets the store keep it bound; any other is copied into the batch.
+std::string_view BackgroundRowWriter::capturedText(TextArena& texts, std::string_view text) {
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 128) return db::lastingText(text[0]);
+  return texts.store(text);
+}
+
 BackgroundRowWriter::BackgroundRowWriter(db::DataBase& source, int writers, size_t queuedBatches)
     : source_(source),
       writerCount_(source.writesInParallel() ? std::max(1, writers) : 1),
@@ -187,7 +194,7 @@ bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& recor
     switch (field.dataType()) {
       case db::FieldDataType::Text:
         v.kind = db::SqlValue::Kind::Text;
-        v.text = b.texts.store(db::textForColumn(field.asString(), columns[c]));
+        v.text = capturedText(b.texts, db::textForColumn(field.asString(), columns[c]));
         break;
       case db::FieldDataType::Boolean:
         v.kind = db::SqlValue::Kind::Text;

@@ -493,7 +493,7 @@ TEST_P(DataBaseTest, RowsHandedOverAsValuesGiveTheRowsOfSavedRecords) {
 
 // A store may skip binding a value equal to the one a statement holds from its last run.
 // Rows come from one buffer refilled for every call, so texts of different rows lie at the
-// same addresses; numbers, Booleans and NULLs repeat, change and repeat again.
+// same addresses; numbers, lasting texts and NULLs repeat, change and repeat again.
 TEST_P(DataBaseTest, RowsFromOneRefilledBufferKeepTheirOwnValues) {
   createSampleTable("values");
   db_->setTableColumns("values", sampleColumns());
@@ -528,13 +528,14 @@ TEST_P(DataBaseTest, RowsFromOneRefilledBufferKeepTheirOwnValues) {
         v[3].kind = SqlValue::Kind::Integer;
         v[3].integer = n;
       }
-      if (id % 13 == 0) {
+      const char memo = id % 13 == 0 ? 'x' : id % 5 == 0 ? 'y' : 0;
+      if (memo) {
         v[5].kind = SqlValue::Kind::Text;
-        v[5].text = booleanText(true);
+        v[5].text = lastingText(memo);
       }
       values.insert(values.end(), v, v + 6);
       expected.push_back(std::to_string(id) + "|" + name + "|" + (hasFlag ? (flag ? "1" : "0") : "<null>") + "|" +
-                         (hasN ? std::to_string(n) : "<null>") + "|<null>|" + (id % 13 == 0 ? "1" : "<null>"));
+                         (hasN ? std::to_string(n) : "<null>") + "|<null>|" + (memo ? std::string(1, memo) : "<null>"));
     }
     db_->insertRows(target, values.data(), values.size() / width);
   }
