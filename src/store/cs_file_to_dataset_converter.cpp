@@ -47,6 +47,12 @@ bool containsIgnoreCase(const std::array<std::string_view, N>& list, std::string
 
 bool isThis(std::string_view varName) { return text::equalsIgnoreCase(varName, "$this"); }
 
+// Every superglobal is "$GLOBALS" or starts with "$_": most names are told apart by their
+// second character, before any comparison.
+bool isSuperGlobal(std::string_view varName) {
+  return varName.size() > 2 && (varName[1] == '_' || varName[1] == 'G') && contains(kSuperGlobals, varName);
+}
+
 bool isAscii(std::string_view s) {
   unsigned char any = 0;
   for (char c : s) any |= static_cast<unsigned char>(c);
@@ -1154,7 +1160,7 @@ void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context
     // Most names are ASCII, which is the same in UTF-8: looked up without a converted copy.
     std::string converted;
     const std::string_view name = isAscii(v.name) ? std::string_view(v.name) : (converted = text::cp1252ToUtf8(v.name));
-    const bool isGlobal = contains(kSuperGlobals, v.name);
+    const bool isGlobal = isSuperGlobal(v.name);
     if (converter_.vars_.find(name) == converter_.vars_.end()) {
       Row var(rows_.var);
       var.naming(v.name)
