@@ -76,13 +76,15 @@ std::string formatSqlFloat(double value) {
   return std::string(buf, end);
 }
 
-extern const char kCharTexts[128] = {
-#define QM_CHARS_8(c) c, c + 1, c + 2, c + 3, c + 4, c + 5, c + 6, c + 7
-    QM_CHARS_8(0),  QM_CHARS_8(8),  QM_CHARS_8(16), QM_CHARS_8(24), QM_CHARS_8(32),  QM_CHARS_8(40),
-    QM_CHARS_8(48), QM_CHARS_8(56), QM_CHARS_8(64), QM_CHARS_8(72), QM_CHARS_8(80),  QM_CHARS_8(88),
-    QM_CHARS_8(96), QM_CHARS_8(104), QM_CHARS_8(112), QM_CHARS_8(120)
-#undef QM_CHARS_8
-};
+namespace {
+constexpr std::array<char, 128> everyAsciiCharacter() {
+  std::array<char, 128> chars{};
+  for (size_t c = 0; c < chars.size(); ++c) chars[c] = static_cast<char>(c);
+  return chars;
+}
+}  // namespace
+
+constinit const std::array<char, 128> kCharTexts = everyAsciiCharacter();
 
 std::string_view textForColumn(std::string_view value, const FieldDef& column) {
   if (column.type != FieldType::String || column.size <= 0 ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -91,12 +92,12 @@ struct RowValue {
 
 // Every text of one ASCII character, in storage that lasts as long as the program: a store may
 // go on pointing at one from row to row. Booleans are written as "1" and "0".
-extern const char kCharTexts[128];
-inline std::string_view lastingText(char c) { return {kCharTexts + static_cast<unsigned char>(c), 1}; }
+extern const std::array<char, 128> kCharTexts;
+inline std::string_view lastingText(char c) { return {kCharTexts.data() + static_cast<unsigned char>(c), 1}; }
 inline std::string_view booleanText(bool value) { return lastingText(value ? '1' : '0'); }
 inline bool isLastingText(std::string_view text) {
-  return text.size() == 1 && static_cast<unsigned char>(text[0]) < 128 &&
-         text.data() == kCharTexts + static_cast<unsigned char>(text[0]);
+  return text.size() == 1 && static_cast<unsigned char>(text[0]) < kCharTexts.size() &&
+         text.data() == kCharTexts.data() + static_cast<unsigned char>(text[0]);
 }
 
 // The text as written to its column: cut to a String column's size in characters.
