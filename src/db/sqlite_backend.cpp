@@ -697,7 +697,8 @@ class SqliteBackend : public DbBackend {
       case SqlValue::Kind::Integer: return bound.integer == v.integer;
       case SqlValue::Kind::Float:
         return std::bit_cast<std::uint64_t>(bound.real) == std::bit_cast<std::uint64_t>(v.real);
-      case SqlValue::Kind::Text: return isLastingText(v.text) && bound.text.data() == v.text.data();
+      case SqlValue::Kind::Text:
+        return isLastingText(v.text) && bound.text.data() == v.text.data() && bound.text.size() == v.text.size();
     }
     return false;
   }
