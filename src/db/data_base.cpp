@@ -76,6 +76,16 @@ std::string formatSqlFloat(double value) {
   return std::string(buf, end);
 }
 
+namespace {
+constexpr std::array<char, 128> everyAsciiCharacter() {
+  std::array<char, 128> chars{};
+  for (size_t c = 0; c < chars.size(); ++c) chars[c] = static_cast<char>(c);
+  return chars;
+}
+}  // namespace
+
+constinit const std::array<char, 128> kCharTexts = everyAsciiCharacter();
+
 std::string_view textForColumn(std::string_view value, const FieldDef& column) {
   if (column.type != FieldType::String || column.size <= 0 ||
       value.size() <= static_cast<size_t>(column.size))
@@ -492,8 +502,6 @@ DataBase::RecordLayout* DataBase::layoutOf(const ActiveRecord& record) {
 }
 
 bool DataBase::fillRow(const ActiveRecord& record, const RecordLayout& layout) {
-  static constexpr std::string_view kTrue = "1";
-  static constexpr std::string_view kFalse = "0";
   const std::vector<FieldDef>& columns = *layout.columns;
   rowValues_.assign(columns.size(), RowValue{});
   const int* positions = layout.positions.data();
@@ -509,7 +517,7 @@ bool DataBase::fillRow(const ActiveRecord& record, const RecordLayout& layout) {
         break;
       case FieldDataType::Boolean:
         v.kind = SqlValue::Kind::Text;
-        v.text = f.asBoolean() ? kTrue : kFalse;
+        v.text = booleanText(f.asBoolean());
         break;
       case FieldDataType::Integer:
         v.kind = SqlValue::Kind::Integer;

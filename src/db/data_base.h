@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -80,10 +81,24 @@ class SqlValue {
 // "0"). A text views memory of the caller.
 struct RowValue {
   SqlValue::Kind kind = SqlValue::Kind::Null;
-  std::int64_t integer = 0;
-  double real = 0;
+  // One number for the kind that has one: millions of values pass through a batch, so they
+  // are kept small.
+  union {
+    std::int64_t integer = 0;
+    double real;
+  };
   std::string_view text;
 };
+
+// Every text of one ASCII character, in storage that lasts as long as the program: a store may
+// go on pointing at one from row to row. Booleans are written as "1" and "0".
+extern const std::array<char, 128> kCharTexts;
+inline std::string_view lastingText(char c) { return {kCharTexts.data() + static_cast<unsigned char>(c), 1}; }
+inline std::string_view booleanText(bool value) { return lastingText(value ? '1' : '0'); }
+inline bool isLastingText(std::string_view text) {
+  return text.size() == 1 && static_cast<unsigned char>(text[0]) < kCharTexts.size() &&
+         text.data() == kCharTexts.data() + static_cast<unsigned char>(text[0]);
+}
 
 // The text as written to its column: cut to a String column's size in characters.
 std::string_view textForColumn(std::string_view value, const FieldDef& column);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -456,7 +457,7 @@ class SqliteBackend : public DbBackend {
       throw DataBaseError("Row of " + std::to_string(row.size()) + " values for " +
                           std::to_string(t.columns.size()) + " columns of " + t.table);
     beginTransaction();
-    if (!t.single) prepareTarget(t);
+    if (!t.single.stmt) prepareTarget(t);
     if (t.rowsPerStatement <= 1) {
       stepRow(t.single, row.data(), row.size());
     } else {
@@ -473,12 +474,12 @@ class SqliteBackend : public DbBackend {
       throw DataBaseError("Row of " + std::to_string(width) + " values for " + std::to_string(t.columns.size()) +
                           " columns of " + t.table);
     beginTransaction();
-    if (!t.single) prepareTarget(t);
+    if (!t.single.stmt) prepareTarget(t);
     const size_t run = static_cast<size_t>(std::max(1, t.rowsPerStatement));
     size_t at = 0;
     // Rows left over from the last call fill the first run, so runs stay full.
     const size_t waiting = static_cast<size_t>(t.rows.rowCount());
-    if (waiting > 0 && t.multi && waiting + rowCount >= run) {
+    if (waiting > 0 && t.multi.stmt && waiting + rowCount >= run) {
       const std::vector<RowValue>& buffered = t.rows.values();
       at = run - waiting;
       try {
@@ -490,9 +491,9 @@ class SqliteBackend : public DbBackend {
       }
       t.rows.clear();
     }
-    if (t.multi)
+    if (t.multi.stmt)
       for (; rowCount - at >= run; at += run) stepRow(t.multi, values + at * width, run * width);
-    if (!t.multi) {
+    if (!t.multi.stmt) {
       for (; at < rowCount; ++at) stepRow(t.single, values + at * width, width);
     } else {
       // Copied: the caller's texts are gone after the call.
@@ -554,22 +555,31 @@ class SqliteBackend : public DbBackend {
     return stmt;
   }
 
+  // A prepared INSERT and the values bound to its parameters. SQLite keeps a parameter's
+  // value from run to run, so a value equal to the one bound is not bound again: a number, a
+  // NULL or a lasting one-character text (Booleans among them), whose storage never moves.
+  // Other texts are always bound anew: the memory the earlier one viewed may hold another
+  // text by now.
+  struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<RowValue> bound;  // parameter n at n - 1; a fresh statement's are all NULL
+  };
   // Rows of one table: the full-column INSERT for one row and for a run of rows, prepared
   // on first use on the open file, and the rows waiting for the next run.
   struct InsertTarget {
     std::string table;
     std::vector<std::string> columns;
-    sqlite3_stmt* single = nullptr;
-    sqlite3_stmt* multi = nullptr;
+    Statement single;
+    Statement multi;
     int rowsPerStatement = 1;
     BufferedRows rows;
   };
 
   static void finalizeTarget(InsertTarget& t) {
-    sqlite3_finalize(t.single);
-    sqlite3_finalize(t.multi);
-    t.single = nullptr;
-    t.multi = nullptr;
+    for (Statement* s : {&t.single, &t.multi}) {
+      sqlite3_finalize(s->stmt);
+      *s = Statement{};
+    }
   }
 
   void dropBufferedRows() {
@@ -636,12 +646,19 @@ class SqliteBackend : public DbBackend {
     return sql + " ON CONFLICT(\"id\") DO NOTHING";
   }
 
+  Statement prepareStatement(const std::string& sql) {
+    Statement s;
+    s.stmt = prepare(sql, false);
+    s.bound.assign(static_cast<size_t>(sqlite3_bind_parameter_count(s.stmt)), RowValue{});
+    return s;
+  }
+
   void prepareTarget(InsertTarget& t) {
-    t.single = prepare(insertSql(t, 1), false);
+    t.single = prepareStatement(insertSql(t, 1));
     const int maxParams = sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
     const int columns = std::max<int>(1, static_cast<int>(t.columns.size()));
     t.rowsPerStatement = std::min(kMaxRowsPerStatement, maxParams / columns);
-    if (t.rowsPerStatement > 1) t.multi = prepare(insertSql(t, t.rowsPerStatement), false);
+    if (t.rowsPerStatement > 1) t.multi = prepareStatement(insertSql(t, t.rowsPerStatement));
   }
 
   // The buffered rows: a full run through the multi-row statement, fewer one by one.
@@ -649,7 +666,7 @@ class SqliteBackend : public DbBackend {
     const std::vector<RowValue>& values = t.rows.values();
     const size_t width = t.columns.size();
     try {
-      if (t.rows.rowCount() == t.rowsPerStatement && t.multi) {
+      if (t.rows.rowCount() == t.rowsPerStatement && t.multi.stmt) {
         stepRow(t.multi, values.data(), values.size());
       } else {
         for (size_t at = 0; at < values.size(); at += width) stepRow(t.single, values.data() + at, width);
@@ -662,35 +679,56 @@ class SqliteBackend : public DbBackend {
   }
 
   // Binds the values from parameter `firstParameter` on and runs the statement.
-  void stepRow(sqlite3_stmt* stmt, const RowValue* values, size_t count, int firstParameter = 1) {
+  void stepRow(Statement& s, const RowValue* values, size_t count, int firstParameter = 1) {
     try {
-      bindValues(stmt, values, count, firstParameter);
-      if (sqlite3_step(stmt) != SQLITE_DONE) throw errorOf(db_);
+      bindValues(s, values, count, firstParameter);
+      if (sqlite3_step(s.stmt) != SQLITE_DONE) throw errorOf(db_);
     } catch (...) {
-      sqlite3_reset(stmt);
+      sqlite3_reset(s.stmt);
       throw;
     }
-    sqlite3_reset(stmt);
+    sqlite3_reset(s.stmt);
   }
 
-  // Every parameter is bound on every run, so no value of an earlier row is left behind;
-  // texts need no copy as the statement runs before the values they view change.
-  void bindValues(sqlite3_stmt* stmt, const RowValue* values, size_t count, int firstParameter) {
+  static bool isBound(const RowValue& bound, const RowValue& v) {
+    if (bound.kind != v.kind) return false;
+    switch (v.kind) {
+      case SqlValue::Kind::Null: return true;
+      case SqlValue::Kind::Integer: return bound.integer == v.integer;
+      case SqlValue::Kind::Float:
+        return std::bit_cast<std::uint64_t>(bound.real) == std::bit_cast<std::uint64_t>(v.real);
+      case SqlValue::Kind::Text:
+        return isLastingText(v.text) && bound.text.data() == v.text.data() && bound.text.size() == v.text.size();
+    }
+    return false;
+  }
+
+  // Every parameter holds its row's value once bound, so no value of an earlier row is left
+  // behind; texts need no copy as the statement runs before the values they view change.
+  void bindValues(Statement& s, const RowValue* values, size_t count, int firstParameter) {
+    RowValue* bound = s.bound.data() + (firstParameter - 1);
     for (size_t i = 0; i < count; ++i) {
       const RowValue& v = values[i];
+      if (isBound(bound[i], v)) continue;
       const int at = static_cast<int>(i) + firstParameter;
       int rc = SQLITE_OK;
       switch (v.kind) {
-        case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, at); break;
-        case SqlValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, at, v.integer); break;
-        case SqlValue::Kind::Float: rc = sqlite3_bind_double(stmt, at, v.real); break;
+        case SqlValue::Kind::Null: rc = sqlite3_bind_null(s.stmt, at); break;
+        case SqlValue::Kind::Integer: rc = sqlite3_bind_int64(s.stmt, at, v.integer); break;
+        case SqlValue::Kind::Float: rc = sqlite3_bind_double(s.stmt, at, v.real); break;
         case SqlValue::Kind::Text:
           // A null pointer would bind NULL, not an empty text.
-          rc = sqlite3_bind_text(stmt, at, v.text.data() ? v.text.data() : "",
+          rc = sqlite3_bind_text(s.stmt, at, v.text.data() ? v.text.data() : "",
                                  static_cast<int>(v.text.size()), SQLITE_STATIC);
           break;
       }
-      if (rc != SQLITE_OK) throw errorOf(db_);
+      if (rc != SQLITE_OK) {
+        // Unknown now: a text that is not a lasting one is always bound again.
+        bound[i] = RowValue{};
+        bound[i].kind = SqlValue::Kind::Text;
+        throw errorOf(db_);
+      }
+      bound[i] = v;
     }
   }
 

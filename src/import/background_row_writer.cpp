@@ -20,6 +20,13 @@ constexpr int kWriterPageCacheMiB = 64;
 
 }  // namespace
 
+// A one-character text (a name case, an object type) is pointed at where it lasts, which
+// lets the store keep it bound; any other is copied into the batch.
+std::string_view BackgroundRowWriter::capturedText(TextArena& texts, std::string_view text) {
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 128) return db::lastingText(text[0]);
+  return texts.store(text);
+}
+
 BackgroundRowWriter::BackgroundRowWriter(db::DataBase& source, int writers, size_t queuedBatches)
     : source_(source),
       writerCount_(source.writesInParallel() ? std::max(1, writers) : 1),
@@ -152,8 +159,6 @@ void BackgroundRowWriter::capture(std::uint32_t source, const db::ActiveRecord& 
 }
 
 bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& record) {
-  static constexpr std::string_view kTrue = "1";
-  static constexpr std::string_view kFalse = "0";
   const std::vector<FieldDef>& columns = tables_[static_cast<size_t>(s.table)]->columns;
   const size_t fieldCount = record.fields().size();
   if (s.mappedFields < fieldCount) {
@@ -174,21 +179,26 @@ bool BackgroundRowWriter::captureValues(Source& s, const db::ActiveRecord& recor
   Batch& b = *open_;
   if (b.tableRows.size() <= static_cast<size_t>(s.table)) b.tableRows.resize(static_cast<size_t>(s.table) + 1);
   TableRows& rows = b.tableRows[static_cast<size_t>(s.table)];
-  // Each value written once, in column order.
-  for (size_t c = 0; c < columns.size(); ++c) {
-    db::RowValue& v = rows.values.emplace_back();
-    const int f = s.fieldOf[c];
+  // The row's values in place, each written once, in column order.
+  const size_t width = columns.size();
+  const size_t first = rows.values.size();
+  rows.values.resize(first + width);
+  db::RowValue* values = rows.values.data() + first;
+  const int* fieldOf = s.fieldOf.data();
+  for (size_t c = 0; c < width; ++c) {
+    const int f = fieldOf[c];
     if (f < 0) continue;
     const db::ActiveRecordField& field = record.field(static_cast<size_t>(f));
     if (!field.hasValue()) continue;
+    db::RowValue& v = values[c];
     switch (field.dataType()) {
       case db::FieldDataType::Text:
         v.kind = db::SqlValue::Kind::Text;
-        v.text = b.texts.store(db::textForColumn(field.asString(), columns[c]));
+        v.text = capturedText(b.texts, db::textForColumn(field.asString(), columns[c]));
         break;
       case db::FieldDataType::Boolean:
         v.kind = db::SqlValue::Kind::Text;
-        v.text = field.asBoolean() ? kTrue : kFalse;
+        v.text = db::booleanText(field.asBoolean());
         break;
       case db::FieldDataType::Integer:
         v.kind = db::SqlValue::Kind::Integer;

@@ -152,6 +152,7 @@ class BackgroundRowWriter {
     size_t mappedFields = 0;
   };
 
+  static std::string_view capturedText(TextArena& texts, std::string_view text);
   void attachTo(db::ActiveRecord& record, Attachment& attachment);
   void post(std::uint32_t source, db::ActiveRecord& record);
   void capture(std::uint32_t source, const db::ActiveRecord& record);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
@@ -48,6 +47,12 @@ bool containsIgnoreCase(const std::array<std::string_view, N>& list, std::string
 
 bool isThis(std::string_view varName) { return text::equalsIgnoreCase(varName, "$this"); }
 
+// Every superglobal is "$GLOBALS" or starts with "$_": most names are told apart by their
+// second character, before any comparison.
+bool isSuperGlobal(std::string_view varName) {
+  return varName.size() > 2 && (varName[1] == '_' || varName[1] == 'G') && contains(kSuperGlobals, varName);
+}
+
 bool isAscii(std::string_view s) {
   unsigned char any = 0;
   for (char c : s) any |= static_cast<unsigned char>(c);
@@ -56,6 +61,55 @@ bool isAscii(std::string_view s) {
 
 bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+
+// The name-case code of a name as one character, without a string per row.
+char nameCaseOf(std::string_view itemName) {
+  bool firstLetterSeen = false;
+  bool firstLetterIsUpperCase = false;
+  bool hasUpperCaseLetters = false;
+  bool hasLowerCaseLetters = false;
+  bool hasUnderscore = false;
+  for (char c : itemName) {
+    if (c == '-') return 'U';
+    if (isAsciiUpper(c)) {
+      hasUpperCaseLetters = true;
+      if (!firstLetterSeen) firstLetterIsUpperCase = true;
+      firstLetterSeen = true;
+    } else if (isAsciiLower(c)) {
+      hasLowerCaseLetters = true;
+      firstLetterSeen = true;
+    } else if (c == '_') {
+      hasUnderscore = true;
+    }
+  }
+  if (!hasUpperCaseLetters && !hasLowerCaseLetters) return 'U';
+  if (firstLetterIsUpperCase && hasLowerCaseLetters && !hasUnderscore) return 'P';
+  if (!firstLetterIsUpperCase && !hasUpperCaseLetters && !hasUnderscore) return 'L';
+  if (!firstLetterIsUpperCase && !hasUpperCaseLetters && hasUnderscore) return 'S';
+  if (!firstLetterIsUpperCase && hasUpperCaseLetters && !hasUnderscore) return 'C';
+  if (!hasLowerCaseLetters) return 'A';
+  return 'U';
+}
+
+int32_t nameWordCountOf(std::string_view itemName, char nameCase) {
+  if (nameCase == 'S' || nameCase == 'A') {
+    int32_t count = 1;
+    for (size_t i = 1; i < itemName.size(); ++i)
+      if (itemName[i] == '_' && itemName[i - 1] != '_') ++count;
+    return count;
+  }
+  if (nameCase == 'P' || nameCase == 'C') {
+    int32_t runs = 0;
+    bool inRun = false;
+    for (char c : itemName) {
+      const bool upper = isAsciiUpper(c);
+      if (upper && !inRun) ++runs;
+      inRun = upper;
+    }
+    return nameCase == 'C' ? runs + 1 : runs;
+  }
+  return 0;
+}
 
 std::string_view prefix(std::string_view s, size_t maxChars) { return s.substr(0, maxChars); }
 
@@ -109,10 +163,10 @@ class Row {
   }
   // name, name_case and name_word_count of a name.
   Row& naming(std::string_view name) {
-    const std::string nameCase = CSFileToDatasetConverter::getNameCase(name);
+    const char nameCase = nameCaseOf(name);
     text("name", name);
-    utf8("name_case", nameCase);
-    integer("name_word_count", CSFileToDatasetConverter::getNameWordCount(name, nameCase));
+    utf8("name_case", std::string_view(&nameCase, 1));
+    integer("name_word_count", nameWordCountOf(name, nameCase));
     return *this;
   }
   Row& position(int32_t lineNr, int32_t charNr) {
@@ -176,52 +230,12 @@ const php::DocCommentTag* firstTagWithValues(const php::DocComment& doc, std::st
 // The shared operations.
 
 std::string CSFileToDatasetConverter::getNameCase(std::string_view itemName) {
-  bool firstLetterSeen = false;
-  bool firstLetterIsUpperCase = false;
-  bool hasUpperCaseLetters = false;
-  bool hasLowerCaseLetters = false;
-  bool hasUnderscore = false;
-  for (char c : itemName) {
-    if (c == '-') return "U";
-    if (isAsciiUpper(c)) {
-      hasUpperCaseLetters = true;
-      if (!firstLetterSeen) firstLetterIsUpperCase = true;
-      firstLetterSeen = true;
-    } else if (isAsciiLower(c)) {
-      hasLowerCaseLetters = true;
-      firstLetterSeen = true;
-    } else if (c == '_') {
-      hasUnderscore = true;
-    }
-  }
-  if (!hasUpperCaseLetters && !hasLowerCaseLetters) return "U";
-  if (firstLetterIsUpperCase && hasLowerCaseLetters && !hasUnderscore) return "P";
-  if (!firstLetterIsUpperCase && !hasUpperCaseLetters && !hasUnderscore) return "L";
-  if (!firstLetterIsUpperCase && !hasUpperCaseLetters && hasUnderscore) return "S";
-  if (!firstLetterIsUpperCase && hasUpperCaseLetters && !hasUnderscore) return "C";
-  if (!hasLowerCaseLetters) return "A";
-  return "U";
+  return std::string(1, nameCaseOf(itemName));
 }
 
 int32_t CSFileToDatasetConverter::getNameWordCount(std::string_view itemName,
                                                    std::string_view nameCase) {
-  if (nameCase == "S" || nameCase == "A") {
-    int32_t count = 1;
-    for (size_t i = 1; i < itemName.size(); ++i)
-      if (itemName[i] == '_' && itemName[i - 1] != '_') ++count;
-    return count;
-  }
-  if (nameCase == "P" || nameCase == "C") {
-    int32_t runs = 0;
-    bool inRun = false;
-    for (char c : itemName) {
-      const bool upper = isAsciiUpper(c);
-      if (upper && !inRun) ++runs;
-      inRun = upper;
-    }
-    return nameCase == "C" ? runs + 1 : runs;
-  }
-  return 0;
+  return nameCase.size() == 1 ? nameWordCountOf(itemName, nameCase.front()) : 0;
 }
 
 std::string CSFileToDatasetConverter::getNameSpace(std::string_view value) {
@@ -287,10 +301,13 @@ int32_t CSFileToDatasetConverter::getControlFlowStatementConditionCount(
 }
 
 int32_t CSFileToDatasetConverter::getVarCount(const php::CSScope& scope) {
-  std::unordered_set<std::string_view> names;
+  // Sorted and made unique: cheaper than a hash set for the few names of a function.
+  std::vector<std::string_view> names;
+  names.reserve(scope.varList.size());
   for (const php::CSVar& v : scope.varList)
-    if (!isThis(v.name)) names.insert(v.name);
-  return static_cast<int32_t>(names.size());
+    if (!isThis(v.name)) names.push_back(v.name);
+  std::sort(names.begin(), names.end());
+  return static_cast<int32_t>(std::unique(names.begin(), names.end()) - names.begin());
 }
 
 int32_t CSFileToDatasetConverter::getTypeCount(std::string_view type) {
@@ -469,14 +486,14 @@ void CSFileToDatasetConverter::FileRun::execute() {
   if (const size_t dot = baseName.rfind('.'); dot != std::string_view::npos)
     baseName = baseName.substr(0, dot);
   const int32_t slashCount = static_cast<int32_t>(std::count(name.begin(), name.end(), '/'));
-  const std::string nameCase = getNameCase(baseName);
+  const char nameCase = nameCaseOf(baseName);
 
   Row row(rows_.file);
   fileId_ = row.id();
   row.utf8("name", name)
       .utf8("dir_name", dirName)
-      .utf8("name_case", nameCase)
-      .integer("name_word_count", getNameWordCount(baseName, nameCase))
+      .utf8("name_case", std::string_view(&nameCase, 1))
+      .integer("name_word_count", nameWordCountOf(baseName, nameCase))
       .utf8("md5", file_.md5)
       .integer("level", std::max(0, slashCount - 1))
       .flag("is_vendor", false)
@@ -1140,9 +1157,11 @@ bool CSFileToDatasetConverter::FileRun::writeArguments(const FunctionContext& co
 void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context) {
   for (const php::CSVar& v : context.function.scope.varList) {
     if (isThis(v.name)) continue;
-    const std::string name = text::cp1252ToUtf8(v.name);
-    const bool isGlobal = contains(kSuperGlobals, v.name);
-    if (!converter_.vars_.contains(name)) {
+    // Most names are ASCII, which is the same in UTF-8: looked up without a converted copy.
+    std::string converted;
+    const std::string_view name = isAscii(v.name) ? std::string_view(v.name) : (converted = text::cp1252ToUtf8(v.name));
+    const bool isGlobal = isSuperGlobal(v.name);
+    if (converter_.vars_.find(name) == converter_.vars_.end()) {
       Row var(rows_.var);
       var.naming(v.name)
           .flag("is_vendor", false)
@@ -1150,7 +1169,7 @@ void CSFileToDatasetConverter::FileRun::writeVars(const FunctionContext& context
           .flag("is_global", isGlobal)
           .integer("array_dimensions", v.arrayDimension)
           .post();
-      converter_.vars_.emplace(name, var.id());
+      converter_.vars_.emplace(std::string(name), var.id());
     }
     Row usage(rows_.varUsage);
     usage.naming(v.name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,7 +73,12 @@ class CSFileToDatasetConverter {
   std::unique_ptr<Builders> builders_;
   php::DocCommentParser docCommentParser_;
   std::unordered_map<std::string, int32_t> nameSpaces_;  // UTF-8 namespace -> name_space id
-  std::unordered_map<std::string, int32_t> vars_;        // UTF-8 variable name -> var id
+  // Looked up by a view, so a name that needs no conversion needs no copy either.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> vars_;  // UTF-8 variable name -> var id
 };
 
 }  // namespace qm::store

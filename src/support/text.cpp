@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace qm::text {
 
@@ -104,6 +105,22 @@ std::string replaceAll(std::string_view s, std::string_view from, std::string_vi
 
 std::vector<std::string_view> splitLines(std::string_view s) {
   std::vector<std::string_view> lines;
+  // Without a carriage return every line ends at a line feed, which memchr finds fastest.
+  if (s.empty()) return lines;
+  if (std::memchr(s.data(), '\r', s.size()) == nullptr) {
+    const char* at = s.data();
+    const char* end = s.data() + s.size();
+    while (at < end) {
+      const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+      if (!feed) {
+        lines.emplace_back(at, static_cast<size_t>(end - at));
+        break;
+      }
+      lines.emplace_back(at, static_cast<size_t>(feed - at));
+      at = feed + 1;
+    }
+    return lines;
+  }
   size_t start = 0;
   size_t i = 0;
   while (i < s.size()) {

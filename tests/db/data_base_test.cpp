@@ -491,6 +491,58 @@ TEST_P(DataBaseTest, RowsHandedOverAsValuesGiveTheRowsOfSavedRecords) {
   EXPECT_EQ(dumpRows(*db_, "values"), saved);
 }
 
+// A store may skip binding a value equal to the one a statement holds from its last run.
+// Rows come from one buffer refilled for every call, so texts of different rows lie at the
+// same addresses; numbers, lasting texts and NULLs repeat, change and repeat again.
+TEST_P(DataBaseTest, RowsFromOneRefilledBufferKeepTheirOwnValues) {
+  createSampleTable("values");
+  db_->setTableColumns("values", sampleColumns());
+  const int target = db_->insertTarget("values", sampleColumns());
+  const size_t width = sampleColumns().size();
+  constexpr int kRows = 300;
+  constexpr size_t kSlot = 8;
+  std::vector<RowValue> values;
+  std::vector<char> texts(64 * kSlot);
+  std::vector<std::string> expected;
+  int id = 0;
+  for (size_t run = 1; id < kRows; run = run * 5 % 37 + 1) {
+    values.clear();
+    for (size_t r = 0; r < run && id < kRows; ++r) {
+      ++id;
+      RowValue v[6];
+      v[0].kind = SqlValue::Kind::Integer;
+      v[0].integer = id;
+      const std::string name = "n" + std::to_string(id % 1000);
+      std::copy(name.begin(), name.end(), texts.begin() + static_cast<std::ptrdiff_t>(r * kSlot));
+      v[1].kind = SqlValue::Kind::Text;
+      v[1].text = std::string_view(texts.data() + r * kSlot, name.size());
+      const bool hasFlag = id % 10 != 0;
+      const bool flag = (id / 3) % 2 == 0;
+      if (hasFlag) {
+        v[2].kind = SqlValue::Kind::Text;
+        v[2].text = booleanText(flag);
+      }
+      const bool hasN = id < 100 || id > 120;
+      const int n = id < 200 ? 7 : id / 50;
+      if (hasN) {
+        v[3].kind = SqlValue::Kind::Integer;
+        v[3].integer = n;
+      }
+      const char memo = id % 13 == 0 ? 'x' : id % 5 == 0 ? 'y' : 0;
+      if (memo) {
+        v[5].kind = SqlValue::Kind::Text;
+        v[5].text = lastingText(memo);
+      }
+      values.insert(values.end(), v, v + 6);
+      expected.push_back(std::to_string(id) + "|" + name + "|" + (hasFlag ? (flag ? "1" : "0") : "<null>") + "|" +
+                         (hasN ? std::to_string(n) : "<null>") + "|<null>|" + (memo ? std::string(1, memo) : "<null>"));
+    }
+    db_->insertRows(target, values.data(), values.size() / width);
+  }
+  db_->flush();
+  EXPECT_EQ(dumpRows(*db_, "values"), expected);
+}
+
 TEST(SqliteDataBaseTest, DeferredCheckpointsLeaveCommittedRowsInTheLogUntilAsked) {
   auto dir = testing::scratchDir("sqlite_checkpoints");
   DataBaseConfig config;

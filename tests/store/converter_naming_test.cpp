@@ -116,6 +116,24 @@ TEST(ConverterNamingTest, CodeExcerptJoinsLinesWithoutBreaks) {
         << c.firstLine << ":" << c.firstChar << "-" << c.lastLine << ":" << c.lastChar;
 }
 
+TEST(ConverterNamingTest, VarCountTakesEachNameOnceAndLeavesThisOut) {
+  struct Case {
+    std::vector<const char*> names;
+    int count;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{"$this", "$THIS"}, 0},
+      {{"$b", "$a", "$b", "$this", "$a", "$c"}, 3},
+      {{"$a", "$A"}, 2},  // names differ in case
+  };
+  for (const Case& c : cases) {
+    php::CSScope scope;
+    for (const char* name : c.names) scope.varList.emplace_back(name, 1, 1);
+    EXPECT_EQ(Converter::getVarCount(scope), c.count) << c.names.size();
+  }
+}
+
 TEST(ConverterNamingTest, TotalsClearKeepsDependencyCountsAndAddTakesTheDeepestNesting) {
   CodeTotals a;
   a.methodCount = 2;

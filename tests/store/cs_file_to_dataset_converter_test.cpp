@@ -72,6 +72,13 @@ TEST_F(ConverterTest, DictionariesAndIdsRunOverTheFilesOfARun) {
             (Rows{{"2", "1", "1", "0"}}));
 }
 
+
+TEST_F(ConverterTest, OnlyTheSuperglobalsAreGlobal) {
+  convert("/src/G.php",
+          "<?php\nfunction g() { $GLOBALS['a'] = $_SERVER['b'] . $_x . $Globals . $G . $_ENV; }\n");
+  EXPECT_EQ(rows("SELECT name, is_global FROM var ORDER BY id"),
+            (Rows{{"$GLOBALS", "1"}, {"$_SERVER", "1"}, {"$_x", "0"}, {"$Globals", "0"}, {"$G", "0"}, {"$_ENV", "1"}}));
+}
 TEST_F(ConverterTest, UpdateRunsContinueTheStoredDictionaries) {
   snapshot_.converter.rememberNameSpace("App", 7);
   snapshot_.converter.rememberVar("$user", 9);

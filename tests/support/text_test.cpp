@@ -15,6 +15,10 @@ TEST(Text, LineSplittingHasStringListSemantics) {
       {"a\r\nb", {"a", "b"}},
       {"a\rb\r\n\nc", {"a", "b", "", "c"}},
       {"\n", {""}},
+      // Line feeds only take a path of their own.
+      {"a", {"a"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\n\nx\n", {"", "", "x"}},
   };
   for (const auto& c : cases) EXPECT_EQ(splitLines(c.input), c.lines) << c.input;
 }
