@@ -189,8 +189,8 @@ std::string dropTableSql(db::DataBase& db, const std::string& table) {
 // an earlier table is gone.
 void addDpcIndexes(db::DataBase& db, BackgroundRowWriter& writer, const std::vector<std::string>& statements) {
   for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  writer.run(store::addIndexSql(store::dpcIndex(), db), false);
-  writer.run(store::addIndexSql(incomingDpcIndex(), db), false);
+  for (const auto& statement : store::addIndexStatements({store::dpcIndex(), incomingDpcIndex()}, db))
+    writer.run(statement, false);
 }
 
 // Sets the dependency code and file of the rows depending on one namespace and name as the
@@ -421,7 +421,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   else
     builder.onStart = events.onNodeStart;
   builder.onProgress = events.onNodeProgress;
-  std::vector<std::string> statements = store::createTableStatements(table, db);
+  std::vector<std::string> statements = store::createTableStatements(table, db, store::NameKey::Apart);
   const std::string dropEarlier = dropTableSql(db, kEarlierNodeTable);
   writer.run(dropEarlier, true);
   // A table an earlier build set aside would hold the names of the dpc indexes.
