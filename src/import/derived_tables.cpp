@@ -189,8 +189,9 @@ std::string dropTableSql(db::DataBase& db, const std::string& table) {
 // an earlier table is gone.
 void addDpcIndexes(db::DataBase& db, BackgroundRowWriter& writer, const std::vector<std::string>& statements) {
   for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
-  for (const auto& statement : store::addIndexStatements({store::dpcIndex(), incomingDpcIndex()}, db))
-    writer.run(statement, false);
+  // Apart, so that a server builds them on two connections at once.
+  writer.run(store::addIndexSql(store::dpcIndex(), db), false);
+  writer.run(store::addIndexSql(incomingDpcIndex(), db), false);
 }
 
 // Sets the dependency code and file of the rows depending on one namespace and name as the
