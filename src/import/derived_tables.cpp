@@ -422,7 +422,7 @@ int buildNodeTable(db::DataBase& db, BackgroundRowWriter& writer, const EarlierD
   else
     builder.onStart = events.onNodeStart;
   builder.onProgress = events.onNodeProgress;
-  std::vector<std::string> statements = store::createTableStatements(table, db, store::NameKey::Apart);
+  std::vector<std::string> statements = store::createTableStatements(table, db);
   const std::string dropEarlier = dropTableSql(db, kEarlierNodeTable);
   writer.run(dropEarlier, true);
   // A table an earlier build set aside would hold the names of the dpc indexes.
