@@ -326,8 +326,13 @@ class RowSession::Worker {
   }
 
   // The table's statement when the row count is its shape's own, else one prepared for this
-  // use only (the last rows before a flush).
+  // use only (the last rows before a flush). A MariaDB server takes the rows as arrays of
+  // values for a one-row insert instead, which it executes for each row without the
+  // thousands of parameters of a multi-row statement.
   bool executeRows(Job& job) {
+    if (!arraysRefused_) {
+      if (std::optional<bool> written = executeRowsInBulk(job)) return *written;
+    }
     if (prepared_.size() <= job.target) prepared_.resize(job.target + 1);
     Prepared& cached = prepared_[job.target];
     if (cached.shape != job.shape) {
@@ -347,6 +352,36 @@ class RowSession::Worker {
     if (!ok) fail(mysql_stmt_errno(statement), mysql_stmt_error(statement));
     if (!reusable) mysql_stmt_close(statement);
     return ok;
+  }
+
+  // True or false as the rows were written or not; nothing when the server takes no arrays.
+  std::optional<bool> executeRowsInBulk(Job& job) {
+    if (!serverTakesArrays()) {
+      arraysRefused_ = true;
+      return std::nullopt;
+    }
+    if (bulkPrepared_.size() <= job.target) bulkPrepared_.resize(job.target + 1);
+    Prepared& cached = bulkPrepared_[job.target];
+    if (cached.shape != job.shape || !cached.statement) {
+      if (cached.statement) mysql_stmt_close(cached.statement);
+      cached = Prepared{job.shape, prepareInsert(*job.shape, 1)};
+      if (!cached.statement) return false;
+    }
+    bindColumns(job.rows.values(), job.shape->columnCount);
+    unsigned int rows = static_cast<unsigned int>(job.rows.rowCount());
+    const bool ok = mysql_stmt_attr_set(cached.statement, STMT_ATTR_ARRAY_SIZE, &rows) == 0 &&
+                    mysql_stmt_bind_param(cached.statement, binds_.data()) == 0 &&
+                    mysql_stmt_execute(cached.statement) == 0;
+    if (!ok) fail(mysql_stmt_errno(cached.statement), mysql_stmt_error(cached.statement));
+    return ok;
+  }
+
+  // MariaDB servers execute a statement for arrays of parameters; MySQL servers do not.
+  bool serverTakesArrays() const {
+    unsigned long capabilities = 0, extended = 0;
+    mariadb_get_infov(mysql_, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities);
+    mariadb_get_infov(mysql_, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended);
+    return (capabilities & CLIENT_MYSQL) == 0 && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
   }
 
   MYSQL_STMT* prepareInsert(const InsertShape& shape, int rows) {
@@ -403,10 +438,71 @@ class RowSession::Worker {
     }
   }
 
+  // The rows, `width` values each, as one array per column: integers where the column has
+  // only integers and NULLs, else texts (integers written out), NULLs marked apart.
+  void bindColumns(const std::vector<RowValue>& values, size_t width) {
+    static char empty = 0;
+    const size_t rows = width ? values.size() / width : 0;
+    if (columns_.size() < width) columns_.resize(width);
+    binds_.assign(width, MYSQL_BIND{});
+    for (size_t c = 0; c < width; ++c) {
+      BulkColumn& column = columns_[c];
+      column.indicators.assign(rows, STMT_INDICATOR_NONE);
+      bool texts = false;
+      for (size_t r = 0; r < rows && !texts; ++r) {
+        const SqlValue::Kind kind = values[r * width + c].kind;
+        texts = kind == SqlValue::Kind::Text || kind == SqlValue::Kind::Float;
+      }
+      MYSQL_BIND& bind = binds_[c];
+      bind.u.indicator = column.indicators.data();
+      if (!texts) {
+        column.integers.resize(rows);
+        for (size_t r = 0; r < rows; ++r) {
+          const RowValue& v = values[r * width + c];
+          column.integers[r] = v.kind == SqlValue::Kind::Integer ? v.integer : 0;
+          if (v.kind == SqlValue::Kind::Null) column.indicators[r] = STMT_INDICATOR_NULL;
+        }
+        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+        bind.buffer = column.integers.data();
+        continue;
+      }
+      column.texts.resize(rows);
+      column.lengths.resize(rows);
+      column.digits.resize(rows * kIntegerDigits);
+      for (size_t r = 0; r < rows; ++r) {
+        const RowValue& v = values[r * width + c];
+        switch (v.kind) {
+          case SqlValue::Kind::Null:
+            column.indicators[r] = STMT_INDICATOR_NULL;
+            column.texts[r] = &empty;
+            column.lengths[r] = 0;
+            break;
+          case SqlValue::Kind::Integer: {
+            char* digits = column.digits.data() + r * kIntegerDigits;
+            auto [end, ec] = std::to_chars(digits, digits + kIntegerDigits, v.integer);
+            column.texts[r] = digits;
+            column.lengths[r] = static_cast<unsigned long>(end - digits);
+            break;
+          }
+          case SqlValue::Kind::Float:  // buffered as text
+          case SqlValue::Kind::Text:
+            column.texts[r] = v.text.empty() ? &empty : const_cast<char*>(v.text.data());
+            column.lengths[r] = static_cast<unsigned long>(v.text.size());
+            break;
+        }
+      }
+      bind.buffer_type = MYSQL_TYPE_STRING;
+      bind.buffer = column.texts.data();
+      bind.length = column.lengths.data();
+    }
+  }
+
   void closeStatements() {
-    for (Prepared& p : prepared_)
-      if (p.statement) mysql_stmt_close(p.statement);
-    prepared_.clear();
+    for (auto* statements : {&prepared_, &bulkPrepared_}) {
+      for (Prepared& p : *statements)
+        if (p.statement) mysql_stmt_close(p.statement);
+      statements->clear();
+    }
   }
 
   const DataBaseConfig& config_;
@@ -419,6 +515,18 @@ class RowSession::Worker {
   size_t transactionBytes_ = 0;
   std::vector<Prepared> prepared_;  // by insert target
   std::vector<MYSQL_BIND> binds_;
+  // One-row inserts executed with arrays of rows, by insert target, and the arrays.
+  struct BulkColumn {
+    std::vector<long long> integers;
+    std::vector<char*> texts;
+    std::vector<unsigned long> lengths;
+    std::vector<char> indicators;
+    std::vector<char> digits;  // integers of a text column, written out
+  };
+  static constexpr size_t kIntegerDigits = 24;
+  bool arraysRefused_ = false;  // the server takes no arrays: multi-row inserts from then on
+  std::vector<Prepared> bulkPrepared_;
+  std::vector<BulkColumn> columns_;
   bool loadsRows_;  // as the config asks, until the server refuses LOAD DATA LOCAL
   LocalInfile infile_;
   std::string loadText_;

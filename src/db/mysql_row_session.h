@@ -43,7 +43,8 @@ struct SessionFailure {
 // One server session that writes rows on a thread of its own: the rows of the tables given
 // to it, in the order they were handed over, inside transactions that end whenever it runs
 // out of work and at every finish(). Each batch goes as the multi-row insert the shape gives,
-// prepared once per table and executed with the values bound in the binary protocol; where
+// prepared once per table and executed with the values bound in the binary protocol (on a
+// MariaDB server as the one-row insert executed with arrays of the batch's values); where
 // the config asks for it (loadRowsAsFiles), as a LOAD DATA LOCAL INFILE of rows served from
 // memory (see LocalInfile), falling back to the inserts where the server refuses files.
 // Either way only duplicate keys are ignored: any other failure of a batch takes back its

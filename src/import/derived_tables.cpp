@@ -189,6 +189,7 @@ std::string dropTableSql(db::DataBase& db, const std::string& table) {
 // an earlier table is gone.
 void addDpcIndexes(db::DataBase& db, BackgroundRowWriter& writer, const std::vector<std::string>& statements) {
   for (size_t i = 2; i < statements.size(); ++i) writer.run(statements[i], false);
+  // Apart, so that a server builds them on two connections at once.
   writer.run(store::addIndexSql(store::dpcIndex(), db), false);
   writer.run(store::addIndexSql(incomingDpcIndex(), db), false);
 }

@@ -88,7 +88,7 @@ std::string dirNameOf(const std::string& relName) {
 
 // Drops and creates a table without its further indexes, which the index plan builds.
 void createTableWithoutIndexes(db::DataBase& db, const store::TableDef& table) {
-  std::vector<std::string> statements = store::createTableStatements(table, db);
+  std::vector<std::string> statements = store::createTableStatements(table, db, store::NameKey::Apart);
   db.execute(statements[0]);
   db.execute(statements[1]);
   db.setTableColumns(table.tableName, table.sqlColumns());

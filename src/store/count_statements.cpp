@@ -8,13 +8,10 @@ std::string vendorCountsSql(const db::DataBase& db, const std::string& table) {
 }
 
 std::string summaryRowSql(const db::DataBase& db, int id, const std::string& label, const std::string& table) {
-  const std::string idText = std::to_string(id);
-  if (db.dialect() == db::SqlDialect::MySql)
-    return "INSERT INTO summary SET id=" + idText + ", name=\"" + label + "\", " + "t_value = (select count(*) from " +
-           table + ")," + "p_value = (select count(*) from " + table + " WHERE is_vendor=\"0\")," +
-           "v_value = (select count(*) from " + table + " WHERE is_vendor=\"1\")";
-  return "INSERT INTO summary (id, name, t_value, p_value, v_value) SELECT " + idText + ", '" + label + "', " +
-         vendorCountsSql(db, table).substr(std::string("SELECT ").size());
+  // One pass over the table for its three counts: a subquery for each would read it three
+  // times.
+  return "INSERT INTO " + db.quoteIdentifier("summary") + " (id, name, t_value, p_value, v_value) SELECT " +
+         std::to_string(id) + ", '" + label + "', " + vendorCountsSql(db, table).substr(std::string("SELECT ").size());
 }
 
 std::vector<std::string> dependencyCountSql(const db::DataBase& db, const std::string& table, const std::string& code) {

@@ -12,8 +12,7 @@ namespace qm::store {
 // ('1'); a WHERE clause may follow.
 std::string vendorCountsSql(const db::DataBase& db, const std::string& table);
 
-// Writes the summary row `id` of a table from its counts: a server's statement as the summary
-// is defined, SQLite's equivalent.
+// Writes the summary row `id` of a table from its counts.
 std::string summaryRowSql(const db::DataBase& db, int id, const std::string& label, const std::string& table);
 
 // Sets dependency_count and related_dependency_count of the types in `table` (object code

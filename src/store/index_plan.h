@@ -9,14 +9,17 @@
 namespace qm::store {
 
 // When a full import builds each index of the tables its file phase writes (every snapshot
-// table but node and dpc, which come later), as statements for the connection's store.
+// table but node and dpc, which come later), as statements for the connection's store. The
+// tables are created with their `name` keys apart (NameKey::Apart); the plan adds them.
 struct FileTableIndexPlan {
   // Grown with the rows: run once the tables are created.
   std::vector<std::string> withRows;
-  // Built in one pass after the file phase, before the node tree; the statements of the
-  // earlier tree's tables run before the tree replaces them.
+  // Built in one pass after the file phase, before the node tree, on the connection that
+  // writes the derived tables next, which the first statements set up for it; the
+  // statements of the earlier tree's tables run before the tree replaces them.
   std::vector<std::string> afterRows;
-  // Built beside the node tree, each on a connection of its own: table, statement.
+  // Built beside the node tree, each on a connection of its own: table, statement (one per
+  // table where the store adds several indexes at once).
   std::vector<std::pair<std::string, std::string>> besideTree;
 };
 

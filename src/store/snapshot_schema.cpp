@@ -315,7 +315,7 @@ std::string sqliteIdent(std::string_view name) { return "\"" + std::string(name)
 
 bool isTextType(ColumnType type) { return type == ColumnType::String || type == ColumnType::Memo; }
 
-std::string createMySql(const TableDef& table) {
+std::string createMySql(const TableDef& table, NameKey nameKey) {
   const std::string lineEnd = "\r\n";
   std::string sql = "CREATE TABLE " + table.tableName + " (" + lineEnd;
   sql += "`id` int(11) unsigned NOT NULL auto_increment," + lineEnd;
@@ -324,7 +324,7 @@ std::string createMySql(const TableDef& table) {
     sql += "`" + c.name + "` " + sqlTypeOf(c) + "," + lineEnd;
   }
   sql += "PRIMARY KEY (`id`)" + lineEnd;
-  if (table.hasNameKey()) sql += ", KEY `name` (`name`)" + lineEnd;
+  if (table.hasNameKey() && nameKey == NameKey::Inside) sql += ", KEY `name` (`name`)" + lineEnd;
   sql += lineEnd + ")" + lineEnd + lineEnd;
   return sql;
 }
@@ -357,24 +357,26 @@ std::string dropTableSql(const TableDef& table, db::SqlDialect dialect) {
 std::string createTableSql(const TableDef& table, db::SqlDialect dialect) {
   switch (dialect) {
     case db::SqlDialect::MySql:
-      return createMySql(table);
+      return createMySql(table, NameKey::Inside);
     case db::SqlDialect::Sqlite:
       return createSqlite(table);
   }
   return {};
 }
 
-std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDialect dialect) {
-  std::vector<std::string> statements{dropTableSql(table, dialect),
-                                      createTableSql(table, dialect)};
-  if (dialect == db::SqlDialect::Sqlite && table.hasNameKey())
-    statements.push_back(addIndexSql({table.tableName, {"name", {"name"}}}, dialect));
+std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDialect dialect, NameKey nameKey) {
+  std::vector<std::string> statements{dropTableSql(table, dialect)};
+  const bool keyApart = dialect == db::SqlDialect::Sqlite || nameKey == NameKey::Apart;
+  statements.push_back(dialect == db::SqlDialect::MySql ? createMySql(table, nameKey) : createSqlite(table));
+  if (keyApart && table.hasNameKey()) statements.push_back(addIndexSql(nameKeyIndex(table), dialect));
   return statements;
 }
 
-std::vector<std::string> createTableStatements(const TableDef& table, const db::DataBase& db) {
-  return createTableStatements(table, db.dialect());
+std::vector<std::string> createTableStatements(const TableDef& table, const db::DataBase& db, NameKey nameKey) {
+  return createTableStatements(table, db.dialect(), nameKey);
 }
+
+TableIndex nameKeyIndex(const TableDef& table) { return {table.tableName, {"name", {"name"}}}; }
 
 const std::vector<TableIndex>& fileStageIndexes() {
   static const std::vector<TableIndex> indexes = [] {
@@ -431,5 +433,26 @@ std::string addIndexSql(const TableIndex& index, db::SqlDialect dialect) {
 }
 
 std::string addIndexSql(const TableIndex& index, const db::DataBase& db) { return addIndexSql(index, db.dialect()); }
+
+std::vector<std::string> addIndexStatements(const std::vector<TableIndex>& indexes, db::SqlDialect dialect) {
+  std::vector<std::string> statements;
+  for (const TableIndex& index : indexes) statements.push_back(addIndexSql(index, dialect));
+  switch (dialect) {
+    case db::SqlDialect::MySql:
+      // "alter table T add index a (...)" and the next "alter table T add index b (...)"
+      // make "alter table T add index a (...), add index b (...)".
+      for (size_t i = 1; i < statements.size(); ++i)
+        statements.front() += ", " + statements[i].substr(statements[i].find("add index"));
+      statements.resize(std::min<size_t>(statements.size(), 1));
+      return statements;
+    case db::SqlDialect::Sqlite:
+      return statements;
+  }
+  return statements;
+}
+
+std::vector<std::string> addIndexStatements(const std::vector<TableIndex>& indexes, const db::DataBase& db) {
+  return addIndexStatements(indexes, db.dialect());
+}
 
 }  // namespace qm::store

@@ -60,11 +60,17 @@ std::string dropTableSql(const TableDef& table, db::SqlDialect dialect);
 // The CREATE TABLE text. For MySQL exactly the classic text (CR LF line ends, the `name`
 // key inside); for SQLite its equivalent without the `name` key.
 std::string createTableSql(const TableDef& table, db::SqlDialect dialect);
-// Everything that creates one table anew, in order: drop, create and, for SQLite, the
-// CREATE INDEX of the `name` key.
-std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDialect dialect);
+// Where MySQL gets a table's `name` key: inside CREATE TABLE, as the classic text has it, or
+// apart, after it, for a table that is filled before it is indexed (a key built over the
+// rows in one pass costs much less than one grown row by row). SQLite's is always apart.
+enum class NameKey { Inside, Apart };
+// Everything that creates one table anew, in order: drop, create and, where it is apart, the
+// statement that adds the `name` key.
+std::vector<std::string> createTableStatements(const TableDef& table, db::SqlDialect dialect,
+                                               NameKey nameKey = NameKey::Inside);
 // The same in the dialect of the connection.
-std::vector<std::string> createTableStatements(const TableDef& table, const db::DataBase& db);
+std::vector<std::string> createTableStatements(const TableDef& table, const db::DataBase& db,
+                                               NameKey nameKey = NameKey::Inside);
 
 // An index added after the tables were filled.
 struct TableIndex {
@@ -81,6 +87,13 @@ const TableIndex& dpcIndex();
 // made unique per table as "<table>__<name>".
 std::string addIndexSql(const TableIndex& index, db::SqlDialect dialect);
 std::string addIndexSql(const TableIndex& index, const db::DataBase& db);
+// The `name` key of a table as an index added like the others.
+TableIndex nameKeyIndex(const TableDef& table);
+// The statements that add indexes of one table, in order: one ALTER TABLE for MySQL, which
+// then reads the rows once for all of them instead of once each; one CREATE INDEX each for
+// SQLite.
+std::vector<std::string> addIndexStatements(const std::vector<TableIndex>& indexes, db::SqlDialect dialect);
+std::vector<std::string> addIndexStatements(const std::vector<TableIndex>& indexes, const db::DataBase& db);
 
 // Text columns compared exactly (binary) in SQLite; every other text column is NOCASE.
 bool isBinaryPathColumn(std::string_view tableName, std::string_view columnName);

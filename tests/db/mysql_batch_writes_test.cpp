@@ -1,6 +1,6 @@
-// Batched row writes into the MariaDB server: prepared multi-row inserts on sessions of
-// their own must store exactly what one statement per row stores, become visible at a
-// flush, and report every failure.
+// Batched row writes into the MariaDB server: prepared inserts on sessions of their own must
+// store exactly what one statement per row stores, become visible at a flush, and report
+// every failure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +20,8 @@ using testing::createSampleTableSql;
 using testing::dumpRows;
 using testing::sampleColumns;
 
-// Every case runs with the rows sent as multi-row inserts and as LOAD DATA LOCAL files.
+// Every case runs with the rows sent as inserts (arrays of values for a one-row insert, as a
+// MariaDB server takes them) and as LOAD DATA LOCAL files.
 class MySqlBatchWritesTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -151,9 +152,12 @@ TEST_P(MySqlBatchWritesTest, AFailedStatementOnAnyTableReachesTheCallerAndTheCon
     good.post();
   }
   db_->flush();
-  bad.append();
-  bad.fieldByName("f").setAsFloat(1e12);  // beyond float(11,2): strict mode refuses it
-  bad.post();
+  // The refused row amid others of its batch: the batch goes or stays whole.
+  for (int i = 0; i < 5; ++i) {
+    bad.append();
+    bad.fieldByName("f").setAsFloat(i == 2 ? 1e12 : 1.5);  // beyond float(11,2): strict mode refuses it
+    bad.post();
+  }
   try {
     db_->flush();
     FAIL() << "no error";

@@ -574,5 +574,15 @@ TEST(ImportRunTest, FullImportIntoAServerLeavesEveryFileTableIndexBuilt) {
       ASSERT_EQ(found.size(), 1u);
       EXPECT_EQ(found[0], columns) << index.tableName << "." << index.index.name << " in run " << run;
     }
+    // The name keys, added after the rows, come first among the keys as in the classic
+    // CREATE TABLE text.
+    for (const auto& table : qm::store::snapshotTables()) {
+      if (!table.hasNameKey()) continue;
+      auto created = store.db().openQuery("SHOW CREATE TABLE `" + table.tableName + "`");
+      ASSERT_TRUE(created->next()) << table.tableName;
+      const std::string sql(created->text(1));
+      EXPECT_NE(sql.find("  KEY `name` (`name`)"), std::string::npos) << table.tableName << " in run " << run;
+      EXPECT_EQ(sql.find("  KEY "), sql.find("  KEY `name`")) << table.tableName << " in run " << run;
+    }
   }
 }

@@ -146,6 +146,47 @@ TEST(SnapshotSchemaTest, SqliteCreateStatementsAreTheEquivalent) {
       << "no name key without a name column";
 }
 
+TEST(SnapshotSchemaTest, NameKeyApartIsAddedAfterTheCreate) {
+  const TableDef* t = findTable("file_error");
+  ASSERT_NE(t, nullptr);
+  const std::vector<std::string> inside = createTableStatements(*t, db::SqlDialect::MySql);
+  ASSERT_EQ(inside.size(), 2u);
+  EXPECT_EQ(inside[1], createTableSql(*t, db::SqlDialect::MySql));
+  EXPECT_NE(inside[1].find(", KEY `name` (`name`)\r\n"), std::string::npos);
+
+  const std::vector<std::string> apart = createTableStatements(*t, db::SqlDialect::MySql, NameKey::Apart);
+  ASSERT_EQ(apart.size(), 3u);
+  EXPECT_EQ(apart[0], inside[0]);
+  // The classic text less its name key line, and the key as an index of its own.
+  std::string withoutKey = inside[1];
+  withoutKey.erase(withoutKey.find(", KEY `name`"), std::string(", KEY `name` (`name`)\r\n").size());
+  EXPECT_EQ(apart[1], withoutKey);
+  EXPECT_EQ(apart[2], "alter table file_error add index `name` (`name`)");
+
+  // SQLite has its name key apart either way; a table without a name column has none.
+  EXPECT_EQ(createTableStatements(*t, db::SqlDialect::Sqlite, NameKey::Apart),
+            createTableStatements(*t, db::SqlDialect::Sqlite));
+  EXPECT_EQ(createTableStatements(*findTable("project"), db::SqlDialect::MySql, NameKey::Apart).size(), 2u);
+}
+
+TEST(SnapshotSchemaTest, IndexesOfOneTableAreOneServerStatement) {
+  const TableDef* argument = findTable("argument");
+  ASSERT_NE(argument, nullptr);
+  const std::vector<TableIndex> indexes{nameKeyIndex(*argument),
+                                        {"argument", {"idx_function_nr", {"function_nr"}}},
+                                        {"argument", {"idx_owner_code", {"owner_code"}}}};
+  EXPECT_EQ(addIndexStatements(indexes, db::SqlDialect::MySql),
+            std::vector<std::string>{"alter table argument add index `name` (`name`), "
+                                     "add index `idx_function_nr` (`function_nr`), "
+                                     "add index `idx_owner_code` (`owner_code`)"});
+  std::vector<std::string> oneEach;
+  for (const TableIndex& index : indexes) oneEach.push_back(addIndexSql(index, db::SqlDialect::Sqlite));
+  EXPECT_EQ(addIndexStatements(indexes, db::SqlDialect::Sqlite), oneEach);
+  EXPECT_EQ(addIndexStatements({indexes[1]}, db::SqlDialect::MySql),
+            std::vector<std::string>{addIndexSql(indexes[1], db::SqlDialect::MySql)});
+  EXPECT_TRUE(addIndexStatements({}, db::SqlDialect::MySql).empty());
+}
+
 TEST(SnapshotSchemaTest, PathColumnsAreBinaryInSqlite) {
   struct Case {
     const char* table;
