@@ -27,8 +27,14 @@ enum class NewSnapshotFile {
   Shared,    // the new file, readers beside its writer (a write-ahead log), no syncs
 };
 
+// How a server connection sends row batches: a one-row insert executed with arrays of the
+// batch's values (MariaDB), a prepared multi-row insert, or LOAD DATA LOCAL of rows served
+// from memory.
+enum class ServerRowLoad { Arrays, MultiRowInserts, Files };
+
 // Connection settings. An empty host selects the embedded store: one SQLite file per
 // database, "<storageDir>/<name>.sqlite". A host selects a MySQL/MariaDB server.
+
 struct DataBaseConfig {
   std::string host;
   int port = 3306;
@@ -39,10 +45,11 @@ struct DataBaseConfig {
   // Copied with the config, so that every connection opened like another works on the
   // same file.
   NewSnapshotFile newFile = NewSnapshotFile::None;
-  // A server's row batches go as LOAD DATA LOCAL of rows served from memory instead of
-  // multi-row inserts. Off by default: on an idle machine the inserts load the generated
-  // 3,200-file tree in 5.5 s, the files in 6.8 s.
-  bool loadRowsAsFiles = false;
+  // How a server takes row batches. Arrays, the default, falls back to multi-row inserts
+  // on a server that executes no arrays (MySQL), and Files to the inserts on a server that
+  // takes no LOAD DATA LOCAL; on an idle machine the files loaded the generated 3,200-file
+  // tree in 6.8 s against 5.5 s for the multi-row inserts.
+  ServerRowLoad serverRowLoad = ServerRowLoad::Arrays;
 
   bool isEmbedded() const { return host.empty(); }
 };

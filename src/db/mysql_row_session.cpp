@@ -74,7 +74,8 @@ class RowSession::Worker {
  public:
   Worker(const DataBaseConfig& config, MYSQL* shared, std::string database, std::atomic<bool>& aborted)
       : config_(config), mysql_(shared), shared_(shared != nullptr), database_(std::move(database)),
-        aborted_(aborted), loadsRows_(config.loadRowsAsFiles), thread_([this] { work(); }) {}
+        aborted_(aborted), arraysRefused_(config.serverRowLoad != ServerRowLoad::Arrays),
+        loadsRows_(config.serverRowLoad == ServerRowLoad::Files), thread_([this] { work(); }) {}
 
   ~Worker() {
     {
@@ -524,7 +525,7 @@ class RowSession::Worker {
     std::vector<char> digits;  // integers of a text column, written out
   };
   static constexpr size_t kIntegerDigits = 24;
-  bool arraysRefused_ = false;  // the server takes no arrays: multi-row inserts from then on
+  bool arraysRefused_;  // not asked for, or the server takes none: multi-row inserts
   std::vector<Prepared> bulkPrepared_;
   std::vector<BulkColumn> columns_;
   bool loadsRows_;  // as the config asks, until the server refuses LOAD DATA LOCAL

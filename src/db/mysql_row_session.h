@@ -45,7 +45,7 @@ struct SessionFailure {
 // out of work and at every finish(). Each batch goes as the multi-row insert the shape gives,
 // prepared once per table and executed with the values bound in the binary protocol (on a
 // MariaDB server as the one-row insert executed with arrays of the batch's values); where
-// the config asks for it (loadRowsAsFiles), as a LOAD DATA LOCAL INFILE of rows served from
+// the config asks for it (ServerRowLoad::Files), as a LOAD DATA LOCAL INFILE of rows served from
 // memory (see LocalInfile), falling back to the inserts where the server refuses files.
 // Either way only duplicate keys are ignored: any other failure of a batch takes back its
 // rows and is reported.

@@ -20,15 +20,16 @@ using testing::createSampleTableSql;
 using testing::dumpRows;
 using testing::sampleColumns;
 
-// Every case runs with the rows sent as inserts (arrays of values for a one-row insert, as a
-// MariaDB server takes them) and as LOAD DATA LOCAL files.
-class MySqlBatchWritesTest : public ::testing::TestWithParam<bool> {
+// Every case runs with the rows sent each way a server session can send them: arrays of
+// values for a one-row insert (as a MariaDB server takes them), multi-row inserts (as a
+// MySQL server gets them) and LOAD DATA LOCAL files.
+class MySqlBatchWritesTest : public ::testing::TestWithParam<ServerRowLoad> {
  protected:
   void SetUp() override {
     QM_REQUIRE_MYSQL_SERVER(server);
     config_ = server.config();
-    config_.loadRowsAsFiles = GetParam();
-    name_ = std::string("qm_h3_batch_") + (GetParam() ? "f_" : "i_") + testing::currentTestName();
+    config_.serverRowLoad = GetParam();
+    name_ = std::string("qm_h3_batch_") + "amf"[static_cast<int>(GetParam())] + "_" + testing::currentTestName();
     if (name_.size() > 60) name_.resize(60);
     db_ = std::make_unique<DataBase>(config_);
     ASSERT_TRUE(db_->connect()) << db_->lastConnectError();
@@ -277,8 +278,16 @@ TEST_P(MySqlBatchWritesTest, StatementsFollowTheSelectedDatabaseAndTheColumnList
   EXPECT_EQ(db_->getCount("SELECT COUNT(*) FROM sample WHERE memo = 'first'"), 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, MySqlBatchWritesTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "AsFiles" : "AsInserts"; });
+INSTANTIATE_TEST_SUITE_P(Rows, MySqlBatchWritesTest,
+                         ::testing::Values(ServerRowLoad::Arrays, ServerRowLoad::MultiRowInserts, ServerRowLoad::Files),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case ServerRowLoad::Arrays: return "AsArrays";
+                             case ServerRowLoad::MultiRowInserts: return "AsMultiRowInserts";
+                             case ServerRowLoad::Files: return "AsFiles";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace qm::db
