@@ -162,11 +162,13 @@ TEST(ValidateCommandTest, AServerSnapshotGivesTheSameReport) {
   fs::path tmp = scratchDir("validate-mysql");
   fs::path embedded = writeSmallProject(tmp / "embedded/p");
   fs::path onServer = writeSmallProject(tmp / "server/p");
+  qm::testing::RunOptions withPassword;
+  withPassword.input = server.password + "\n";
   CliRun set = qm::testing::runProgram(
       QM_CLI_PATH,
       {"--config", (tmp / "server/config.ini").string(), "config", "--host", server.host, "--port",
        std::to_string(server.port), "--user", server.user, "--password-stdin"},
-      tmp / "server", {server.password + "\n"});
+      tmp / "server", withPassword);
   ASSERT_EQ(set.exitCode, 0) << set.err;
   CliRun a = runCli({"check", embedded.string(), "--quiet", "--format", "sarif"}, tmp / "embedded");
   CliRun b = runCli({"check", onServer.string(), "--quiet", "--format", "sarif"}, tmp / "server");

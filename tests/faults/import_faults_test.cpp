@@ -60,7 +60,9 @@ void expectRecovered(const StoreAddress& at, const fs::path& project, const std:
   }
   ImportResult next = importInto(at, project, name, true);
   ASSERT_TRUE(next.success) << next.errorMsg;
-  if (expectFull) EXPECT_EQ(next.wasFull, *expectFull);
+  if (expectFull) {
+    EXPECT_EQ(next.wasFull, *expectFull);
+  }
   EXPECT_EQ(dumpOf(at, name), next.wasFull ? clean.full : clean.updated) << (next.wasFull ? "after a full run" : "after an update");
 }
 

@@ -98,7 +98,9 @@ TEST_F(RunFixture, CodeTablesAreReadInPartAndAreReadWholeAgainAfterTheRun) {
   bool classInPart = false;
   for (const auto& table : run.requiredColumns({})) {
     // The structure validation reads these whole.
-    if (table.dataSetName == "DataSetNode" || table.dataSetName == "DataSetFile") EXPECT_TRUE(table.columns.empty());
+    if (table.dataSetName == "DataSetNode" || table.dataSetName == "DataSetFile") {
+      EXPECT_TRUE(table.columns.empty());
+    }
     if (table.dataSetName == "DataSetClass") {
       classInPart = !table.columns.empty() && table.columns.size() < codeData->getFieldDefs("DataSetClass").size();
     }
