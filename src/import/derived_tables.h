@@ -51,7 +51,7 @@ struct EarlierDerivedTables {
 // earlier rows still describe them. Reads nothing of the files the update will remove, so it
 // may run while they are being found.
 EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds);
-// The same on a connection of its own.
+// The same on a connection of its own; asked to stop, it ends soon with its result dropped.
 db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
                                                                   std::vector<int> storedFileIds);
 // Leaves out the files about to be removed, before their rows go, and says where their node

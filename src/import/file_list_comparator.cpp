@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,8 +26,13 @@ std::string storedRelativeName(const std::string& projectDir, const std::string&
   return text::fileSystemPathToUtf8(rel);
 }
 
-FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const {
+FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredSnapshotFiles& stored,
+                                            const std::function<void()>& onFirstChange) const {
   FileListChanges changes;
+  std::atomic<bool> changeSeen{false};
+  auto seeChange = [&] {
+    if (onFirstChange && !changeSeen.exchange(true)) onFirstChange();
+  };
   // Stored names are in the stored form, which a name on disk need not be: each stored name
   // is found in the listing by that form, and its file is read under the listed path.
   std::vector<std::string> listedNames;
@@ -46,24 +53,39 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
   auto storedAt = [&](size_t i) -> const StoredFile& {
     return i < fileCount ? stored.files[i] : stored.errorFiles[i - fileCount];
   };
+  // New files and folders, and folders gone, are changes found without reading a file.
+  if (onFirstChange) {
+    std::unordered_set<std::string_view> storedNames;
+    for (size_t i = 0; i < total; ++i) storedNames.insert(storedAt(i).name);
+    std::unordered_set<std::string_view> storedDirNames;
+    for (const auto& d : stored.dirs) {
+      storedDirNames.insert(d.name);
+      if (!listedDirs.count(d.name)) seeChange();
+    }
+    for (size_t i = 0; i < listed.size(); ++i)
+      if (!(listed[i].isDir ? storedDirNames : storedNames).count(listedNames[i])) seeChange();
+  }
   std::vector<char> changed(total, 1);
   std::atomic<size_t> next{0};
+  auto isChanged = [&](size_t i) {
+    const StoredFile& f = storedAt(i);
+    auto onDisk = listedFiles.find(f.name);
+    if (onDisk == listedFiles.end()) return true;
+    const std::string& path = onDisk->second->path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (i >= fileCount && f.md5.empty()) {
+      // Too large to be read, and so never hashed: its size alone gave the error.
+      return sizeColumnValue(st.st_size) != f.size || sizeInKb(st.st_size) <= maxFileSizeKb_;
+    }
+    if (i >= fileCount && sizeColumnValue(st.st_size) != f.size) return true;
+    std::string md5 = KxFileHelper::md5File(path);
+    return md5.empty() || md5 != f.md5;
+  };
   auto compare = [&] {
     for (size_t i = next++; i < total; i = next++) {
-      const StoredFile& f = storedAt(i);
-      auto onDisk = listedFiles.find(f.name);
-      if (onDisk == listedFiles.end()) continue;
-      const std::string& path = onDisk->second->path;
-      struct stat st {};
-      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (i >= fileCount && f.md5.empty()) {
-        // Too large to be read, and so never hashed: its size alone gave the error.
-        changed[i] = sizeColumnValue(st.st_size) != f.size || sizeInKb(st.st_size) <= maxFileSizeKb_;
-        continue;
-      }
-      if (i >= fileCount && sizeColumnValue(st.st_size) != f.size) continue;
-      std::string md5 = KxFileHelper::md5File(path);
-      changed[i] = md5.empty() || md5 != f.md5;
+      changed[i] = isChanged(i);
+      if (changed[i]) seeChange();
     }
   };
   std::vector<std::thread> threads;

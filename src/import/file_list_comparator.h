@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ class FileListComparator {
   explicit FileListComparator(std::string dir, int jobs = 1, std::int64_t maxFileSizeKb = 500)
       : dir_(std::move(dir)), jobs_(jobs), maxFileSizeKb_(maxFileSizeKb) {}
 
-  FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const;
+  // `onFirstChange`, when given, is called once as soon as some change is certain (on any of
+  // the comparing threads, before execute returns), so that work only a change needs may
+  // start beside the rest of the comparison.
+  FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored,
+                          const std::function<void()>& onFirstChange = {}) const;
 
  private:
   std::string dir_;

@@ -366,11 +366,15 @@ ImportResult ImportRun::Impl::execute(const ImportOptions& options) {
 }
 
 // What works beside the derived tables' builders, from the end of the file phase to the
-// run's end: the log's checkpoints, the writers of the deferred indexes and of the node and
+// run's end: a full run's checkpoints, the writers of the deferred indexes and of the node and
 // dpc rows, and a full run's summary.
 struct ImportRun::Impl::BesideDerivedTables {
-  explicit BesideDerivedTables(db::DataBase& db) : checkpoints(db) {}
-  BackgroundCheckpoint checkpoints;
+  // An update writes a small part of the file, which its last checkpoint copies at once:
+  // checkpoints beside it would copy the pages it writes again and sync the file each time.
+  BesideDerivedTables(db::DataBase& db, bool full) {
+    if (full) checkpoints.emplace(db);
+  }
+  std::optional<BackgroundCheckpoint> checkpoints;
   std::optional<SummaryRefill> summary;
   std::optional<BackgroundRowWriter> rows;
   std::optional<IndexConnections> indexes;
@@ -384,11 +388,14 @@ void ImportRun::Impl::run(ImportResult& result) {
   }
   const bool full = openTarget(options_->isUpdate());
   result.wasFull = full;
-  // While the run lasts, its commits only append to the store's log (copied into the database
-  // by a thread of its own from the end of the file phase on, the rest by the last checkpoint),
-  // and this connection keeps a modest page cache: the rows go through the background
-  // writers' connections, while this one mostly reads rows back and deletes changed files' rows.
-  BulkWorkSettings bulkWork(db_, 16);
+  // While the run lasts, its commits only append to the store's log (in a full run copied into
+  // the database by a thread of its own from the end of the file phase on, the rest by the last
+  // checkpoint), and this connection keeps a modest page cache: the rows go through the
+  // background writers' connections, while this one mostly reads rows back. An update's
+  // removal of changed files' rows dirties pages all over the indexes in one transaction: a
+  // cache that holds them writes each to the log once, at the commit, instead of spilling it
+  // there before and again at the commit.
+  BulkWorkSettings bulkWork(db_, full ? 16 : 64);
   const store::FileTableIndexPlan indexes = full ? createTables() : store::FileTableIndexPlan{};
   CompletionGuard completion(db_, started_);
   if (full) completion.startFullRun(projectRowStart());
@@ -470,13 +477,20 @@ std::optional<KxFiles> ImportRun::Impl::discover(ImportStats& stats) {
 ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entries, CompletionGuard& completion) {
   StoredChanges changes;
   StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
-  FileListChanges found = FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored);
-  // Only an update that changes something builds the tree and the dependencies again; it
-  // reads what the earlier ones hold before the removal below deletes the rows of changed files.
-  if (found.hasRemovals() || !found.filesToImport.empty() || !found.newDirs.empty()) {
+  // Only an update that changes something builds the tree and the dependencies again, from
+  // what the earlier ones hold: read from the first change the comparison finds on, beside the
+  // rest of it, before the removal below deletes the rows of changed files.
+  db::WorkAside<EarlierDerivedTables> earlier;
+  auto readEarlier = [&] {
     std::vector<int> storedFileIds;
     for (const auto& f : stored.files) storedFileIds.push_back(f.id);
-    changes.earlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds)).get();
+    earlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
+  };
+  FileListChanges found =
+      FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored, readEarlier);
+  if (found.hasRemovals() || !found.filesToImport.empty() || !found.newDirs.empty()) {
+    if (!earlier.valid()) readEarlier();
+    changes.earlier = earlier.get();
     completion.beginUpdate();
     // An update works its summary out from the stored one.
     changes.summary.emplace(db_);
@@ -527,7 +541,7 @@ std::unique_ptr<ImportRun::Impl::BesideDerivedTables> ImportRun::Impl::totalDire
   // The file phase's writer has ended: the tables that follow are read beside their
   // writers.
   if (writingNewFile_) db_.shareNewSnapshotFile();
-  auto beside = std::make_unique<BesideDerivedTables>(db_);
+  auto beside = std::make_unique<BesideDerivedTables>(db_, full);
   auto indexStart = Clock::now();
   writeDirTotals(db_);
   // A full run's summary counts the file tables while the indexes, the tree and the
@@ -575,7 +589,7 @@ void ImportRun::Impl::finish(BesideDerivedTables& beside, StoredChanges& changes
   else
     changes.summary->write(db_);
   completion.commit();
-  beside.checkpoints.stop();
+  if (beside.checkpoints) beside.checkpoints->stop();
   db_.checkpoint();
 }
 
