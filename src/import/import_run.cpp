@@ -156,6 +156,10 @@ class IndexConnections {
 // the client has few cores.
 constexpr int kIndexConnections = 4;
 
+// The log an update leaves to its last checkpoint: a thousand pages, where SQLite would
+// checkpoint by itself. More is copied beside the update, whose syncs then overlap its work.
+constexpr std::int64_t kUpdateLogBytesLeftToTheEnd = 1000 * 16384;
+
 }  // namespace
 
 std::int64_t roundedSeconds(std::int64_t milliseconds) { return roundHalfEven(static_cast<double>(milliseconds) / 1000.0); }
@@ -207,6 +211,8 @@ class ImportRun::Impl {
     bool removed = false;  // rows of deleted or changed files are gone
     std::optional<EarlierDerivedTables> earlier;
     std::optional<SummaryUpdate> summary;
+    // Copies a large removal's pages into the database file while the files are read.
+    std::unique_ptr<BackgroundCheckpoint> checkpoints;
   };
   struct BesideDerivedTables;
 
@@ -370,7 +376,8 @@ ImportResult ImportRun::Impl::execute(const ImportOptions& options) {
 // dpc rows, and a full run's summary.
 struct ImportRun::Impl::BesideDerivedTables {
   // An update writes a small part of the file, which its last checkpoint copies at once:
-  // checkpoints beside it would copy the pages it writes again and sync the file each time.
+  // checkpoints beside it would copy the pages it writes again and sync the file each time,
+  // unless it writes much (StoredChanges::checkpoints).
   BesideDerivedTables(db::DataBase& db, bool full) {
     if (full) checkpoints.emplace(db);
   }
@@ -502,6 +509,7 @@ ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entri
     removeFileData(db_, found.removedFileIds, found.removedErrorNames, known);
     removeDirRows(db_, found.removedDirIds);
     db_.execute("COMMIT");
+    changes.checkpoints = std::make_unique<BackgroundCheckpoint>(db_, kUpdateLogBytesLeftToTheEnd);
   }
   changes.removed = found.hasRemovals();
   std::unordered_set<std::string> keep;
@@ -590,6 +598,7 @@ void ImportRun::Impl::finish(BesideDerivedTables& beside, StoredChanges& changes
     changes.summary->write(db_);
   completion.commit();
   if (beside.checkpoints) beside.checkpoints->stop();
+  if (changes.checkpoints) changes.checkpoints->stop();
   db_.checkpoint();
 }
 
