@@ -365,8 +365,16 @@ db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::Data
   return db::WorkAside<EarlierDerivedTables>(db, std::move(read));
 }
 
-RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
-                                 const std::vector<int>& removedFileIds) {
+TypeKeys loadTypeKeysOf(db::DataBase& db, const std::vector<int>& fileIds) {
+  TypeKeys keys;
+  if (fileIds.empty()) return keys;
+  for (const char* type : {"class", "enum"})
+    for (auto& key : loadDpcTypeKeys(db, type, &fileIds)) keys.emplace_back(std::move(key.ns), std::move(key.name));
+  return keys;
+}
+
+RemovedRowIds forgetRemovedFiles(EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds,
+                                 TypeKeys removedTypeKeys) {
   std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
   RemovedRowIds known;
   if (earlier.nodeCount > 0) {
@@ -404,10 +412,7 @@ RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier
   if (!earlier.dpcUsable) return known;
   for (const auto& [id, fileId] : earlier.dpcFileIds)
     if (!removed.count(fileId)) earlier.keptDpcMaxId = std::max(earlier.keptDpcMaxId, id);
-  if (removedFileIds.empty()) return known;
-  for (const char* type : {"class", "enum"})
-    for (auto& key : loadDpcTypeKeys(db, type, &removedFileIds))
-      earlier.removedTypeKeys.emplace_back(std::move(key.ns), std::move(key.name));
+  earlier.removedTypeKeys = std::move(removedTypeKeys);
   return known;
 }
 

@@ -209,6 +209,11 @@ class ImportRun::Impl {
   // What an update found changed, and what its derived tables start from.
   struct StoredChanges {
     bool removed = false;  // rows of deleted or changed files are gone
+    // The earlier tree and dependencies, read beside the file phase; then taken, without the
+    // files removed, whose node and dpc rows are deleted only then.
+    db::WorkAside<EarlierDerivedTables> readingEarlier;
+    std::vector<int> removedFileIds;
+    TypeKeys removedTypeKeys;
     std::optional<EarlierDerivedTables> earlier;
     std::optional<SummaryUpdate> summary;
     // Copies a large removal's pages into the database file while the files are read.
@@ -229,6 +234,9 @@ class ImportRun::Impl {
   std::optional<KxFiles> discover(ImportStats& stats);
   // An update: removes the rows of deleted and changed files and keeps the entries to read.
   StoredChanges compareWithStored(KxFiles& entries, CompletionGuard& completion);
+  // An update: takes the earlier tree and dependencies and removes their rows of the files
+  // removed.
+  void takeEarlierDerivedTables(StoredChanges& changes);
   // Shows the file count; false when the run ends there.
   bool announceFiles(const KxFiles& entries, bool full, const StoredChanges& changes);
   // True when rows were written.
@@ -423,6 +431,7 @@ void ImportRun::Impl::run(ImportResult& result) {
     result.stopped = true;
     return;
   }
+  takeEarlierDerivedTables(changes);
   auto beside = totalDirectories(indexes, full, result.stats);
   if ((wrote || full || changes.removed) && !buildDerivedTables(*beside, changes, result.stats)) {
     result.stopped = true;
@@ -486,32 +495,31 @@ ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entri
   StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
   // Only an update that changes something builds the tree and the dependencies again, from
   // what the earlier ones hold: read from the first change the comparison finds on, beside the
-  // rest of it, before the removal below deletes the rows of changed files.
-  db::WorkAside<EarlierDerivedTables> earlier;
+  // rest of it and the file phase (neither touches the node and dpc tables).
   auto readEarlier = [&] {
     std::vector<int> storedFileIds;
     for (const auto& f : stored.files) storedFileIds.push_back(f.id);
-    earlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
+    changes.readingEarlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
   };
   FileListChanges found =
       FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored, readEarlier);
-  if (found.hasRemovals() || !found.filesToImport.empty() || !found.newDirs.empty()) {
-    if (!earlier.valid()) readEarlier();
-    changes.earlier = earlier.get();
+  changes.removed = found.hasRemovals();
+  if (changes.removed || !found.filesToImport.empty() || !found.newDirs.empty()) {
+    if (!changes.readingEarlier.valid()) readEarlier();
     completion.beginUpdate();
     // An update works its summary out from the stored one.
     changes.summary.emplace(db_);
     changes.summary->removing(db_, found.removedFileIds, found.removedDirIds);
-    RemovedRowIds known = forgetRemovedFiles(db_, *changes.earlier, found.removedFileIds);
+    changes.removedTypeKeys = loadTypeKeysOf(db_, found.removedFileIds);
     // One transaction: a removal that fails leaves every row, and its pages reach the log
     // once.
     db_.execute("BEGIN");
-    removeFileData(db_, found.removedFileIds, found.removedErrorNames, known);
+    removeFileRows(db_, found.removedFileIds, found.removedErrorNames);
     removeDirRows(db_, found.removedDirIds);
     db_.execute("COMMIT");
+    changes.removedFileIds = std::move(found.removedFileIds);
     changes.checkpoints = std::make_unique<BackgroundCheckpoint>(db_, kUpdateLogBytesLeftToTheEnd);
   }
-  changes.removed = found.hasRemovals();
   std::unordered_set<std::string> keep;
   for (const auto& f : found.filesToImport) keep.insert(f.path);
   for (const auto& d : found.newDirs) keep.insert(d.path);
@@ -520,6 +528,16 @@ ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entri
     if (keep.count(e.path)) kept.push_back(std::move(e));
   entries = std::move(kept);
   return changes;
+}
+
+void ImportRun::Impl::takeEarlierDerivedTables(StoredChanges& changes) {
+  if (!changes.readingEarlier.valid()) return;
+  changes.earlier = changes.readingEarlier.get();
+  RemovedRowIds known =
+      forgetRemovedFiles(*changes.earlier, changes.removedFileIds, std::move(changes.removedTypeKeys));
+  db_.execute("BEGIN");
+  removeDerivedRows(db_, changes.removedFileIds, known);
+  db_.execute("COMMIT");
 }
 
 bool ImportRun::Impl::announceFiles(const KxFiles& entries, bool full, const StoredChanges& changes) {
