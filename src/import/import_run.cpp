@@ -216,7 +216,8 @@ class ImportRun::Impl {
     TypeKeys removedTypeKeys;
     std::optional<EarlierDerivedTables> earlier;
     std::optional<SummaryUpdate> summary;
-    // Copies a large removal's pages into the database file while the files are read.
+    // Copies a large removal's pages into the database file while the files are read, and
+    // the rest of the log while the dependencies are counted.
     std::unique_ptr<BackgroundCheckpoint> checkpoints;
   };
   struct BesideDerivedTables;
@@ -246,7 +247,7 @@ class ImportRun::Impl {
   std::unique_ptr<BesideDerivedTables> totalDirectories(const store::FileTableIndexPlan& indexes, bool full,
                                                         ImportStats& stats);
   // The node tree, the dependencies and their counts; false when the run was stopped.
-  bool buildDerivedTables(BesideDerivedTables& beside, const StoredChanges& changes, ImportStats& stats);
+  bool buildDerivedTables(BesideDerivedTables& beside, StoredChanges& changes, ImportStats& stats);
   // Waits for the work beside, writes the summary and commits.
   void finish(BesideDerivedTables& beside, StoredChanges& changes, CompletionGuard& completion);
 
@@ -586,8 +587,7 @@ std::unique_ptr<ImportRun::Impl::BesideDerivedTables> ImportRun::Impl::totalDire
   return beside;
 }
 
-bool ImportRun::Impl::buildDerivedTables(BesideDerivedTables& beside, const StoredChanges& changes,
-                                         ImportStats& stats) {
+bool ImportRun::Impl::buildDerivedTables(BesideDerivedTables& beside, StoredChanges& changes, ImportStats& stats) {
   const EarlierDerivedTables* earlier = changes.earlier ? &*changes.earlier : nullptr;
   auto treeStart = Clock::now();
   // The dependencies' rows are read while the tree is built.
@@ -601,6 +601,9 @@ bool ImportRun::Impl::buildDerivedTables(BesideDerivedTables& beside, const Stor
   if (stopped()) return false;
   // A server's counting statements would lock the rows the dependency counts update.
   if (beside.summary) beside.summary->wait();
+  // An update's log now holds nearly all it writes: copied beside the counts, it leaves the
+  // last checkpoint little to copy and its syncs little to wait for.
+  if (changes.checkpoints) changes.checkpoints = std::make_unique<BackgroundCheckpoint>(db_);
   bool counted = calculateDependencyCounts();
   stats.timeInMsCalculatingDpcCount =
       msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
