@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -30,8 +31,15 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
                                             const std::function<void()>& onFirstChange) const {
   FileListChanges changes;
   std::atomic<bool> changeSeen{false};
+  // Thrown on the caller's thread once the comparing threads have ended.
+  std::exception_ptr changeError;
   auto seeChange = [&] {
-    if (onFirstChange && !changeSeen.exchange(true)) onFirstChange();
+    if (!onFirstChange || changeSeen.exchange(true)) return;
+    try {
+      onFirstChange();
+    } catch (...) {
+      changeError = std::current_exception();
+    }
   };
   // Stored names are in the stored form, which a name on disk need not be: each stored name
   // is found in the listing by that form, and its file is read under the listed path.
@@ -93,6 +101,7 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
   for (size_t t = 0; t < helpers; ++t) threads.emplace_back(compare);
   compare();
   for (auto& t : threads) t.join();
+  if (changeError) std::rethrow_exception(changeError);
   std::unordered_set<std::string> kept;
   for (size_t i = 0; i < fileCount; ++i) {
     if (changed[i])

@@ -57,7 +57,7 @@ class FileListComparator {
 
   // `onFirstChange`, when given, is called once as soon as some change is certain (on any of
   // the comparing threads, before execute returns), so that work only a change needs may
-  // start beside the rest of the comparison.
+  // start beside the rest of the comparison; what it throws, execute throws.
   FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored,
                           const std::function<void()>& onFirstChange = {}) const;
 

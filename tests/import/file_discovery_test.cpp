@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,21 @@ TEST(FileListComparatorTest, ManyFilesOnSeveralThreadsGiveTheSameChanges) {
     EXPECT_EQ(changes.filesToImport.size(), expected.size() - 300 / 11) << jobs << " jobs";
     EXPECT_EQ(firstChanges, 1) << jobs << " jobs";
   }
+}
+
+// The handler may be called on a comparing thread: what it throws reaches the caller there too.
+TEST(FileListComparatorTest, AnErrorOfTheFirstChangeHandlerReachesTheCaller) {
+  ScratchDir tree("first-change-error");
+  StoredSnapshotFiles stored;
+  for (int i = 1; i <= 256; ++i) {
+    std::string name = "/f" + std::to_string(i) + ".php";
+    tree.write(name, "<?php // " + std::to_string(i));
+    stored.files.push_back({i, name, qm::KxFileHelper::md5String("other"), 12});
+  }
+  KxDirectory lister;
+  KxFiles listed = lister.getFiles(tree.path(), {"php"});
+  EXPECT_THROW(FileListComparator(tree.path(), 8).execute(listed, stored, [] { throw std::runtime_error("refused"); }),
+               std::runtime_error);
 }
 
 // Work that only a change needs starts at the first change found: told once whatever the kind
