@@ -67,8 +67,8 @@ TEST(BackgroundCheckpointTest, CopiesCommittedRowsIntoTheDatabaseFile) {
   EXPECT_EQ(store.db().getRecordCount("dir"), store.rows());
 }
 
-// A log smaller than the minimum is left to the caller's own checkpoint; one that grows past
-// it is copied beside the caller.
+// A log smaller than the minimum is left to the caller's own checkpoint; one that has grown
+// past it is copied.
 TEST(BackgroundCheckpointTest, LeavesALogBelowTheMinimumToTheCaller) {
   DeferredCheckpoints store("checkpoint-minimum");
   const std::uintmax_t empty = store.fileSize();
@@ -82,11 +82,10 @@ TEST(BackgroundCheckpointTest, LeavesALogBelowTheMinimumToTheCaller) {
     checkpoint.stop();
   }
   EXPECT_EQ(store.fileSize(), empty);
+  store.write(30000);
   {
+    // It looks at once, and stopping waits for the copy under way.
     BackgroundCheckpoint checkpoint(store.db(), minimum);
-    store.write(30000);
-    for (int wait = 0; wait < 100 && store.fileSize() == empty; ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     checkpoint.stop();
   }
   EXPECT_GT(store.fileSize(), empty + 30000u * 150u);
