@@ -73,34 +73,48 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
     for (size_t i = 0; i < listed.size(); ++i)
       if (!(listed[i].isDir ? storedDirNames : storedNames).count(listedNames[i])) seeChange();
   }
-  std::vector<char> changed(total, 1);
-  std::atomic<size_t> next{0};
-  auto isChanged = [&](size_t i) {
+  // Two looks, each spread over threads: first at the sizes, which tell most changes without
+  // reading a file (so that work waiting for the first change starts early), then at the
+  // digests of the files whose size is the stored one.
+  const size_t helpers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs_)) - 1, total / 64);
+  auto forEachStored = [&](const std::function<void(size_t)>& look) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < total; i = next++) look(i);
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+  };
+  enum class Found : char { Changed, Unchanged, ToHash };
+  std::vector<Found> found(total, Found::Changed);
+  forEachStored([&](size_t i) {
     const StoredFile& f = storedAt(i);
     auto onDisk = listedFiles.find(f.name);
-    if (onDisk == listedFiles.end()) return true;
-    const std::string& path = onDisk->second->path;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (onDisk == listedFiles.end() || ::stat(onDisk->second->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      seeChange();
+      return;
+    }
     if (i >= fileCount && f.md5.empty()) {
       // Too large to be read, and so never hashed: its size alone gave the error.
-      return sizeColumnValue(st.st_size) != f.size || sizeInKb(st.st_size) <= maxFileSizeKb_;
+      found[i] = sizeColumnValue(st.st_size) != f.size || sizeInKb(st.st_size) <= maxFileSizeKb_ ? Found::Changed
+                                                                                                  : Found::Unchanged;
+    } else {
+      found[i] = sizeColumnValue(st.st_size) != f.size ? Found::Changed : Found::ToHash;
     }
-    if (i >= fileCount && sizeColumnValue(st.st_size) != f.size) return true;
-    std::string md5 = KxFileHelper::md5File(path);
-    return md5.empty() || md5 != f.md5;
-  };
-  auto compare = [&] {
-    for (size_t i = next++; i < total; i = next++) {
-      changed[i] = isChanged(i);
-      if (changed[i]) seeChange();
+    if (found[i] == Found::Changed) seeChange();
+  });
+  std::vector<char> changed(total, 1);
+  forEachStored([&](size_t i) {
+    if (found[i] == Found::ToHash) {
+      std::string md5 = KxFileHelper::md5File(listedFiles.find(storedAt(i).name)->second->path);
+      found[i] = md5.empty() || md5 != storedAt(i).md5 ? Found::Changed : Found::Unchanged;
+      if (found[i] == Found::Changed) seeChange();
     }
-  };
-  std::vector<std::thread> threads;
-  size_t helpers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs_)) - 1, total / 64);
-  for (size_t t = 0; t < helpers; ++t) threads.emplace_back(compare);
-  compare();
-  for (auto& t : threads) t.join();
+    changed[i] = found[i] == Found::Changed;
+  });
   if (changeError) std::rethrow_exception(changeError);
   std::unordered_set<std::string> kept;
   for (size_t i = 0; i < fileCount; ++i) {

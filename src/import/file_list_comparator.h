@@ -41,8 +41,9 @@ struct FileListChanges {
   }
 };
 
-// Decides which files an update reads again. Every existing file's MD5 is compared with the
-// stored one, whatever its size, so an edit that keeps the size is found too. Names are
+// Decides which files an update reads again. A file whose size is not the stored one has
+// changed; the MD5 of one whose size is is compared with the stored one, so an edit that keeps
+// the size is found too. Names are
 // compared in their stored form and case-sensitively: "/src/user.php" beside "/src/User.php"
 // is another file. A stored file that is not among the listed ones (deleted, or now in a
 // vendor folder) is removed.
