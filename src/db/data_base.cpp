@@ -240,6 +240,8 @@ void DataBase::discardNewSnapshotFile() {
   if (backend_) backend_->removeNewFile(config_.dataBaseName);
 }
 
+std::int64_t DataBase::commitLogBytes() { return backend_ ? backend_->commitLogBytes() : 0; }
+
 void DataBase::checkpoint() {
   if (!isConnected()) return;
   connectedBackend().checkpoint();

@@ -292,6 +292,9 @@ class DataBase {
   void setCheckpointsDeferred(bool deferred);
   bool checkpointsDeferred() const { return checkpointsDeferred_; }
   void checkpoint();
+  // How large the embedded store's log file is (it grows with commits and shrinks only when a
+  // checkpoint empties it); 0 for a server or without a selected database.
+  std::int64_t commitLogBytes();
   // How much of its file the embedded store keeps in memory on this connection, for every
   // file the connection opens from now on; a server keeps its own caches and ignores it.
   void setPageCacheSize(int mebibytes);

@@ -100,6 +100,8 @@ class DbBackend {
   // connection that does not defer them) copies it into the database file.
   virtual void setCheckpointsDeferred(bool /*deferred*/) {}
   virtual void checkpoint() {}
+  // The size of the embedded store's log file; 0 without one.
+  virtual std::int64_t commitLogBytes() { return 0; }
   // Another connection may have changed the tables and indexes.
   virtual void noticeSchemaChanges() {}
   // The page cache of every file opened from now on, and of the open one.

@@ -382,6 +382,13 @@ class SqliteBackend : public DbBackend {
     sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
   }
 
+  std::int64_t commitLogBytes() override {
+    const char* file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+    struct stat st {};
+    if (!file || !*file || ::lstat((std::string(file) + "-wal").c_str(), &st) != 0) return 0;
+    return st.st_size;
+  }
+
   std::string columnCollation(const std::string& table, const std::string& column) override {
     if (!db_) return {};
     const char* collation = nullptr;

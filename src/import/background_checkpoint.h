@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "db/data_base.h"
 #include "db/work_aside.h"
 
@@ -13,14 +15,16 @@ namespace qm::import {
 // checkpoint, which copies the same pages.
 class BackgroundCheckpoint {
  public:
-  explicit BackgroundCheckpoint(const db::DataBase& source);
+  // Copies whenever the log has grown by `minimumLogBytes` since the last copy, looking at
+  // once and then after each pause: with 0, at once and after every pause. A run that writes
+  // little leaves it all to its last checkpoint, which then syncs the file only once.
+  explicit BackgroundCheckpoint(const db::DataBase& source, std::int64_t minimumLogBytes = 0);
   // Stops.
   ~BackgroundCheckpoint();
   BackgroundCheckpoint(const BackgroundCheckpoint&) = delete;
   BackgroundCheckpoint& operator=(const BackgroundCheckpoint&) = delete;
 
-  // Ends the copying after the checkpoint under way (there is always a first one), and
-  // waits for it.
+  // Ends the copying after the checkpoint under way, and waits for it.
   void stop();
 
  private:

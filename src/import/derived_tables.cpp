@@ -77,10 +77,13 @@ bool hasNodeTableSchema(db::DataBase& db) {
   return true;
 }
 
+// Whether reading aside was asked to end; its result is then dropped.
+bool stopRequested(const db::AsideStop* stop) { return stop && stop->requested(); }
+
 // Reads the earlier tree's dir and file nodes; false when the table is not one the builder
-// wrote whole. Notes the files without a file node there: the dpc rows are usable only when
-// every kept file has one.
-bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
+// wrote whole, or when `stop` asks to end. Notes the files without a file node there: the dpc
+// rows are usable only when every kept file has one.
+bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier, const db::AsideStop* stop) {
   if (!hasTable(db, "node")) return false;
   earlier.nodeCount = static_cast<int>(gaplessRowCount(db, "node"));
   if (earlier.nodeCount == 0) return false;
@@ -94,6 +97,7 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
                              " WHERE file_id = 0 ORDER BY id");
   bool first = true;
   while (cursor->next()) {
+    if (stopRequested(stop)) return false;
     NodeRow row = fields.read(*cursor);
     if (first && (row.id != 1 || row.nodeType != "dir" || row.parentId != 0)) return false;
     first = false;
@@ -121,9 +125,9 @@ bool readEarlierNodes(db::DataBase& db, EarlierDerivedTables& earlier) {
 
 // Reads the file of every earlier dpc row; false when the rows cannot stand for a fresh
 // derivation (a kind no pass makes, names at the column limit whose lookup may have seen a
-// longer text). An update runs only on a snapshot whose last run completed, so the table holds
-// every row the passes made.
-bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
+// longer text), or when `stop` asks to end. An update runs only on a snapshot whose last run
+// completed, so the table holds every row the passes made.
+bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier, const db::AsideStop* stop) {
   if (!hasTable(db, "dpc")) return false;
   const store::TableDef& table = *store::findTable("dpc");
   auto limit = [&](const char* column) { return std::to_string(table.findColumn(column)->size); };
@@ -140,6 +144,7 @@ bool readEarlierDpcRows(db::DataBase& db, EarlierDerivedTables& earlier) {
                              db.quoteIdentifier(table.tableName) + " ORDER BY id");
   const int atLimit = static_cast<int>(fields.fields().size());
   while (cursor->next()) {
+    if (stopRequested(stop)) return false;
     DpcRowKind row = fields.read(*cursor);
     earlier.dpcFileIds.emplace_back(row.id, row.fileId);
     if (passOf(row.dpcType) == 0 || cursor->integer(atLimit) != 0) return false;
@@ -318,10 +323,11 @@ std::vector<std::string> updateInPlaceSql(db::DataBase& db, const EarlierDerived
 namespace {
 
 // The part of the earlier tables the node table gives; empty when it cannot be used.
-EarlierDerivedTables readEarlierNodeTable(db::DataBase& db, const std::vector<int>& storedFileIds) {
+EarlierDerivedTables readEarlierNodeTable(db::DataBase& db, const std::vector<int>& storedFileIds,
+                                          const db::AsideStop* stop) {
   EarlierDerivedTables earlier;
   earlier.keptFileIds.insert(storedFileIds.begin(), storedFileIds.end());
-  if (!readEarlierNodes(db, earlier)) return {};
+  if (!readEarlierNodes(db, earlier, stop)) return {};
   return earlier;
 }
 
@@ -334,21 +340,23 @@ void settleDpcRows(EarlierDerivedTables& earlier, bool readable) {
 }  // namespace
 
 EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds) {
-  EarlierDerivedTables earlier = readEarlierNodeTable(db, storedFileIds);
-  if (earlier.nodeCount > 0) settleDpcRows(earlier, readEarlierDpcRows(db, earlier));
+  EarlierDerivedTables earlier = readEarlierNodeTable(db, storedFileIds, nullptr);
+  if (earlier.nodeCount > 0) settleDpcRows(earlier, readEarlierDpcRows(db, earlier, nullptr));
   return earlier;
 }
 
 db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
                                                                   std::vector<int> storedFileIds) {
-  auto read = [ids = std::move(storedFileIds)](db::DataBase& connection, const db::AsideStop&) {
-    // The dpc rows on a connection of their own, while the node table is read.
-    db::WorkAside<std::pair<bool, EarlierDerivedTables>> dpc(connection, [](db::DataBase& c, const db::AsideStop&) {
+  auto read = [ids = std::move(storedFileIds)](db::DataBase& connection, const db::AsideStop& stop) {
+    // The dpc rows on a connection of their own, while the node table is read; asked to end
+    // when this reading ends early.
+    db::WorkAside<std::pair<bool, EarlierDerivedTables>> dpc(connection, [](db::DataBase& c,
+                                                                            const db::AsideStop& dpcStop) {
       EarlierDerivedTables part;
-      bool readable = readEarlierDpcRows(c, part);
+      bool readable = readEarlierDpcRows(c, part, &dpcStop);
       return std::make_pair(readable, std::move(part));
     });
-    EarlierDerivedTables earlier = readEarlierNodeTable(connection, ids);
+    EarlierDerivedTables earlier = readEarlierNodeTable(connection, ids, &stop);
     if (earlier.nodeCount == 0) return earlier;
     auto [readable, part] = dpc.get();
     earlier.dpcFileIds = std::move(part.dpcFileIds);
@@ -358,8 +366,16 @@ db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::Data
   return db::WorkAside<EarlierDerivedTables>(db, std::move(read));
 }
 
-RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
-                                 const std::vector<int>& removedFileIds) {
+TypeKeys loadTypeKeysOf(db::DataBase& db, const std::vector<int>& fileIds) {
+  TypeKeys keys;
+  if (fileIds.empty()) return keys;
+  for (const char* type : {"class", "enum"})
+    for (auto& key : loadDpcTypeKeys(db, type, &fileIds)) keys.emplace_back(std::move(key.ns), std::move(key.name));
+  return keys;
+}
+
+RemovedRowIds forgetRemovedFiles(EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds,
+                                 TypeKeys removedTypeKeys) {
   std::unordered_set<int> removed(removedFileIds.begin(), removedFileIds.end());
   RemovedRowIds known;
   if (earlier.nodeCount > 0) {
@@ -397,10 +413,7 @@ RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier
   if (!earlier.dpcUsable) return known;
   for (const auto& [id, fileId] : earlier.dpcFileIds)
     if (!removed.count(fileId)) earlier.keptDpcMaxId = std::max(earlier.keptDpcMaxId, id);
-  if (removedFileIds.empty()) return known;
-  for (const char* type : {"class", "enum"})
-    for (auto& key : loadDpcTypeKeys(db, type, &removedFileIds))
-      earlier.removedTypeKeys.emplace_back(std::move(key.ns), std::move(key.name));
+  earlier.removedTypeKeys = std::move(removedTypeKeys);
   return known;
 }
 

@@ -51,13 +51,17 @@ struct EarlierDerivedTables {
 // earlier rows still describe them. Reads nothing of the files the update will remove, so it
 // may run while they are being found.
 EarlierDerivedTables readEarlierDerivedTables(db::DataBase& db, const std::vector<int>& storedFileIds);
-// The same on a connection of its own.
+// The same on a connection of its own; asked to stop, it ends soon with its result dropped.
 db::WorkAside<EarlierDerivedTables> readEarlierDerivedTablesAside(const db::DataBase& db,
                                                                   std::vector<int> storedFileIds);
-// Leaves out the files about to be removed, before their rows go, and says where their node
-// and dpc rows lie as far as the earlier tables know.
-RemovedRowIds forgetRemovedFiles(db::DataBase& db, EarlierDerivedTables& earlier,
-                                 const std::vector<int>& removedFileIds);
+// Namespace and name of the classes and enums of the files.
+using TypeKeys = std::vector<std::pair<std::string, std::string>>;
+TypeKeys loadTypeKeysOf(db::DataBase& db, const std::vector<int>& fileIds);
+// Leaves out the files about to be removed, before their node and dpc rows go, and says where
+// those rows lie as far as the earlier tables know. `removedTypeKeys`: loadTypeKeysOf the
+// removed files, read before their rows went.
+RemovedRowIds forgetRemovedFiles(EarlierDerivedTables& earlier, const std::vector<int>& removedFileIds,
+                                 TypeKeys removedTypeKeys);
 
 struct DerivedTableEvents {
   std::function<void(int max)> onNodeStart, onDpcStart;

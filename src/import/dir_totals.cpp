@@ -52,6 +52,8 @@ void writeDirTotals(db::DataBase& db) {
 
   db::ActiveRecord record("dir", [&db](db::ActiveRecord& r) { db.save(r); });
   store::RowBuilder dirRows(record);
+  // One transaction: each row on its own would write the table's pages to the log again.
+  db.execute("BEGIN");
   for (const auto& dir : dirs) {
     const DirTotal& t = totals.of(dir.name);
     dirRows.edit(dir.id);
@@ -61,6 +63,7 @@ void writeDirTotals(db::DataBase& db) {
     dirRows.post();
   }
   db.flush();
+  db.execute("COMMIT");
 }
 
 }  // namespace qm::import

@@ -47,10 +47,11 @@ std::vector<int> idsOf(db::DataBase& db, const std::string& table, const std::ve
   return ids;
 }
 
+bool isDerivedTable(const std::string& table) { return table == "node" || table == "dpc"; }
+
 }  // namespace
 
-void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames,
-                    const RemovedRowIds& known) {
+void removeFileRows(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames) {
   for (const auto& name : errorNames) db.execute("DELETE FROM file_error WHERE name = ?", {name});
   if (fileIds.empty()) return;
   // The types' ids are needed before their rows go.
@@ -64,6 +65,13 @@ void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std
   deleteByIds(db, "interface_extend", "interface_id", interfaces);
 
   deleteByIds(db, "file", "id", fileIds);
+  for (const auto& table : store::snapshotTables())
+    if (!isDerivedTable(table.tableName) && table.tableName != "file" && table.hasColumn("file_id"))
+      deleteByIds(db, table.tableName, "file_id", fileIds);
+}
+
+void removeDerivedRows(db::DataBase& db, const std::vector<int>& fileIds, const RemovedRowIds& known) {
+  if (fileIds.empty()) return;
   // The node and dpc tables are derived and built anew by the run: one that an earlier run
   // left missing has nothing to remove.
   std::vector<std::string> existing;
@@ -71,22 +79,24 @@ void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std
   auto exists = [&](const std::string& name) {
     return std::any_of(existing.begin(), existing.end(), [&](const std::string& t) { return text::equalsIgnoreCase(t, name); });
   };
-  for (const auto& table : store::snapshotTables()) {
-    if (table.tableName == "file") continue;
-    if ((table.tableName == "node" || table.tableName == "dpc") && !exists(table.tableName)) continue;
-    if (table.tableName == "node") {
-      if (known.nodeRanges)
-        deleteNodeRanges(db, *known.nodeRanges);
-      else
-        deleteByIds(db, "node", "code_file_id", fileIds);
-      continue;
-    }
-    if (table.tableName == "dpc" && known.dpcIds) {
-      deleteByIds(db, "dpc", "id", *known.dpcIds);
-      continue;
-    }
-    if (table.hasColumn("file_id")) deleteByIds(db, table.tableName, "file_id", fileIds);
+  if (exists("node")) {
+    if (known.nodeRanges)
+      deleteNodeRanges(db, *known.nodeRanges);
+    else
+      deleteByIds(db, "node", "code_file_id", fileIds);
   }
+  if (exists("dpc")) {
+    if (known.dpcIds)
+      deleteByIds(db, "dpc", "id", *known.dpcIds);
+    else
+      deleteByIds(db, "dpc", "file_id", fileIds);
+  }
+}
+
+void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames,
+                    const RemovedRowIds& known) {
+  removeFileRows(db, fileIds, errorNames);
+  removeDerivedRows(db, fileIds, known);
 }
 
 void removeDirRows(db::DataBase& db, const std::vector<int>& dirIds) { deleteByIds(db, "dir", "id", dirIds); }

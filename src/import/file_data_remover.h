@@ -28,6 +28,11 @@ struct RemovedRowIds {
 // Statement errors are swallowed, as for every delete of the snapshot.
 void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames,
                     const RemovedRowIds& known = {});
+// The same in two parts: the rows of the files' own tables, which the file phase writes again,
+// and the rows of the derived node and dpc tables, which only the tree and the dependencies
+// built after it read.
+void removeFileRows(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames);
+void removeDerivedRows(db::DataBase& db, const std::vector<int>& fileIds, const RemovedRowIds& known);
 
 // Deletes `dir` rows by id.
 void removeDirRows(db::DataBase& db, const std::vector<int>& dirIds);

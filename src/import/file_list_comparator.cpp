@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <functional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,8 +27,20 @@ std::string storedRelativeName(const std::string& projectDir, const std::string&
   return text::fileSystemPathToUtf8(rel);
 }
 
-FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const {
+FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredSnapshotFiles& stored,
+                                            const std::function<void()>& onFirstChange) const {
   FileListChanges changes;
+  std::atomic<bool> changeSeen{false};
+  // Thrown on the caller's thread once the comparing threads have ended.
+  std::exception_ptr changeError;
+  auto seeChange = [&] {
+    if (!onFirstChange || changeSeen.exchange(true)) return;
+    try {
+      onFirstChange();
+    } catch (...) {
+      changeError = std::current_exception();
+    }
+  };
   // Stored names are in the stored form, which a name on disk need not be: each stored name
   // is found in the listing by that form, and its file is read under the listed path.
   std::vector<std::string> listedNames;
@@ -46,31 +61,61 @@ FileListChanges FileListComparator::execute(const KxFiles& listed, const StoredS
   auto storedAt = [&](size_t i) -> const StoredFile& {
     return i < fileCount ? stored.files[i] : stored.errorFiles[i - fileCount];
   };
-  std::vector<char> changed(total, 1);
-  std::atomic<size_t> next{0};
-  auto compare = [&] {
-    for (size_t i = next++; i < total; i = next++) {
-      const StoredFile& f = storedAt(i);
-      auto onDisk = listedFiles.find(f.name);
-      if (onDisk == listedFiles.end()) continue;
-      const std::string& path = onDisk->second->path;
-      struct stat st {};
-      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (i >= fileCount && f.md5.empty()) {
-        // Too large to be read, and so never hashed: its size alone gave the error.
-        changed[i] = sizeColumnValue(st.st_size) != f.size || sizeInKb(st.st_size) <= maxFileSizeKb_;
-        continue;
-      }
-      if (i >= fileCount && sizeColumnValue(st.st_size) != f.size) continue;
-      std::string md5 = KxFileHelper::md5File(path);
-      changed[i] = md5.empty() || md5 != f.md5;
+  // New files and folders, and folders gone, are changes found without reading a file.
+  if (onFirstChange) {
+    std::unordered_set<std::string_view> storedNames;
+    for (size_t i = 0; i < total; ++i) storedNames.insert(storedAt(i).name);
+    std::unordered_set<std::string_view> storedDirNames;
+    for (const auto& d : stored.dirs) {
+      storedDirNames.insert(d.name);
+      if (!listedDirs.count(d.name)) seeChange();
     }
+    for (size_t i = 0; i < listed.size(); ++i)
+      if (!(listed[i].isDir ? storedDirNames : storedNames).count(listedNames[i])) seeChange();
+  }
+  // Two looks, each spread over threads: first at the sizes, which tell most changes without
+  // reading a file (so that work waiting for the first change starts early), then at the
+  // digests of the files whose size is the stored one.
+  const size_t helpers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs_)) - 1, total / 64);
+  auto forEachStored = [&](const std::function<void(size_t)>& look) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < total; i = next++) look(i);
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
   };
-  std::vector<std::thread> threads;
-  size_t helpers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs_)) - 1, total / 64);
-  for (size_t t = 0; t < helpers; ++t) threads.emplace_back(compare);
-  compare();
-  for (auto& t : threads) t.join();
+  enum class Found : char { Changed, Unchanged, ToHash };
+  std::vector<Found> found(total, Found::Changed);
+  forEachStored([&](size_t i) {
+    const StoredFile& f = storedAt(i);
+    auto onDisk = listedFiles.find(f.name);
+    struct stat st {};
+    if (onDisk == listedFiles.end() || ::stat(onDisk->second->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      seeChange();
+      return;
+    }
+    if (i >= fileCount && f.md5.empty()) {
+      // Too large to be read, and so never hashed: its size alone gave the error.
+      found[i] = sizeColumnValue(st.st_size) != f.size || sizeInKb(st.st_size) <= maxFileSizeKb_ ? Found::Changed
+                                                                                                  : Found::Unchanged;
+    } else {
+      found[i] = sizeColumnValue(st.st_size) != f.size ? Found::Changed : Found::ToHash;
+    }
+    if (found[i] == Found::Changed) seeChange();
+  });
+  std::vector<char> changed(total, 1);
+  forEachStored([&](size_t i) {
+    if (found[i] == Found::ToHash) {
+      std::string md5 = KxFileHelper::md5File(listedFiles.find(storedAt(i).name)->second->path);
+      found[i] = md5.empty() || md5 != storedAt(i).md5 ? Found::Changed : Found::Unchanged;
+      if (found[i] == Found::Changed) seeChange();
+    }
+    changed[i] = found[i] == Found::Changed;
+  });
+  if (changeError) std::rethrow_exception(changeError);
   std::unordered_set<std::string> kept;
   for (size_t i = 0; i < fileCount; ++i) {
     if (changed[i])

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ struct FileListChanges {
   }
 };
 
-// Decides which files an update reads again. Every existing file's MD5 is compared with the
-// stored one, whatever its size, so an edit that keeps the size is found too. Names are
+// Decides which files an update reads again. A file whose size is not the stored one has
+// changed; the MD5 of one whose size is is compared with the stored one, so an edit that keeps
+// the size is found too. Names are
 // compared in their stored form and case-sensitively: "/src/user.php" beside "/src/User.php"
 // is another file. A stored file that is not among the listed ones (deleted, or now in a
 // vendor folder) is removed.
@@ -54,7 +56,11 @@ class FileListComparator {
   explicit FileListComparator(std::string dir, int jobs = 1, std::int64_t maxFileSizeKb = 500)
       : dir_(std::move(dir)), jobs_(jobs), maxFileSizeKb_(maxFileSizeKb) {}
 
-  FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored) const;
+  // `onFirstChange`, when given, is called once as soon as some change is certain (on any of
+  // the comparing threads, before execute returns), so that work only a change needs may
+  // start beside the rest of the comparison; what it throws, execute throws.
+  FileListChanges execute(const KxFiles& listed, const StoredSnapshotFiles& stored,
+                          const std::function<void()>& onFirstChange = {}) const;
 
  private:
   std::string dir_;

@@ -156,6 +156,10 @@ class IndexConnections {
 // the client has few cores.
 constexpr int kIndexConnections = 4;
 
+// The log an update leaves to its last checkpoint: a thousand pages, where SQLite would
+// checkpoint by itself. More is copied beside the update, whose syncs then overlap its work.
+constexpr std::int64_t kUpdateLogBytesLeftToTheEnd = 1000 * 16384;
+
 }  // namespace
 
 std::int64_t roundedSeconds(std::int64_t milliseconds) { return roundHalfEven(static_cast<double>(milliseconds) / 1000.0); }
@@ -205,8 +209,16 @@ class ImportRun::Impl {
   // What an update found changed, and what its derived tables start from.
   struct StoredChanges {
     bool removed = false;  // rows of deleted or changed files are gone
+    // The earlier tree and dependencies, read beside the file phase; then taken, without the
+    // files removed, whose node and dpc rows are deleted only then.
+    db::WorkAside<EarlierDerivedTables> readingEarlier;
+    std::vector<int> removedFileIds;
+    TypeKeys removedTypeKeys;
     std::optional<EarlierDerivedTables> earlier;
     std::optional<SummaryUpdate> summary;
+    // Copies a large removal's pages into the database file while the files are read, and
+    // the rest of the log while the dependencies are counted.
+    std::unique_ptr<BackgroundCheckpoint> checkpoints;
   };
   struct BesideDerivedTables;
 
@@ -223,6 +235,9 @@ class ImportRun::Impl {
   std::optional<KxFiles> discover(ImportStats& stats);
   // An update: removes the rows of deleted and changed files and keeps the entries to read.
   StoredChanges compareWithStored(KxFiles& entries, CompletionGuard& completion);
+  // An update: takes the earlier tree and dependencies and removes their rows of the files
+  // removed.
+  void takeEarlierDerivedTables(StoredChanges& changes);
   // Shows the file count; false when the run ends there.
   bool announceFiles(const KxFiles& entries, bool full, const StoredChanges& changes);
   // True when rows were written.
@@ -232,7 +247,7 @@ class ImportRun::Impl {
   std::unique_ptr<BesideDerivedTables> totalDirectories(const store::FileTableIndexPlan& indexes, bool full,
                                                         ImportStats& stats);
   // The node tree, the dependencies and their counts; false when the run was stopped.
-  bool buildDerivedTables(BesideDerivedTables& beside, const StoredChanges& changes, ImportStats& stats);
+  bool buildDerivedTables(BesideDerivedTables& beside, StoredChanges& changes, ImportStats& stats);
   // Waits for the work beside, writes the summary and commits.
   void finish(BesideDerivedTables& beside, StoredChanges& changes, CompletionGuard& completion);
 
@@ -366,11 +381,16 @@ ImportResult ImportRun::Impl::execute(const ImportOptions& options) {
 }
 
 // What works beside the derived tables' builders, from the end of the file phase to the
-// run's end: the log's checkpoints, the writers of the deferred indexes and of the node and
+// run's end: a full run's checkpoints, the writers of the deferred indexes and of the node and
 // dpc rows, and a full run's summary.
 struct ImportRun::Impl::BesideDerivedTables {
-  explicit BesideDerivedTables(db::DataBase& db) : checkpoints(db) {}
-  BackgroundCheckpoint checkpoints;
+  // An update writes a small part of the file, which its last checkpoint copies at once:
+  // checkpoints beside it would copy the pages it writes again and sync the file each time,
+  // unless it writes much (StoredChanges::checkpoints).
+  BesideDerivedTables(db::DataBase& db, bool full) {
+    if (full) checkpoints.emplace(db);
+  }
+  std::optional<BackgroundCheckpoint> checkpoints;
   std::optional<SummaryRefill> summary;
   std::optional<BackgroundRowWriter> rows;
   std::optional<IndexConnections> indexes;
@@ -384,11 +404,14 @@ void ImportRun::Impl::run(ImportResult& result) {
   }
   const bool full = openTarget(options_->isUpdate());
   result.wasFull = full;
-  // While the run lasts, its commits only append to the store's log (copied into the database
-  // by a thread of its own from the end of the file phase on, the rest by the last checkpoint),
-  // and this connection keeps a modest page cache: the rows go through the background
-  // writers' connections, while this one mostly reads rows back and deletes changed files' rows.
-  BulkWorkSettings bulkWork(db_, 16);
+  // While the run lasts, its commits only append to the store's log (in a full run copied into
+  // the database by a thread of its own from the end of the file phase on, the rest by the last
+  // checkpoint), and this connection keeps a modest page cache: the rows go through the
+  // background writers' connections, while this one mostly reads rows back. An update's
+  // removal of changed files' rows dirties pages all over the indexes in one transaction: a
+  // cache that holds them writes each to the log once, at the commit, instead of spilling it
+  // there before and again at the commit.
+  BulkWorkSettings bulkWork(db_, full ? 16 : 64);
   const store::FileTableIndexPlan indexes = full ? createTables() : store::FileTableIndexPlan{};
   CompletionGuard completion(db_, started_);
   if (full) completion.startFullRun(projectRowStart());
@@ -409,6 +432,7 @@ void ImportRun::Impl::run(ImportResult& result) {
     result.stopped = true;
     return;
   }
+  takeEarlierDerivedTables(changes);
   auto beside = totalDirectories(indexes, full, result.stats);
   if ((wrote || full || changes.removed) && !buildDerivedTables(*beside, changes, result.stats)) {
     result.stopped = true;
@@ -470,26 +494,33 @@ std::optional<KxFiles> ImportRun::Impl::discover(ImportStats& stats) {
 ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entries, CompletionGuard& completion) {
   StoredChanges changes;
   StoredSnapshotFiles stored = loadStoredSnapshotFiles(db_);
-  FileListChanges found = FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored);
-  // Only an update that changes something builds the tree and the dependencies again; it
-  // reads what the earlier ones hold before the removal below deletes the rows of changed files.
-  if (found.hasRemovals() || !found.filesToImport.empty() || !found.newDirs.empty()) {
+  // Only an update that changes something builds the tree and the dependencies again, from
+  // what the earlier ones hold: read from the first change the comparison finds on, beside the
+  // rest of it and the file phase (neither touches the node and dpc tables).
+  auto readEarlier = [&] {
     std::vector<int> storedFileIds;
     for (const auto& f : stored.files) storedFileIds.push_back(f.id);
-    changes.earlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds)).get();
+    changes.readingEarlier = readEarlierDerivedTablesAside(db_, std::move(storedFileIds));
+  };
+  FileListChanges found =
+      FileListComparator(settings_.dir, jobs(), settings_.maxFileSizeKb).execute(entries, stored, readEarlier);
+  changes.removed = found.hasRemovals();
+  if (changes.removed || !found.filesToImport.empty() || !found.newDirs.empty()) {
+    if (!changes.readingEarlier.valid()) readEarlier();
     completion.beginUpdate();
     // An update works its summary out from the stored one.
     changes.summary.emplace(db_);
     changes.summary->removing(db_, found.removedFileIds, found.removedDirIds);
-    RemovedRowIds known = forgetRemovedFiles(db_, *changes.earlier, found.removedFileIds);
+    changes.removedTypeKeys = loadTypeKeysOf(db_, found.removedFileIds);
     // One transaction: a removal that fails leaves every row, and its pages reach the log
     // once.
     db_.execute("BEGIN");
-    removeFileData(db_, found.removedFileIds, found.removedErrorNames, known);
+    removeFileRows(db_, found.removedFileIds, found.removedErrorNames);
     removeDirRows(db_, found.removedDirIds);
     db_.execute("COMMIT");
+    changes.removedFileIds = std::move(found.removedFileIds);
+    changes.checkpoints = std::make_unique<BackgroundCheckpoint>(db_, kUpdateLogBytesLeftToTheEnd);
   }
-  changes.removed = found.hasRemovals();
   std::unordered_set<std::string> keep;
   for (const auto& f : found.filesToImport) keep.insert(f.path);
   for (const auto& d : found.newDirs) keep.insert(d.path);
@@ -498,6 +529,16 @@ ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entri
     if (keep.count(e.path)) kept.push_back(std::move(e));
   entries = std::move(kept);
   return changes;
+}
+
+void ImportRun::Impl::takeEarlierDerivedTables(StoredChanges& changes) {
+  if (!changes.readingEarlier.valid()) return;
+  changes.earlier = changes.readingEarlier.get();
+  RemovedRowIds known =
+      forgetRemovedFiles(*changes.earlier, changes.removedFileIds, std::move(changes.removedTypeKeys));
+  db_.execute("BEGIN");
+  removeDerivedRows(db_, changes.removedFileIds, known);
+  db_.execute("COMMIT");
 }
 
 bool ImportRun::Impl::announceFiles(const KxFiles& entries, bool full, const StoredChanges& changes) {
@@ -527,7 +568,7 @@ std::unique_ptr<ImportRun::Impl::BesideDerivedTables> ImportRun::Impl::totalDire
   // The file phase's writer has ended: the tables that follow are read beside their
   // writers.
   if (writingNewFile_) db_.shareNewSnapshotFile();
-  auto beside = std::make_unique<BesideDerivedTables>(db_);
+  auto beside = std::make_unique<BesideDerivedTables>(db_, full);
   auto indexStart = Clock::now();
   writeDirTotals(db_);
   // A full run's summary counts the file tables while the indexes, the tree and the
@@ -546,8 +587,7 @@ std::unique_ptr<ImportRun::Impl::BesideDerivedTables> ImportRun::Impl::totalDire
   return beside;
 }
 
-bool ImportRun::Impl::buildDerivedTables(BesideDerivedTables& beside, const StoredChanges& changes,
-                                         ImportStats& stats) {
+bool ImportRun::Impl::buildDerivedTables(BesideDerivedTables& beside, StoredChanges& changes, ImportStats& stats) {
   const EarlierDerivedTables* earlier = changes.earlier ? &*changes.earlier : nullptr;
   auto treeStart = Clock::now();
   // The dependencies' rows are read while the tree is built.
@@ -561,6 +601,9 @@ bool ImportRun::Impl::buildDerivedTables(BesideDerivedTables& beside, const Stor
   if (stopped()) return false;
   // A server's counting statements would lock the rows the dependency counts update.
   if (beside.summary) beside.summary->wait();
+  // An update's log now holds nearly all it writes: copied beside the counts, it leaves the
+  // last checkpoint little to copy and its syncs little to wait for.
+  if (changes.checkpoints) changes.checkpoints = std::make_unique<BackgroundCheckpoint>(db_);
   bool counted = calculateDependencyCounts();
   stats.timeInMsCalculatingDpcCount =
       msSince(started_) - stats.timeInMsReadingFiles - stats.timeInMsImportFiles - stats.timeInMsBuildingDpc;
@@ -575,7 +618,8 @@ void ImportRun::Impl::finish(BesideDerivedTables& beside, StoredChanges& changes
   else
     changes.summary->write(db_);
   completion.commit();
-  beside.checkpoints.stop();
+  if (beside.checkpoints) beside.checkpoints->stop();
+  if (changes.checkpoints) changes.checkpoints->stop();
   db_.checkpoint();
 }
 

@@ -36,14 +36,14 @@ const store::FieldMap<SummaryRow>& summaryFields() {
   return map;
 }
 
-// One summary row with the id the program gives it, written before the call returns.
+// One summary row with the id the program gives it. The caller flushes: the rows then reach
+// the store in one transaction, where a commit each would write the table's pages again.
 void insertSummaryRow(db::DataBase& db, int id, const SummaryRow& row) {
   db::ActiveRecord record("summary", [&db](db::ActiveRecord& r) { db.save(r); });
   store::RowBuilder rows(record);
   rows.append(id);
   summaryFields().write(row, rows);
   rows.post();
-  db.flush();
 }
 
 std::string labelOf(const store::TableDef& table) { return table.dataSetName.substr(7); }
@@ -104,6 +104,7 @@ void writeSummaryRows(db::DataBase& db, const SummaryRefill::Aside* aside) {
     else
       db.execSql(refillSql(db, labelOf(table), name));
   }
+  db.flush();
 }
 
 }  // namespace
@@ -249,6 +250,7 @@ void SummaryUpdate::write(db::DataBase& db) {
     if (c.lastIdBefore >= 0) addCounts(db, c.table, "id > " + std::to_string(c.lastIdBefore), 1, c.row);
   db.execute("DELETE FROM summary");
   for (const auto& c : counted_) insertSummaryRow(db, summaryRowId(c.table), c.row);
+  db.flush();
 }
 
 std::vector<SummaryRow> loadSummaryRows(db::DataBase& db) {

@@ -174,7 +174,7 @@ TEST_P(DerivedTablesTest, UpdateEqualsAFreshBuildOfTheSameRows) {
     db.execute(statement);
   }
   EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db));
-  forgetRemovedFiles(db, earlier, {});
+  forgetRemovedFiles(earlier, {}, {});
   EXPECT_EQ(!earlier.subtrees.empty(), damage().subtreesKept);
   EXPECT_EQ(earlier.dpcUsable, damage().dpcKept);
 
@@ -413,7 +413,7 @@ TEST_P(DerivedTablesStoreTest, RemovalThroughTheEarlierLayoutTakesExactlyTheFile
   ASSERT_LT(dpcKept.size(), column(db, "SELECT id FROM dpc").size());
 
   EarlierDerivedTables earlier = readEarlierDerivedTables(db, fileIds(db));
-  RemovedRowIds known = forgetRemovedFiles(db, earlier, removed);
+  RemovedRowIds known = forgetRemovedFiles(earlier, removed, loadTypeKeysOf(db, removed));
   ASSERT_TRUE(known.nodeRanges.has_value());
   ASSERT_TRUE(known.dpcIds.has_value());
   removeFileData(db, removed, {}, known);

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -203,9 +206,65 @@ TEST(FileListComparatorTest, ManyFilesOnSeveralThreadsGiveTheSameChanges) {
   KxDirectory lister;
   KxFiles listed = lister.getFiles(tree.path(), {"php"});
   for (int jobs : {1, 2, 8}) {
-    FileListChanges changes = FileListComparator(tree.path(), jobs).execute(listed, stored);
+    std::atomic<int> firstChanges{0};
+    FileListChanges changes =
+        FileListComparator(tree.path(), jobs).execute(listed, stored, [&] { ++firstChanges; });
     EXPECT_EQ(changes.removedFileIds, expected) << jobs << " jobs";
     EXPECT_EQ(changes.filesToImport.size(), expected.size() - 300 / 11) << jobs << " jobs";
+    EXPECT_EQ(firstChanges, 1) << jobs << " jobs";
+  }
+}
+
+// The handler may be called on a comparing thread: what it throws reaches the caller there too.
+TEST(FileListComparatorTest, AnErrorOfTheFirstChangeHandlerReachesTheCaller) {
+  ScratchDir tree("first-change-error");
+  StoredSnapshotFiles stored;
+  for (int i = 1; i <= 256; ++i) {
+    std::string name = "/f" + std::to_string(i) + ".php";
+    tree.write(name, "<?php // " + std::to_string(i));
+    stored.files.push_back({i, name, qm::KxFileHelper::md5String("other"), 12});
+  }
+  KxDirectory lister;
+  KxFiles listed = lister.getFiles(tree.path(), {"php"});
+  EXPECT_THROW(FileListComparator(tree.path(), 8).execute(listed, stored, [] { throw std::runtime_error("refused"); }),
+               std::runtime_error);
+}
+
+// Work that only a change needs starts at the first change found: told once whatever the kind
+// of change, and never for a tree that matches the stored snapshot.
+TEST(FileListComparatorTest, TellsOfTheFirstChangeOfEachKindAndOfNoneWithoutChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&, StoredSnapshotFiles&)> change;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const ScratchDir&, StoredSnapshotFiles&) {}, 0},
+      {"edited, same size", [](const ScratchDir& t, StoredSnapshotFiles&) { t.write("/a.php", "<?php echo 2;"); }, 1},
+      {"deleted", [](const ScratchDir& t, StoredSnapshotFiles&) { fs::remove(t.path() + "/src/b.php"); }, 1},
+      {"new file", [](const ScratchDir& t, StoredSnapshotFiles&) { t.write("/src/c.php", "<?php"); }, 1},
+      {"new folder", [](const ScratchDir& t, StoredSnapshotFiles&) { t.mkdir("/empty"); }, 1},
+      {"folder gone", [](const ScratchDir&, StoredSnapshotFiles& s) { s.dirs.push_back({2, "/gone"}); }, 1},
+      {"error file edited", [](const ScratchDir& t, StoredSnapshotFiles&) { t.write("/bad.php", "<?php )"); }, 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDir tree("first-change");
+    tree.write("/a.php", "<?php echo 1;");
+    tree.write("/src/b.php", "<?php");
+    tree.write("/bad.php", "<?php (");
+    StoredSnapshotFiles stored;
+    stored.files = {{1, "/a.php", qm::KxFileHelper::md5String("<?php echo 1;"), 13},
+                    {2, "/src/b.php", qm::KxFileHelper::md5String("<?php"), 5}};
+    stored.dirs = {{1, "/src"}};
+    stored.errorFiles = {{0, "/bad.php", qm::KxFileHelper::md5String("<?php ("), 7}};
+    c.change(tree, stored);
+    KxDirectory lister;
+    KxFiles listed = lister.getFiles(tree.path(), {"php"});
+    int firstChanges = 0;
+    FileListChanges changes = FileListComparator(tree.path()).execute(listed, stored, [&] { ++firstChanges; });
+    EXPECT_EQ(firstChanges, c.expected) << c.name;
+    EXPECT_EQ(changes.hasRemovals() || !changes.filesToImport.empty() || !changes.newDirs.empty(), c.expected == 1)
+        << c.name;
   }
 }
 
