@@ -5,6 +5,7 @@
 
 #include "db/active_record.h"
 #include "db/data_base.h"
+#include "db/transaction.h"
 #include "store/row_builder.h"
 
 namespace qm::import {
@@ -53,7 +54,7 @@ void writeDirTotals(db::DataBase& db) {
   db::ActiveRecord record("dir", [&db](db::ActiveRecord& r) { db.save(r); });
   store::RowBuilder dirRows(record);
   // One transaction: each row on its own would write the table's pages to the log again.
-  db.execute("BEGIN");
+  db::Transaction transaction(db);
   for (const auto& dir : dirs) {
     const DirTotal& t = totals.of(dir.name);
     dirRows.edit(dir.id);
@@ -63,7 +64,7 @@ void writeDirTotals(db::DataBase& db) {
     dirRows.post();
   }
   db.flush();
-  db.execute("COMMIT");
+  transaction.commit();
 }
 
 }  // namespace qm::import

@@ -16,6 +16,7 @@
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
 #include "db/snapshot_lock.h"
+#include "db/transaction.h"
 #include "import/background_checkpoint.h"
 #include "import/background_row_writer.h"
 #include "import/completion_guard.h"
@@ -514,10 +515,10 @@ ImportRun::Impl::StoredChanges ImportRun::Impl::compareWithStored(KxFiles& entri
     changes.removedTypeKeys = loadTypeKeysOf(db_, found.removedFileIds);
     // One transaction: a removal that fails leaves every row, and its pages reach the log
     // once.
-    db_.execute("BEGIN");
+    db::Transaction removal(db_);
     removeFileRows(db_, found.removedFileIds, found.removedErrorNames);
     removeDirRows(db_, found.removedDirIds);
-    db_.execute("COMMIT");
+    removal.commit();
     changes.removedFileIds = std::move(found.removedFileIds);
     changes.checkpoints = std::make_unique<BackgroundCheckpoint>(db_, kUpdateLogBytesLeftToTheEnd);
   }
@@ -536,9 +537,9 @@ void ImportRun::Impl::takeEarlierDerivedTables(StoredChanges& changes) {
   changes.earlier = changes.readingEarlier.get();
   RemovedRowIds known =
       forgetRemovedFiles(*changes.earlier, changes.removedFileIds, std::move(changes.removedTypeKeys));
-  db_.execute("BEGIN");
+  db::Transaction removal(db_);
   removeDerivedRows(db_, changes.removedFileIds, known);
-  db_.execute("COMMIT");
+  removal.commit();
 }
 
 bool ImportRun::Impl::announceFiles(const KxFiles& entries, bool full, const StoredChanges& changes) {

@@ -7,6 +7,7 @@
 #include "db/active_record.h"
 #include "db/active_record_repository.h"
 #include "db/data_base.h"
+#include "db/transaction.h"
 #include "db_test_support.h"
 #include "support/text.h"
 
@@ -236,6 +237,29 @@ std::vector<std::string> writeSingleAndBatched(DataBase& db, const std::vector<W
   std::vector<std::string> single = dumpRows(db, "single");
   EXPECT_EQ(dumpRows(db, "batched"), single);
   return single;
+}
+
+TEST_P(DataBaseTest, ATransactionLeftWithoutCommitTakesItsRowsBack) {
+  createSampleTable("sample");
+  {
+    db::Transaction kept(*db_);
+    db_->execute("INSERT INTO sample (id, name) VALUES (1, 'kept')");
+    kept.commit();
+  }
+  try {
+    db::Transaction failed(*db_);
+    db_->execute("INSERT INTO sample (id, name) VALUES (2, 'gone')");
+    db_->execute("SELECT * FROM missing_table");
+    FAIL() << "the failed statement did not throw";
+  } catch (const DataBaseError&) {
+  }
+  EXPECT_EQ(db_->getRecordCount("sample"), 1);
+  // The connection is out of the rolled-back transaction: what follows commits by itself, so
+  // another connection sees it.
+  db_->execute("INSERT INTO sample (id, name) VALUES (3, 'after')");
+  std::unique_ptr<DataBase> other = db_->openLike();
+  EXPECT_EQ(other->getCount("SELECT COUNT(*) FROM sample"), 2);
+  EXPECT_EQ(other->getCount("SELECT COUNT(*) FROM sample WHERE name = 'gone'"), 0);
 }
 
 TEST_P(DataBaseTest, BatchedInsertsGiveTheRowsOfSingleStatements) {
