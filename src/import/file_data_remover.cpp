@@ -93,12 +93,6 @@ void removeDerivedRows(db::DataBase& db, const std::vector<int>& fileIds, const 
   }
 }
 
-void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames,
-                    const RemovedRowIds& known) {
-  removeFileRows(db, fileIds, errorNames);
-  removeDerivedRows(db, fileIds, known);
-}
-
 void removeDirRows(db::DataBase& db, const std::vector<int>& dirIds) { deleteByIds(db, "dir", "id", dirIds); }
 
 }  // namespace qm::import

@@ -22,17 +22,16 @@ struct RemovedRowIds {
   std::optional<std::vector<int>> dpcIds;
 };
 
-// Deletes the stored rows of files an update reads again or no longer finds: the `file`
-// rows, every row of a table with `file_id`, the node rows by `code_file_id`, the interface
-// implementations and extensions of the removed types, and the named `file_error` rows.
+// Delete the stored rows of files an update reads again or no longer finds, in two parts.
 // Statement errors are swallowed, as for every delete of the snapshot.
-void removeFileData(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames,
-                    const RemovedRowIds& known = {});
-// The same in two parts: the rows of the files' own tables, which the file phase writes again,
-// and the rows of the derived node and dpc tables, which only the tree and the dependencies
-// built after it read.
+// The files' own rows, which the file phase writes again: the `file` rows, every row of a
+// table with `file_id`, the interface implementations and extensions of the removed types, and
+// the named `file_error` rows.
 void removeFileRows(db::DataBase& db, const std::vector<int>& fileIds, const std::vector<std::string>& errorNames);
-void removeDerivedRows(db::DataBase& db, const std::vector<int>& fileIds, const RemovedRowIds& known);
+// Their rows of the derived tables, which only the tree and the dependencies built after the
+// file phase read: node rows by `code_file_id` and dpc rows by `file_id`, or where `known`
+// says they lie.
+void removeDerivedRows(db::DataBase& db, const std::vector<int>& fileIds, const RemovedRowIds& known = {});
 
 // Deletes `dir` rows by id.
 void removeDirRows(db::DataBase& db, const std::vector<int>& dirIds);

@@ -416,7 +416,7 @@ TEST_P(DerivedTablesStoreTest, RemovalThroughTheEarlierLayoutTakesExactlyTheFile
   RemovedRowIds known = forgetRemovedFiles(earlier, removed, loadTypeKeysOf(db, removed));
   ASSERT_TRUE(known.nodeRanges.has_value());
   ASSERT_TRUE(known.dpcIds.has_value());
-  removeFileData(db, removed, {}, known);
+  removeDerivedRows(db, removed, known);
   EXPECT_EQ(column(db, "SELECT id FROM node ORDER BY id"), nodesKept);
   EXPECT_EQ(column(db, "SELECT id FROM dpc ORDER BY id"), dpcKept);
 }
