@@ -412,15 +412,22 @@ const TableIndex& dpcIndex() {
   return index;
 }
 
+namespace {
+
+// "add index `name` (`a`, `b`)": one index of a server's ALTER TABLE.
+std::string mySqlAddIndexClause(const TableIndex& index) {
+  std::string clause = "add index `" + index.index.name + "` (";
+  for (size_t i = 0; i < index.index.columns.size(); ++i)
+    clause += (i ? ", `" : "`") + index.index.columns[i] + "`";
+  return clause + ")";
+}
+
+}  // namespace
+
 std::string addIndexSql(const TableIndex& index, db::SqlDialect dialect) {
   switch (dialect) {
-    case db::SqlDialect::MySql: {
-      std::string sql =
-          "alter table " + index.tableName + " add index `" + index.index.name + "` (";
-      for (size_t i = 0; i < index.index.columns.size(); ++i)
-        sql += (i ? ", `" : "`") + index.index.columns[i] + "`";
-      return sql + ")";
-    }
+    case db::SqlDialect::MySql:
+      return "alter table " + index.tableName + " " + mySqlAddIndexClause(index);
     case db::SqlDialect::Sqlite: {
       std::string sql = "CREATE INDEX " + sqliteIdent(index.tableName + "__" + index.index.name) +
                         " ON " + sqliteIdent(index.tableName) + " (";
@@ -436,16 +443,17 @@ std::string addIndexSql(const TableIndex& index, const db::DataBase& db) { retur
 
 std::vector<std::string> addIndexStatements(const std::vector<TableIndex>& indexes, db::SqlDialect dialect) {
   std::vector<std::string> statements;
-  for (const TableIndex& index : indexes) statements.push_back(addIndexSql(index, dialect));
+  if (indexes.empty()) return statements;
   switch (dialect) {
-    case db::SqlDialect::MySql:
-      // "alter table T add index a (...)" and the next "alter table T add index b (...)"
-      // make "alter table T add index a (...), add index b (...)".
-      for (size_t i = 1; i < statements.size(); ++i)
-        statements.front() += ", " + statements[i].substr(statements[i].find("add index"));
-      statements.resize(std::min<size_t>(statements.size(), 1));
+    case db::SqlDialect::MySql: {
+      // One ALTER TABLE for them all: "alter table T add index a (...), add index b (...)".
+      std::string sql = "alter table " + indexes.front().tableName + " ";
+      for (size_t i = 0; i < indexes.size(); ++i) sql += (i ? ", " : "") + mySqlAddIndexClause(indexes[i]);
+      statements.push_back(std::move(sql));
       return statements;
+    }
     case db::SqlDialect::Sqlite:
+      for (const TableIndex& index : indexes) statements.push_back(addIndexSql(index, dialect));
       return statements;
   }
   return statements;
